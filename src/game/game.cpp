@@ -1,0 +1,669 @@
+#include "game/game.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "raster/bitmap_file.h"
+#include "raster/jpeg_file.h"
+#include "raster/raster_error.h"
+#include "raster/raster_ops.h"
+
+namespace mosvik {
+
+namespace {
+
+constexpr int SnapTolerance = 5;
+constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+
+// Replaces the first "%s" of a message with a text.
+std::string Format(std::string_view pattern, std::string_view value) {
+    std::string text(pattern);
+    auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+bool IsBitmapExtension(const std::string& path, std::size_t dot) {
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+    return ext == ".BMP";
+}
+
+// The knob window of a level, used to decide whether a narrow last column or row is kept.
+std::pair<int, int> KnobWindow(int level) {
+    switch (level) {
+    case 2: return {24, 29};
+    case 3: return {19, 24};
+    case 4: return {14, 18};
+    default: return {29, 36};
+    }
+}
+
+} // namespace
+
+// The held group drawn once at the press, relative to the top-left of DragBounds: shadows first,
+// then every piece, exactly as a drag step draws them. Runs lists the opaque pixels per row.
+struct Game::HeldSprite {
+    Image32 Pixels;
+    struct Run {
+        int First;
+        int End;
+    };
+    std::vector<std::vector<Run>> Runs;
+    // Where the sprite's top-left lies on the play area now.
+    int X = 0;
+    int Y = 0;
+
+    void BlitTo(Image32& canvas, const Rect& clip) const {
+        Rect area = Intersect(Intersect(clip, canvas.Bounds()),
+                              Rect::FromSize(X, Y, Pixels.Width(), Pixels.Height()));
+        for (int cy = area.Top; cy < area.Bottom; ++cy) {
+            const std::uint32_t* src = Pixels.Row(cy - Y);
+            std::uint32_t* dst = canvas.Row(cy);
+            for (const Run& run : Runs[cy - Y]) {
+                int x0 = std::max(X + run.First, area.Left), x1 = std::min(X + run.End, area.Right);
+                if (x1 > x0) std::copy(src + (x0 - X), src + (x1 - X), dst + x0);
+            }
+        }
+    }
+};
+
+Game::Game(Host& host, GameVariant variant, std::uint32_t seed) : Rng(seed), Window(host), Kind(variant) {
+    StartTick = StopTick = Window.TickCount();
+    PieceSize = 96;
+    KnobSize = 16;
+    SetLevel(1);
+    BackgroundColor = 0x000080;
+}
+
+Game::~Game() = default;
+
+void Game::SetLevel(int n) {
+    if (Kind.MapsLevelAliases && n >= 11 && n <= 14) n -= 10;
+    Level = (n >= 1 && n <= 4) ? n : 3;
+    static constexpr int Sizes[5][2] = {{0, 0}, {96, 16}, {80, 14}, {64, 10}, {48, 8}};
+    PieceSize = Sizes[Level][0];
+    KnobSize = Sizes[Level][1];
+}
+
+bool Game::OnCurrentScreen(const TPuzzle& p) const { return !Kind.HasScreens || p.Screen == CurrentScreen; }
+
+void Game::ShowScreen(int screen) {
+    CurrentScreen = std::uint8_t(screen);
+    RenderPlayArea();
+    Window.Invalidate();
+}
+
+void Game::SetBackgroundColor(Color color) {
+    BackgroundColor = color;
+    RenderPlayArea();
+    Window.Invalidate();
+}
+
+void Game::RecreateBuffers(int playWidth, int playHeight) {
+    PlayWidth = std::max(playWidth, 0);
+    PlayHeight = std::max(playHeight, 0);
+    BackgroundBuffer = std::make_unique<Image32>(PlayWidth + 1, PlayHeight);
+    PlayBuffer = std::make_unique<Image32>(PlayWidth + 1, PlayHeight);
+    RenderPlayArea();
+    Window.Invalidate();
+}
+
+void Game::RenderPlayArea() {
+    if (!PlayBuffer) return;
+    Fill(*PlayBuffer, PlayBuffer->Bounds(), BackgroundColor);
+    *BackgroundBuffer = *PlayBuffer;
+    if (!Pieces || !Picture) return;
+    for (const auto& p : *Pieces)
+        if (OnCurrentScreen(*p)) p->Draw(*PlayBuffer, *Picture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building a puzzle
+
+bool Game::StartGame(const std::optional<std::string>& path) {
+    TimerEnabled = false;
+    bool ok = LoadPicture(path, true);
+    if (ok) {
+        if (Kind.HasScreens) ShowScreen(0);
+        TimerEnabled = true;
+        StartTick = StopTick = Window.TickCount();
+        ShownSeconds = 0;
+    }
+    return ok;
+}
+
+bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
+    ClearPieces();
+    if (path) {
+        if (Kind.HasScreens) ShowScreen(0);
+        DropPicture();
+        mosvik::Picture full;
+        try {
+            std::size_t dot = path->rfind('.');
+            if (dot == std::string::npos) throw RasterError("no extension");
+            full = IsBitmapExtension(*path, dot) ? ReadBitmapFile(*path) : ReadJpegFile(*path);
+            if (full.IsEmpty()) throw RasterError("empty picture");
+        } catch (const std::exception&) {
+            Window.Ask(Format("Unable to open %s.", *path), Icon::Error, Buttons::Ok);
+            Picture.reset();
+            ThumbnailPicture.reset();
+            RenderPlayArea();
+            Window.Invalidate();
+            ImageFileName.reset();
+            return false;
+        }
+        const long long w = full.Width(), h = full.Height();
+        PictureWidth = int(w * ZoomPercent / 100);
+        PictureHeight = int(h * ZoomPercent / 100);
+        if (PlayBuffer && (PictureWidth >= PlayBuffer->Width() || PictureHeight >= PlayBuffer->Height())) {
+            Window.Ask("The image will be zoomed out because it is too large.", Icon::Information, Buttons::Ok);
+            for (int z : ZoomOutSteps) {
+                ZoomPercent = z;
+                PictureWidth = int(w * z / 100);
+                PictureHeight = int(h * z / 100);
+                if (PictureWidth < PlayBuffer->Width() && PictureHeight < PlayBuffer->Height()) break;
+            }
+        }
+        if (PictureWidth == int(w) && PictureHeight == int(h)) {
+            Picture = std::make_unique<mosvik::Picture>(std::move(full));
+        } else {
+            Picture = std::make_unique<mosvik::Picture>(PictureWidth, PictureHeight);
+            StretchColorOnColor(full, *Picture);
+        }
+        ThumbnailPicture = std::make_unique<mosvik::Picture>(*Picture);
+        ImageFileName = *path;
+    }
+    if (Picture) GameOver = false;
+    if (!cut) return true;
+    bool ok = CutPicture();
+    GameOver = !ok;
+    return !GameOver;
+}
+
+void Game::ClearPieces() {
+    if (!Pieces) return;
+    HeldGroup.clear();
+    GrabbedPiece = nullptr;
+    Sprite.reset();
+    Pieces.reset();
+    GameOver = true;
+}
+
+void Game::DropPicture() {
+    Picture.reset();
+    ThumbnailPicture.reset();
+    GameOver = true;
+}
+
+bool Game::FitGrid() {
+    const int p = PieceSize, k = KnobSize, g = p - k;
+    int w = PictureWidth, h = PictureHeight;
+    const int we = w - (w % 2), he = h - (h % 2);
+    Columns = we / g + 1;
+    Rows = he / g + 1;
+    auto margin = [&](int size, int count) { return p - std::max(0, size + k - g * (count - 1)); };
+    RightMargin = margin(w, Columns);
+    BottomMargin = margin(h, Rows);
+    const auto [lo, hi] = KnobWindow(Level);
+    const int shift = Kind.ColumnWindowLowered ? 2 : 0;
+    const int right = RightMargin, bottom = BottomMargin;
+    if ((p - hi - shift <= right && right <= p - lo - shift) || right >= p - 2 * k) Columns -= 1;
+    if ((p - hi <= bottom && bottom <= p - lo) || bottom >= p - 2 * k) Rows -= 1;
+    if (lo <= right && right <= hi + 1) w -= hi - right + 2;
+    if (lo <= bottom && bottom <= hi + 1) h -= hi - bottom + 2;
+    if (right <= k) w -= k - right + 1;
+    if (bottom <= k) h -= k - bottom + 2;
+    PictureWidth = w;
+    PictureHeight = h;
+    RightMargin = std::max(0, margin(w, Columns));
+    BottomMargin = std::max(0, margin(h, Rows));
+    if (RightMargin <= k) RightMargin += k;
+    if (BottomMargin <= k) BottomMargin += k;
+    if (Columns >= 2 && Rows >= 2) return true;
+    Picture.reset();
+    Window.Ask("Cannot create puzzle because the image is too small.", Icon::Error, Buttons::Ok);
+    RenderPlayArea();
+    Window.Invalidate();
+    GameOver = true;
+    return false;
+}
+
+bool Game::CutPicture() {
+    if (!Picture) return false;
+    if (!FitGrid()) return false;
+    const int p = PieceSize, k = KnobSize, g = p - k;
+    Pieces = std::make_unique<PieceList>();
+    std::vector<char> knobsAbove(std::size_t(Columns), 0);
+    bool knobOnLeft = false;
+    std::int16_t running = 0;
+    RecreateBuffers(PlayWidth, PlayHeight);
+
+    Window.ProgressBegin(Columns * Rows);
+    int position = 0;
+    const int clientWidth = PlayWidth + Kind.PanelWidth, clientHeight = PlayHeight;
+    const int xr = std::max(0, PictureWidth - clientWidth + 200) + clientWidth - p - 10;
+    const int yr = std::max(0, PictureHeight - clientHeight + 200) + clientHeight - p - 10;
+    const Rect inner{k, k, g, g};
+    try {
+        for (std::int16_t i = 0; i < Rows; ++i) {
+            for (std::int16_t j = 0; j < Columns; ++j) {
+                int n = i * Columns + j;
+                if (position < n) Window.ProgressSet(position = n);
+                int x, y;
+                if (Rng.Next() % 2 != 0) {
+                    x = PictureWidth + Rng.Mod(xr - PictureWidth);
+                    y = Rng.Mod(yr);
+                } else {
+                    x = Rng.Mod(xr);
+                    y = PictureHeight + Rng.Mod(yr - PictureHeight);
+                }
+                auto piece = std::make_unique<TPuzzle>(x, y, p, p);
+                piece->Column = j;
+                piece->Row = i;
+                piece->Group = ++running;
+                piece->SourceX = j * g - k;
+                piece->SourceY = i * g - k;
+                bool b = Rng.Next() % 2 != 0;
+                bool r = Rng.Next() % 2 != 0;
+                piece->TopKnob = i > 0 && !knobsAbove[j];
+                piece->LeftKnob = j > 0 && !knobOnLeft;
+                piece->RightKnob = r;
+                piece->BottomKnob = b;
+                knobOnLeft = r;
+                knobsAbove[j] = b;
+                piece->TopFlat = i == 0;
+                piece->LeftFlat = j == 0;
+                piece->RightFlat = j == Columns - 1;
+                piece->BottomFlat = i == Rows - 1;
+                piece->BuildOutline(inner, Picture.get(), Level, RightMargin, BottomMargin);
+                Pieces->push_front(std::move(piece));
+            }
+        }
+    } catch (const RasterError&) {
+        return CutFailed();
+    } catch (const std::bad_alloc&) {
+        return CutFailed();
+    } catch (const std::length_error&) {
+        return CutFailed();
+    }
+    Window.ProgressSet(Columns * Rows);
+    if (Placement == 1)
+        ArrangeInGrid();
+    else
+        ScatterPieces();
+    Window.ProgressEnd();
+    RenderPlayArea();
+    Window.Invalidate();
+    return true;
+}
+
+bool Game::CutFailed() {
+    Window.Ask("Cannot create puzzle.", Icon::Error, Buttons::Ok);
+    DropPicture();
+    ClearPieces();
+    RenderPlayArea();
+    Window.Invalidate();
+    Window.ProgressEnd();
+    return false;
+}
+
+std::vector<int> Game::GroupCounts() const {
+    std::vector<int> counts(65536, 0);
+    for (const auto& p : *Pieces) ++counts[std::uint16_t(p->Group)];
+    return counts;
+}
+
+bool Game::IsFree(const TPuzzle& p, const std::vector<int>& counts) const {
+    return counts[std::uint16_t(p.Group)] == 1;
+}
+
+void Game::ScatterPieces() {
+    if (!Pieces) return;
+    const int p = PieceSize;
+    const int xr = (PlayBuffer ? PlayBuffer->Width() : 0) - p - 10;
+    const int yr = (PlayBuffer ? PlayBuffer->Height() : 0) - p - 10;
+    const std::vector<int> counts = GroupCounts();
+    for (auto it = Pieces->begin(); it != Pieces->end();) {
+        auto next = std::next(it);
+        TPuzzle& piece = **it;
+        if (IsFree(piece, counts) && OnCurrentScreen(piece)) {
+            int x = Rng.Mod(xr);
+            int y = Rng.Mod(yr);
+            if (Kind.PlacedPiecesToFront) Pieces->splice(Pieces->begin(), *Pieces, it);
+            piece.Bounds = {x, y, x + p, y + p};
+        }
+        it = next;
+    }
+    RenderPlayArea();
+    Window.Invalidate();
+}
+
+void Game::ArrangeInGrid() {
+    if (!Pieces) return;
+    const int p = PieceSize;
+    const int pw = PlayBuffer ? PlayBuffer->Width() : 0;
+    const int ph = PlayBuffer ? PlayBuffer->Height() : 0;
+    for (int pass = 0; pass < 10; ++pass) {
+        for (auto it = Pieces->begin(); it != Pieces->end();) {
+            auto next = std::next(it);
+            if (OnCurrentScreen(**it) && Rng.Next() % 2 == 0) Pieces->splice(Pieces->end(), *Pieces, it);
+            it = next;
+        }
+    }
+    const std::vector<int> counts = GroupCounts();
+    const int rowLimit = Kind.GridRowLimitLessPiece ? pw - p : pw;
+    int m = 10;
+    Rect box{10, 10, 10 + p, 10 + p};
+    for (auto it = Pieces->begin(); it != Pieces->end();) {
+        auto next = std::next(it);
+        TPuzzle& piece = **it;
+        if (IsFree(piece, counts) && OnCurrentScreen(piece)) {
+            if (Kind.PlacedPiecesToFront) Pieces->splice(Pieces->begin(), *Pieces, it);
+            piece.Bounds = box;
+            box.Left += p + 5;
+            box.Right += p + 5;
+            if (box.Right > rowLimit) {
+                box.Top += p + 5;
+                box.Bottom += p + 5;
+                if (box.Bottom > ph) {
+                    m += 10;
+                    box.Top = m;
+                    box.Bottom = m + p;
+                }
+                box.Left = m;
+                box.Right = m + p;
+            }
+        }
+        it = next;
+    }
+    RenderPlayArea();
+    Window.Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking up, dragging and dropping
+
+bool Game::PickUp(int x, int y) {
+    LastMouseX = x;
+    LastMouseY = y;
+    GrabbedPiece = nullptr;
+    if (!Pieces) return false;
+    for (auto it = Pieces->rbegin(); it != Pieces->rend(); ++it) {
+        if ((*it)->HitTest(x, y) && OnCurrentScreen(**it)) {
+            GrabbedPiece = it->get();
+            break;
+        }
+    }
+    if (!GrabbedPiece) return false;
+    DragBounds = {x, y, x, y};
+    const std::int16_t group = GrabbedPiece->Group;
+    // Take the group out in list order, then append it reversed: the held group ends on top in
+    // HeldGroup order (front first), the reverse of its previous order.
+    PieceList held;
+    for (auto it = Pieces->begin(); it != Pieces->end();) {
+        auto next = std::next(it);
+        if ((*it)->Group == group) {
+            const Rect& b = (*it)->Bounds;
+            DragBounds = {std::min(DragBounds.Left, b.Left), std::min(DragBounds.Top, b.Top),
+                          std::max(DragBounds.Right, b.Right), std::max(DragBounds.Bottom, b.Bottom)};
+            held.splice(held.begin(), *Pieces, it);
+        }
+        it = next;
+    }
+    HeldGroup.clear();
+    for (const auto& p : held) HeldGroup.push_back(p.get());
+    for (TPuzzle* h : HeldGroup) Fill(*PlayBuffer, h->Bounds, BackgroundColor);
+    Pieces->splice(Pieces->end(), held);
+    for (TPuzzle* h : HeldGroup) RepairUnder(h->Bounds, h->Group);
+    return true;
+}
+
+// Redraws, clipped to area, every piece of the current screen that is not of the given group.
+void Game::RepairUnder(const Rect& area, std::int16_t exceptGroup) {
+    for (const auto& d : *Pieces)
+        if (d->Group != exceptGroup && OnCurrentScreen(*d) && !Intersect(area, d->Bounds).IsEmpty())
+            d->DrawClipped(*PlayBuffer, area, *Picture);
+}
+
+void Game::PrepareSprite() {
+    // Draw the group twice, over black and over white: pixels that come out equal are the ones the
+    // group writes (shadow or piece), the others are see-through.
+    const int w = DragBounds.Width() + 2, h = DragBounds.Height() + 2;
+    auto sprite = std::make_unique<HeldSprite>();
+    Image32 overBlack(w, h), overWhite(w, h);
+    Fill(overWhite, overWhite.Bounds(), 0xFFFFFF);
+    for (Image32* canvas : {&overBlack, &overWhite}) {
+        for (TPuzzle* piece : HeldGroup) {
+            piece->Bounds = piece->Bounds.Translated(-DragBounds.Left, -DragBounds.Top);
+            if (DragShadow && OnCurrentScreen(*piece)) piece->DrawShadow(*canvas);
+            piece->Bounds = piece->Bounds.Translated(DragBounds.Left, DragBounds.Top);
+        }
+        for (TPuzzle* piece : HeldGroup) {
+            piece->Bounds = piece->Bounds.Translated(-DragBounds.Left, -DragBounds.Top);
+            if (OnCurrentScreen(*piece)) piece->Draw(*canvas, *Picture);
+            piece->Bounds = piece->Bounds.Translated(DragBounds.Left, DragBounds.Top);
+        }
+    }
+    sprite->Runs.resize(std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* a = overBlack.Row(y);
+        const std::uint32_t* b = overWhite.Row(y);
+        int x = 0;
+        while (x < w) {
+            while (x < w && a[x] != b[x]) ++x;
+            int first = x;
+            while (x < w && a[x] == b[x]) ++x;
+            if (x > first) sprite->Runs[std::size_t(y)].push_back({first, x});
+        }
+    }
+    sprite->Pixels = std::move(overBlack);
+    sprite->X = DragBounds.Left;
+    sprite->Y = DragBounds.Top;
+    Sprite = std::move(sprite);
+}
+
+void Game::ComposeDragFrame(const Rect& area) {
+    Rect clipped = Intersect(area, BackgroundBuffer->Bounds());
+    if (clipped.IsEmpty()) return;
+    Blt(*BackgroundBuffer, clipped.Left, clipped.Top, clipped.Width(), clipped.Height(), *PlayBuffer,
+        clipped.Left, clipped.Top, Rop::Copy);
+    Sprite->BlitTo(*BackgroundBuffer, clipped);
+    Window.ShowRect(*BackgroundBuffer, clipped);
+}
+
+void Game::MouseDown(MouseButton button, int x, int y) {
+    if (button == MouseButton::Left) {
+        if (!Picture || GrabbedPiece || !PickUp(x, y)) return;
+        PrepareSprite();
+        ComposeDragFrame(Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2,
+                                        DragBounds.Height() + 2));
+        Rect confine = PlayBuffer->Bounds();
+        Window.ConfineCursor(confine);
+    } else if (button == MouseButton::Right && Kind.HasScreens) {
+        if (GrabbedPiece || GameOver || !PickUp(x, y)) return;
+        for (TPuzzle* h : HeldGroup) h->Screen = CurrentScreen == 0 ? 1 : 0;
+        Rect area = Intersect(Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2,
+                                             DragBounds.Height() + 2),
+                              PlayBuffer->Bounds());
+        if (!area.IsEmpty()) Window.ShowRect(*PlayBuffer, area);
+        HeldGroup.clear();
+        GrabbedPiece = nullptr;
+    }
+}
+
+Rect Game::RepaintRect(int x, int y) const {
+    const int dw = DragBounds.Width(), dh = DragBounds.Height();
+    return Rect::FromSize(std::min(x, LastMouseX) - dw - 2, std::min(y, LastMouseY) - dh - 2,
+                          std::abs(x - LastMouseX) + 2 * dw + 4, std::abs(y - LastMouseY) + 2 * dh + 4);
+}
+
+void Game::MouseMove(int x, int y) {
+    if (!GrabbedPiece) return;
+    const int dx = x - LastMouseX, dy = y - LastMouseY;
+    for (TPuzzle* h : HeldGroup) h->Bounds = h->Bounds.Translated(dx, dy);
+    Sprite->X += dx;
+    Sprite->Y += dy;
+    ComposeDragFrame(RepaintRect(x, y));
+    LastMouseX = x;
+    LastMouseY = y;
+}
+
+bool Game::SnapSearch(TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const {
+    const int s = PieceSize, k = KnobSize;
+    for (TPuzzle* o : HeldGroup) {
+        for (const auto& wp : *Pieces) {
+            const TPuzzle& w = *wp;
+            if (w.Group == o->Group || w.Screen != o->Screen) continue;
+            Rect i = Intersect(w.Bounds, o->Bounds);
+            if (i.IsEmpty()) continue;
+            bool vertical = i.Width() >= w.Bounds.Width() - SnapTolerance && i.Height() >= k - SnapTolerance &&
+                            i.Height() <= k + SnapTolerance;
+            bool horizontal = i.Height() >= w.Bounds.Height() - SnapTolerance &&
+                              i.Width() >= k - SnapTolerance && i.Width() <= k + SnapTolerance;
+            bool found = true;
+            if (vertical && w.Bounds.Top < o->Bounds.Top && w.Column == o->Column && w.Row == o->Row - 1) {
+                targetLeft = w.Bounds.Left;
+                targetTop = w.Bounds.Bottom - k;
+            } else if (vertical && w.Bounds.Top > o->Bounds.Top && w.Column == o->Column &&
+                       w.Row == o->Row + 1) {
+                targetLeft = w.Bounds.Left;
+                targetTop = w.Bounds.Top + k - s;
+            } else if (horizontal && w.Bounds.Left > o->Bounds.Left && w.Row == o->Row &&
+                       w.Column == o->Column + 1) {
+                targetLeft = w.Bounds.Left + k - s;
+                targetTop = w.Bounds.Top;
+            } else if (horizontal && w.Bounds.Left < o->Bounds.Left && w.Row == o->Row &&
+                       w.Column == o->Column - 1) {
+                targetLeft = w.Bounds.Right - k;
+                targetTop = w.Bounds.Top;
+            } else {
+                found = false;
+            }
+            if (found) {
+                held = o;
+                partner = wp.get();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Game::Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop) {
+    const int dx = targetLeft - held->Bounds.Left, dy = targetTop - held->Bounds.Top;
+    for (TPuzzle* h : HeldGroup) Fill(*PlayBuffer, h->Bounds, BackgroundColor);
+    for (TPuzzle* h : HeldGroup) RepairUnder(h->Bounds, h->Group);
+    for (TPuzzle* h : HeldGroup) h->Bounds = h->Bounds.Translated(dx, dy);
+    const std::int16_t absorbed = partner->Group;
+    PieceList moved;
+    for (auto it = Pieces->begin(); it != Pieces->end();) {
+        auto next = std::next(it);
+        if ((*it)->Group == absorbed) {
+            (*it)->Group = GrabbedPiece->Group;
+            moved.splice(moved.begin(), *Pieces, it);
+        }
+        it = next;
+    }
+    Pieces->splice(Pieces->end(), moved);
+}
+
+void Game::MouseUp(int x, int y) {
+    Window.ReleaseCursor();
+    if (!GrabbedPiece) return;
+    // PlayBuffer already shows every other piece correctly under the group's new place (the group
+    // was cut out of it at the press and nothing else moved), so only the group is drawn back.
+    for (TPuzzle* h : HeldGroup)
+        if (OnCurrentScreen(*h)) h->Draw(*PlayBuffer, *Picture);
+    Rect shown = Intersect(RepaintRect(x, y), PlayBuffer->Bounds());
+    if (!shown.IsEmpty()) Window.ShowRect(*PlayBuffer, shown);
+
+    bool joined = false;
+    TPuzzle* held = nullptr;
+    TPuzzle* partner = nullptr;
+    int targetLeft = 0, targetTop = 0;
+    // Every group that has come into place joins on this drop, not only the first one found.
+    while (SnapSearch(held, partner, targetLeft, targetTop)) {
+        Join(held, partner, targetLeft, targetTop);
+        joined = true;
+    }
+    if (joined) {
+        const std::int16_t group = HeldGroup.front()->Group;
+        for (const auto& p : *Pieces)
+            if (p->Group == group) p->Draw(*PlayBuffer, *Picture);
+        Window.Invalidate();
+    }
+    if (!GameOver) {
+        const std::int16_t first = Pieces->front()->Group;
+        bool solved = std::all_of(Pieces->begin(), Pieces->end(), [&](const auto& p) { return p->Group == first; });
+        if (solved) {
+            GameOver = true;
+            PuzzleSolved();
+        }
+    }
+    HeldGroup.clear();
+    GrabbedPiece = nullptr;
+    Sprite.reset();
+}
+
+void Game::PuzzleSolved() {
+    TimerEnabled = false;
+    StopTick = Window.TickCount();
+    if (Kind.HasClock)
+        Window.Ask("Congratulations. You solved the puzzle.", Icon::Information, Buttons::Ok);
+    else
+        Window.Ask("Congratulations. You've solved the puzzle.", Icon::Information, Buttons::Ok);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clock and status
+
+std::int32_t Game::ElapsedSeconds() const {
+    if (GameOver) return std::int32_t(StopTick - StartTick) / 1000;
+    return std::int32_t((Window.TickCount() - StartTick) / 1000u);
+}
+
+bool Game::TimerTimer() {
+    if (!TimerEnabled) return false;
+    std::int32_t e = std::int32_t((Window.TickCount() - StartTick) / 1000u);
+    if (e == ShownSeconds || GameOver) return false;
+    ShownSeconds = e;
+    return true;
+}
+
+void Game::PauseClock() {
+    if (GameOver) return;
+    TimerEnabled = false;
+    StopTick = Window.TickCount();
+}
+
+void Game::ResumeClock() {
+    if (GameOver) return;
+    TimerEnabled = true;
+    StartTick += Window.TickCount() - StopTick;
+}
+
+std::string Game::ElapsedText() const { return "Elapsed time: " + FormatElapsed(ElapsedSeconds()); }
+
+std::string Game::GridText() const {
+    if (Columns == 0 || Rows == 0) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%d x %d (%d pieces)", Rows, Columns, Columns * Rows);
+    return text;
+}
+
+std::string Game::PathText() const { return ImageFileName ? *ImageFileName : std::string(" "); }
+
+std::string FormatElapsed(std::int32_t seconds) {
+    int h = seconds / 3600;
+    int m = (seconds - 3600 * h) / 60;
+    int x = seconds - 3600 * h - 60 * m;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, x);
+    return text;
+}
+
+} // namespace mosvik

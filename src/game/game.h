@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/game_variant.h"
+#include "game/host.h"
+#include "game/random.h"
+#include "puzzle/puzzle.h"
+#include "raster/color.h"
+#include "raster/image32.h"
+#include "raster/picture.h"
+#include "raster/rect.h"
+
+namespace mosvik {
+
+enum class MouseButton { Left, Right, Middle };
+
+// The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
+using PieceList = std::list<std::unique_ptr<TPuzzle>>;
+
+// The game both programs play: the picture, the pieces, the play-area images, the placement and
+// play-surface rules and the clock. It talks to its window only through Host.
+class Game {
+public:
+    Game(Host& host, GameVariant variant, std::uint32_t seed);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Level, zoom and screen.
+    // Maps a level number to Level, PieceSize and KnobSize (11-14 count as 1-4 in the main
+    // program; anything else outside 1-4 gives level 3).
+    void SetLevel(int n);
+    // Makes screen 0 or 1 current and redraws the play area.
+    void ShowScreen(int screen);
+    // Sets the background colour and redraws.
+    void SetBackgroundColor(Color color);
+
+    // Play-area images.
+    // Remakes both images for a play area of the given size (the images are one pixel wider),
+    // renders and repaints.
+    void RecreateBuffers(int playWidth, int playHeight);
+    // Renders PlayBuffer from scratch and resets BackgroundBuffer to plain background.
+    void RenderPlayArea();
+
+    // Building a puzzle.
+    // Starts a new game from a picture file (nullopt: cut the current picture again); true when
+    // a playable puzzle lies on the play area. Starts the clock on success.
+    bool StartGame(const std::optional<std::string>& path);
+    // Clears the old game, loads and zooms the picture and, with cut, cuts and places the pieces.
+    bool LoadPicture(const std::optional<std::string>& path, bool cut);
+    void ClearPieces();
+    void DropPicture();
+    bool FitGrid();
+    bool CutPicture();
+    // Reports a failed cut and leaves no picture and no pieces.
+    bool CutFailed();
+    void ScatterPieces();
+    void ArrangeInGrid();
+
+    // Play surface (play-area coordinates).
+    bool PickUp(int x, int y);
+    void MouseDown(MouseButton button, int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(int x, int y);
+    // Stops the clock and congratulates; runs once per solved game.
+    void PuzzleSolved();
+
+    // Clock and status.
+    // Returns the elapsed seconds the clock shows now.
+    std::int32_t ElapsedSeconds() const;
+    // The timer's tick: returns true when the shown seconds changed (panel 0 must be rewritten).
+    bool TimerTimer();
+    void PauseClock();
+    void ResumeClock();
+    std::string ElapsedText() const;
+    std::string GridText() const;
+    std::string PathText() const;
+
+    // True when the save, best-times, print and send commands are available.
+    bool HasPicture() const { return Picture != nullptr; }
+    bool HasPieces() const { return Pieces != nullptr; }
+    const GameVariant& Variant() const { return Kind; }
+
+    // Game state, named as the rest of the program knows it.
+    bool GameOver = true;
+    bool DragShadow = true;
+    bool TimerEnabled = true;
+    std::int32_t Columns = 0;
+    std::int32_t Rows = 0;
+    std::int32_t RightMargin = 0;
+    std::int32_t BottomMargin = 0;
+    std::int32_t PictureWidth = 0;
+    std::int32_t PictureHeight = 0;
+    std::int32_t PieceSize = 96;
+    std::int32_t KnobSize = 16;
+    std::int32_t Level = 1;
+    std::int32_t Placement = 1;
+    Rect DragBounds;
+    std::uint8_t CurrentScreen = 0;
+    Color BackgroundColor = 0x000080;
+    TPuzzle* GrabbedPiece = nullptr;
+    std::unique_ptr<PieceList> Pieces;
+    // The pieces being dragged, front first; not owned.
+    std::vector<TPuzzle*> HeldGroup;
+    std::unique_ptr<mosvik::Picture> Picture;
+    std::unique_ptr<mosvik::Picture> ThumbnailPicture;
+    std::unique_ptr<Image32> BackgroundBuffer;
+    std::unique_ptr<Image32> PlayBuffer;
+    std::int32_t LastMouseX = 0;
+    std::int32_t LastMouseY = 0;
+    std::int32_t ZoomPercent = 100;
+    std::optional<std::string> ImageFileName;
+    std::optional<std::string> GameFileName;
+    std::uint32_t StartTick = 0;
+    std::uint32_t StopTick = 0;
+    std::int32_t ShownSeconds = 0;
+    // Width and height of the play area the images were last made for.
+    int PlayWidth = 0;
+    int PlayHeight = 0;
+
+    Random Rng;
+
+private:
+    Host& Window;
+    GameVariant Kind;
+    bool Solved = false;
+
+    // A held group prepared at the press: the group's pixels and shadows relative to DragBounds,
+    // so a drag step is a few rectangle copies however many pieces are held.
+    struct HeldSprite;
+    std::unique_ptr<HeldSprite> Sprite;
+
+    bool OnCurrentScreen(const TPuzzle& p) const;
+    void MoveToBack(TPuzzle* piece);
+    std::vector<int> GroupCounts() const;
+    bool IsFree(const TPuzzle& p, const std::vector<int>& counts) const;
+    void RepairUnder(const Rect& area, std::int16_t exceptGroup);
+    Rect RepaintRect(int x, int y) const;
+    bool SnapSearch(TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const;
+    void Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop);
+    void PrepareSprite();
+    void ComposeDragFrame(const Rect& area);
+};
+
+// Formats seconds as hours, minutes and seconds, each at least two digits: 3725 -> "01:02:05".
+std::string FormatElapsed(std::int32_t seconds);
+
+} // namespace mosvik

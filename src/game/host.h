@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "raster/image32.h"
+#include "raster/rect.h"
+
+namespace mosvik {
+
+enum class Icon { Error, Information, Question };
+enum class Buttons { Ok, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
+
+// What the game asks of its window. The window implements it; tests replace it with a script.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Shows a modal box captioned "Mosvik" and returns the button chosen. text is UTF-8.
+    virtual Answer Ask(std::string_view text, Icon icon, Buttons buttons) = 0;
+    // Shows the progress window with a bar from 0 to maximum; the bar only moves through ProgressSet.
+    virtual void ProgressBegin(int maximum) = 0;
+    virtual void ProgressSet(int position) = 0;
+    virtual void ProgressEnd() = 0;
+    // Repaints the whole play area from PlayBuffer.
+    virtual void Invalidate() = 0;
+    // Copies the part area (play-area coordinates) of an image to the window at once.
+    virtual void ShowRect(const Image32& from, const Rect& area) = 0;
+    // Keeps the mouse position used for dragging inside area (play-area coordinates) until ReleaseCursor.
+    virtual void ConfineCursor(const Rect& area) = 0;
+    virtual void ReleaseCursor() = 0;
+    // Returns milliseconds of a steady clock; wraps around at 2^32.
+    virtual std::uint32_t TickCount() = 0;
+};
+
+} // namespace mosvik

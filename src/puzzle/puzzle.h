@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "raster/image32.h"
+#include "raster/mask.h"
+#include "raster/picture.h"
+#include "raster/rect.h"
+
+namespace mosvik {
+
+// One jigsaw piece: where its square box lies on the play area, where the box comes from in the
+// picture, the shape of its four sides, its place in the cut grid, its group and screen, and the
+// 1-bit outline mask (black = piece).
+class TPuzzle {
+public:
+    // Creates a piece whose box is (x, y, x + width, y + height); every other field is zero and the
+    // piece has no mask until BuildOutline.
+    TPuzzle(int x, int y, int width, int height);
+
+    // Builds the outline mask from the side strips of the level and bakes the piece's bevel
+    // (light upper-left, dark lower-right edges) into the shared picture, which is changed in place.
+    // inner is the body square inside the box; rightMargin and bottomMargin are the columns and rows
+    // left out at the right of a last-column box and the bottom of a last-row box. Without a picture
+    // only the body square is marked. Throws when a strip cannot be loaded.
+    void BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin);
+
+    // Returns true when the play-area point lies in Bounds (Right and Bottom exclusive) on a black
+    // mask pixel.
+    bool HitTest(int x, int y) const;
+    // Paints the piece at Bounds: the picture inside the outline, the canvas left alone outside.
+    void Draw(Image32& canvas, const Picture& picture) const;
+    // As Draw, limited to the part of the box inside rect; nothing when they do not overlap.
+    void DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
+    // Blackens the piece's silhouette moved 2 pixels right and 2 pixels down.
+    void DrawShadow(Image32& canvas) const;
+
+    Rect Bounds;
+    std::int32_t SourceX = 0;
+    std::int32_t SourceY = 0;
+    bool TopKnob = false;
+    bool LeftKnob = false;
+    bool RightKnob = false;
+    bool BottomKnob = false;
+    bool TopFlat = false;
+    bool LeftFlat = false;
+    bool RightFlat = false;
+    bool BottomFlat = false;
+    std::int16_t Column = 0;
+    std::int16_t Row = 0;
+    std::int16_t Group = 0;
+    std::uint8_t Screen = 0;
+    std::unique_ptr<mosvik::Mask> Mask;
+
+private:
+    // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]) are (first, end) x
+    // pairs. Drawing walks these instead of testing bits; they are rebuilt with the mask.
+    struct Span {
+        std::int16_t First;
+        std::int16_t End;
+    };
+    std::vector<Span> Spans;
+    std::vector<int> RowStart;
+
+    void BuildSpans();
+    void DrawRows(Image32& canvas, const Rect& area, const Picture& picture) const;
+};
+
+} // namespace mosvik

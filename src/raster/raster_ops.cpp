@@ -1,0 +1,169 @@
+#include "raster/raster_ops.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace mosvik {
+
+namespace {
+
+// Clips a block transfer to both images; returns false when nothing is left.
+bool ClipBlock(int dstW, int dstH, int& dx, int& dy, int& w, int& h, int srcW, int srcH, int& sx, int& sy) {
+    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    w = std::min({w, dstW - dx, srcW - sx});
+    h = std::min({h, dstH - dy, srcH - sy});
+    return w > 0 && h > 0;
+}
+
+template <typename T> inline T Apply(T d, T s, Rop rop) {
+    switch (rop) {
+    case Rop::Copy: return s;
+    case Rop::And: return d & s;
+    case Rop::Or: return d | s;
+    case Rop::DstInvert: return T(~d);
+    }
+    return d;
+}
+
+} // namespace
+
+void Fill(Image32& dst, const Rect& area, Color color) {
+    Rect r = Intersect(area, dst.Bounds());
+    if (r.IsEmpty()) return;
+    std::uint32_t p = ToPixel(color);
+    for (int y = r.Top; y < r.Bottom; ++y) std::fill(dst.Row(y) + r.Left, dst.Row(y) + r.Right, p);
+}
+
+void Fill(Mask& dst, const Rect& area, bool black) {
+    Rect r = Intersect(area, dst.Bounds());
+    if (r.IsEmpty()) return;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) dst.SetBlack(x, y, black);
+}
+
+void Fill(ShadeMap& dst, const Rect& area, std::uint8_t index) {
+    Rect r = Intersect(area, dst.Bounds());
+    if (r.IsEmpty()) return;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::fill(dst.Row(y) + r.Left, dst.Row(y) + r.Right, std::uint8_t(index & 15));
+}
+
+void DrawLine(ShadeMap& dst, int x0, int y0, int x1, int y1, std::uint8_t index) {
+    int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
+    int stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
+    int err = adx - ady;
+    int x = x0, y = y0;
+    while (x != x1 || y != y1) {
+        if (x >= 0 && y >= 0 && x < dst.Width() && y < dst.Height()) dst.Set(x, y, index);
+        int e2 = 2 * err;
+        if (e2 > -ady) { err -= ady; x += stepX; }
+        if (e2 < adx) { err += adx; y += stepY; }
+    }
+}
+
+void Blt(Image32& dst, int dx, int dy, int w, int h, const Image32& src, int sx, int sy, Rop rop) {
+    if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
+    if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* d = dst.Row(dy + y) + dx;
+        const std::uint32_t* s = src.Row(sy + y) + sx;
+        if (rop == Rop::Copy) {
+            std::memmove(d, s, std::size_t(w) * 4);
+        } else {
+            for (int x = 0; x < w; ++x) d[x] = Apply(d[x], s[x], rop) | 0xFF000000u;
+        }
+    }
+}
+
+void Blt(Image32& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop) {
+    if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
+    if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* d = dst.Row(dy + y) + dx;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t s = src.IsBlack(sx + x, sy + y) ? 0xFF000000u : 0xFFFFFFFFu;
+            d[x] = Apply(d[x], s, rop) | 0xFF000000u;
+        }
+    }
+}
+
+void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop) {
+    if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
+    if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bool d = !dst.IsBlack(dx + x, dy + y);
+            bool s = !src.IsBlack(sx + x, sy + y);
+            bool r = rop == Rop::Copy ? s : rop == Rop::And ? (d && s) : (d || s);
+            dst.SetBlack(dx + x, dy + y, !r);
+        }
+    }
+}
+
+void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int sx, int sy, Rop rop) {
+    if (rop == Rop::DstInvert) {
+        Rect r = Intersect(Rect::FromSize(dx, dy, w, h), dst.Bounds());
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) dst.Set(x, y, std::uint8_t(~dst.At(x, y) & 15));
+        return;
+    }
+    if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* d = dst.Row(dy + y) + dx;
+        const std::uint8_t* s = src.Row(sy + y) + sx;
+        for (int x = 0; x < w; ++x) d[x] = Apply(d[x], s[x], rop) & 15;
+    }
+}
+
+void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy) {
+    Rect target = Intersect(Rect::FromSize(dx, dy, w, h), dst.Bounds());
+    for (int y = target.Top; y < target.Bottom; ++y) {
+        std::uint32_t* d = dst.Row(y);
+        int py = sy + (y - dy);
+        bool rowInside = py >= 0 && py < src.Height();
+        const std::uint8_t* s = rowInside ? src.Row(py) : nullptr;
+        for (int x = target.Left; x < target.Right; ++x) {
+            int px = sx + (x - dx);
+            if (rowInside && px >= 0 && px < src.Width()) {
+                const std::uint8_t* p = s + 3 * px;
+                d[x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+            } else {
+                d[x] = 0xFF000000u;
+            }
+        }
+    }
+}
+
+void Invert(Image32& dst, const Rect& area) {
+    Rect r = Intersect(area, dst.Bounds());
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) dst.Row(y)[x] ^= 0x00FFFFFFu;
+}
+
+void Invert(Mask& dst, const Rect& area) {
+    Rect r = Intersect(area, dst.Bounds());
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) dst.Row(y)[x >> 3] ^= std::uint8_t(0x80 >> (x & 7));
+}
+
+void StretchColorOnColor(const Picture& src, Picture& dst) {
+    if (dst.IsEmpty() || src.IsEmpty()) return;
+    std::vector<int> columns(dst.Width());
+    for (int x = 0; x < dst.Width(); ++x) columns[x] = int((long long)x * src.Width() / dst.Width());
+    for (int y = 0; y < dst.Height(); ++y) {
+        const std::uint8_t* s = src.Row(int((long long)y * src.Height() / dst.Height()));
+        std::uint8_t* d = dst.Row(y);
+        for (int x = 0; x < dst.Width(); ++x) {
+            const std::uint8_t* p = s + 3 * columns[x];
+            d[3 * x] = p[0];
+            d[3 * x + 1] = p[1];
+            d[3 * x + 2] = p[2];
+        }
+    }
+}
+
+} // namespace mosvik

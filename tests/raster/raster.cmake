@@ -1,0 +1,3 @@
+mosvik_test(raster_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/raster_ops_test.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_files_test.cpp
+  LIBS mosvik_raster mosvik_test_support)

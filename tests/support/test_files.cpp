@@ -1,0 +1,111 @@
+#include "support/test_files.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace mosvik::test {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    Dir = std::filesystem::temp_directory_path() / ("mosvik-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(Dir);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+}
+
+void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKind kind) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(picture.Width());
+    cinfo.image_height = JDIMENSION(picture.Height());
+    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::AdobeCmyk;
+    cinfo.input_components = kind == JpegKind::Grey ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
+    if (cmyk) cinfo.write_Adobe_marker = kind == JpegKind::AdobeCmyk;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(std::size_t(picture.Width()) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* src = picture.Row(int(cinfo.next_scanline));
+        for (int x = 0; x < picture.Width(); ++x) {
+            int b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
+            if (kind == JpegKind::Grey) {
+                row[x] = std::uint8_t((r + g + b) / 3);
+            } else if (cmyk) {
+                // Plain CMYK with K = 0; Adobe files store the values inverted.
+                std::uint8_t c = std::uint8_t(255 - r), m = std::uint8_t(255 - g), y = std::uint8_t(255 - b), k = 0;
+                if (kind == JpegKind::AdobeCmyk) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255; }
+                row[4 * x] = c;
+                row[4 * x + 1] = m;
+                row[4 * x + 2] = y;
+                row[4 * x + 3] = k;
+            } else {
+                row[3 * x] = src[3 * x];
+                row[3 * x + 1] = src[3 * x + 1];
+                row[3 * x + 2] = src[3 * x + 2];
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+void WriteBitmap24(const std::filesystem::path& path, const Picture& picture) {
+    const int w = picture.Width(), h = picture.Height();
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<std::uint8_t> out(54 + std::size_t(stride) * h, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, std::uint32_t(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, std::uint32_t(w));
+    put32(22, std::uint32_t(h));
+    out[26] = 1;
+    out[28] = 24;
+    put32(34, std::uint32_t(stride * h));
+    for (int y = 0; y < h; ++y)
+        std::copy(picture.Row(y), picture.Row(y) + 3 * w, out.begin() + 54 + std::ptrdiff_t(h - 1 - y) * stride);
+    WriteBytes(path, out);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Picture PatternPicture(int width, int height) {
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.SetPixel(x, y, std::uint8_t(x * 7 + y), std::uint8_t(y * 5 + 3 * x), std::uint8_t((x ^ y) * 3 + 40));
+    return p;
+}
+
+} // namespace mosvik::test

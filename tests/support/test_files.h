@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "raster/picture.h"
+
+namespace mosvik::test {
+
+// A folder of its own for one test, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return Dir; }
+    std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
+
+private:
+    std::filesystem::path Dir;
+};
+
+enum class JpegKind { Rgb, Grey, Cmyk, AdobeCmyk, Progressive };
+
+// Encodes a picture as a JPEG file of the given kind (quality 90).
+void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKind kind = JpegKind::Rgb);
+// Writes a 24-bit Windows bitmap file.
+void WriteBitmap24(const std::filesystem::path& path, const Picture& picture);
+// Writes bytes to a file.
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+
+// A picture with a smooth pattern that makes every pixel distinct enough to catch misplaced copies.
+Picture PatternPicture(int width, int height);
+
+} // namespace mosvik::test
