@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "game/game.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+
+namespace mosvik {
+namespace {
+
+using test::FakeHost;
+using test::TempDir;
+
+const char* const TooLarge = "The image will be zoomed out because it is too large.";
+const char* const TooSmall = "Cannot create puzzle because the image is too small.";
+
+// A game on a play area whose images are (playWidth + 1) x playHeight.
+struct Table {
+    explicit Table(GameVariant variant = GameVariant::Main(), int playWidth = 999, int playHeight = 700)
+        : Game(Host, variant, 77) {
+        Game.RecreateBuffers(playWidth, playHeight);
+    }
+    std::string Bmp(int w, int h, const std::string& name = "p.bmp") {
+        auto path = Dir / name;
+        test::WriteBitmap24(path, test::PatternPicture(w, h));
+        return path.string();
+    }
+    std::string Jpeg(int w, int h, const std::string& name = "p.jpg") {
+        auto path = Dir / name;
+        test::WriteJpeg(path, test::PatternPicture(w, h));
+        return path.string();
+    }
+    TempDir Dir;
+    FakeHost Host;
+    mosvik::Game Game;
+};
+
+TEST(FitGridTest, WorkedExamplesForBothPrograms) {
+    struct Case {
+        bool Player;
+        int Level, Width, Height;
+        int Columns, Rows, RightMargin, BottomMargin, FittedWidth, FittedHeight;
+    };
+    const Case cases[] = {
+        {false, 1, 640, 480, 8, 6, 16, 16, 640, 480},
+        {false, 1, 700, 480, 9, 6, 20, 16, 700, 480},
+        {false, 1, 690, 480, 9, 6, 38, 16, 682, 480},
+        // A right margin of 58 drops the last column in the main program only; the row test's
+        // window is the same in both.
+        {false, 1, 502, 480, 6, 6, 16, 16, 502, 480},
+        {true, 1, 502, 480, 7, 6, 58, 16, 502, 480},
+        {true, 1, 640, 480, 8, 6, 16, 16, 640, 480},
+        {false, 1, 640, 545, 8, 7, 16, 18, 640, 542}, // a bottom margin at most K trims the height
+        {false, 1, 625, 480, 8, 6, 17, 16, 623, 480}, // a right margin at most K trims the width
+        {false, 4, 400, 300, 10, 8, 16, 20, 400, 300},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        Game game(host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1);
+        game.SetLevel(c.Level);
+        game.PictureWidth = c.Width;
+        game.PictureHeight = c.Height;
+        game.Picture = std::make_unique<Picture>(c.Width, c.Height);
+        ASSERT_TRUE(game.FitGrid()) << c.Width << "x" << c.Height;
+        EXPECT_EQ(game.Columns, c.Columns) << c.Width << " player " << c.Player;
+        EXPECT_EQ(game.Rows, c.Rows) << c.Height;
+        EXPECT_EQ(game.RightMargin, c.RightMargin) << c.Width;
+        EXPECT_EQ(game.BottomMargin, c.BottomMargin) << c.Height;
+        EXPECT_EQ(game.PictureWidth, c.FittedWidth);
+        EXPECT_EQ(game.PictureHeight, c.FittedHeight);
+    }
+}
+
+TEST(LoadPictureTest, ExtensionDecidesTheReader) {
+    struct Case {
+        const char* Name;
+        bool WriteBitmap; // else JPEG; nullopt-like text below
+        bool Text;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"a.Bmp", true, false, true},     {"b.jpeg", false, false, true}, {"c.JPG", false, false, true},
+        {"d.bmp", false, false, false},   // a JPEG named .bmp
+        {"e.jpg", true, false, false},    // a bitmap named .jpg goes to the JPEG decoder
+        {"f.png", false, true, false},    // a text file named .png
+        {"nodot", false, false, false},
+    };
+    for (const Case& c : cases) {
+        Table t;
+        auto path = t.Dir / c.Name;
+        if (c.Text)
+            test::WriteBytes(path, {'t', 'e', 'x', 't'});
+        else if (c.WriteBitmap)
+            test::WriteBitmap24(path, test::PatternPicture(300, 200));
+        else
+            test::WriteJpeg(path, test::PatternPicture(300, 200));
+        bool ok = t.Game.StartGame(path.string());
+        EXPECT_EQ(ok, c.Loads) << c.Name;
+        if (!c.Loads) {
+            ASSERT_EQ(t.Host.Texts(), std::vector<std::string>{"Unable to open " + path.string() + "."}) << c.Name;
+            EXPECT_EQ(t.Host.Messages[0].Kind, Icon::Error);
+            EXPECT_FALSE(t.Game.HasPicture());
+            EXPECT_FALSE(t.Game.HasPieces());
+            EXPECT_FALSE(t.Game.ImageFileName.has_value());
+            EXPECT_TRUE(t.Game.GameOver);
+        } else {
+            EXPECT_TRUE(t.Host.Messages.empty()) << c.Name;
+            EXPECT_EQ(t.Game.ImageFileName, path.string());
+        }
+    }
+}
+
+TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
+    // The play-area images are 640 x 480.
+    struct Case {
+        int Width, Height, Zoom;
+        int Messages, FinalZoom, PictureWidth;
+    };
+    const Case cases[] = {
+        {639, 479, 100, 0, 100, 639},  // one pixel narrower and lower fits
+        {640, 300, 100, 1, 90, 576},   // exactly as wide zooms out
+        {300, 480, 100, 1, 90, 270},
+        {600, 400, 150, 1, 100, 600},  // 150 % falls back to the first zoom that fits
+        {700, 400, 150, 1, 90, 630},
+        {3300, 2600, 100, 1, 20, 660}, // over five times too large: ends at 20 % after one message
+    };
+    for (const Case& c : cases) {
+        Table t(GameVariant::Main(), 639, 480);
+        t.Game.ZoomPercent = c.Zoom;
+        std::string path = t.Bmp(c.Width, c.Height);
+        t.Game.LoadPicture(path, false);
+        int zoomMessages = int(std::count(t.Host.Texts().begin(), t.Host.Texts().end(), TooLarge));
+        EXPECT_EQ(zoomMessages, c.Messages) << c.Width << "x" << c.Height;
+        EXPECT_EQ(int(t.Host.Messages.size()), c.Messages);
+        EXPECT_EQ(t.Game.ZoomPercent, c.FinalZoom) << c.Width << "x" << c.Height;
+        EXPECT_EQ(t.Game.PictureWidth, c.PictureWidth);
+        ASSERT_TRUE(t.Game.HasPicture());
+        EXPECT_EQ(t.Game.Picture->Width(), c.PictureWidth);
+        EXPECT_EQ(*t.Game.Picture, *t.Game.ThumbnailPicture);
+        EXPECT_FALSE(t.Game.GameOver);
+    }
+}
+
+TEST(LoadPictureTest, ZoomStretchesByDroppingPixelsAndTheThumbnailStaysClean) {
+    Table t;
+    t.Game.ZoomPercent = 50;
+    std::string path = t.Bmp(400, 300);
+    ASSERT_TRUE(t.Game.StartGame(path));
+    Picture source = test::PatternPicture(400, 300);
+    ASSERT_EQ(t.Game.ThumbnailPicture->Width(), 200);
+    for (int y = 0; y < 150; y += 7)
+        for (int x = 0; x < 200; x += 5)
+            ASSERT_EQ(t.Game.ThumbnailPicture->PixelRgb(x, y), source.PixelRgb(2 * x, 2 * y));
+    // The cut bakes bevels into the picture but never into the thumbnail copy.
+    EXPECT_FALSE(*t.Game.Picture == *t.Game.ThumbnailPicture);
+}
+
+TEST(LoadPictureTest, NewGameReloadsTheSamePathAndANullPathRecutsThePicture) {
+    Table t;
+    std::string path = t.Bmp(400, 300);
+    ASSERT_TRUE(t.Game.StartGame(path));
+    const std::string& current = *t.Game.ImageFileName;
+    ASSERT_TRUE(t.Game.StartGame(t.Game.ImageFileName)); // the path is the field itself
+    EXPECT_EQ(t.Game.ImageFileName, path);
+    EXPECT_EQ(&current, &*t.Game.ImageFileName);
+    EXPECT_TRUE(t.Game.StartGame(std::nullopt));
+    EXPECT_TRUE(t.Game.HasPieces());
+
+    Table empty;
+    EXPECT_FALSE(empty.Game.StartGame(std::nullopt)); // no picture yet: nothing, no message
+    EXPECT_TRUE(empty.Host.Messages.empty());
+}
+
+TEST(CutPictureTest, GridGroupsKnobsAndSources) {
+    Table t;
+    std::string path = t.Jpeg(640, 480);
+    ASSERT_TRUE(t.Game.StartGame(path));
+    ASSERT_EQ(t.Game.Columns, 8);
+    ASSERT_EQ(t.Game.Rows, 6);
+    EXPECT_EQ(t.Game.GridText(), "6 x 8 (48 pieces)");
+    std::map<std::pair<int, int>, const TPuzzle*> at;
+    for (const auto& p : *t.Game.Pieces) at[{p->Column, p->Row}] = p.get();
+    ASSERT_EQ(at.size(), 48u);
+    std::set<int> groups;
+    for (const auto& [cell, p] : at) {
+        auto [j, i] = cell;
+        EXPECT_EQ(p->Group, i * 8 + j + 1);
+        groups.insert(p->Group);
+        EXPECT_EQ(p->SourceX, j * 80 - 16);
+        EXPECT_EQ(p->SourceY, i * 80 - 16);
+        EXPECT_EQ(p->TopFlat, i == 0);
+        EXPECT_EQ(p->LeftFlat, j == 0);
+        EXPECT_EQ(p->RightFlat, j == 7);
+        EXPECT_EQ(p->BottomFlat, i == 5);
+        if (i == 0) EXPECT_FALSE(p->TopKnob);
+        if (j == 0) EXPECT_FALSE(p->LeftKnob);
+        if (j > 0) EXPECT_NE(p->LeftKnob, at[{j - 1, i}]->RightKnob) << j << "," << i;
+        if (i > 0) EXPECT_NE(p->TopKnob, at[{j, i - 1}]->BottomKnob) << j << "," << i;
+        EXPECT_EQ(p->Bounds.Width(), 96);
+        ASSERT_NE(p->Mask, nullptr);
+    }
+    EXPECT_EQ(groups.size(), 48u);
+    // The progress window was shown, only moved forward, and is gone.
+    EXPECT_EQ(t.Host.ProgressMaximum, 48);
+    EXPECT_TRUE(std::is_sorted(t.Host.ProgressPositions.begin(), t.Host.ProgressPositions.end()));
+    EXPECT_EQ(t.Host.ProgressPositions.back(), 48);
+    EXPECT_FALSE(t.Host.ProgressOpen);
+    EXPECT_FALSE(t.Game.GameOver);
+}
+
+TEST(CutPictureTest, TwoCutsDifferInTheirKnobs) {
+    Table t;
+    std::string path = t.Bmp(640, 480);
+    auto knobs = [&] {
+        std::vector<bool> k;
+        for (const auto& p : *t.Game.Pieces) k.push_back(p->RightKnob), k.push_back(p->BottomKnob);
+        return k;
+    };
+    ASSERT_TRUE(t.Game.StartGame(path));
+    auto first = knobs();
+    ASSERT_TRUE(t.Game.StartGame(path));
+    EXPECT_NE(knobs(), first);
+}
+
+TEST(CutPictureTest, TooSmallPictureKeepsOnlyTheThumbnail) {
+    Table t;
+    std::string path = t.Bmp(100, 500);
+    EXPECT_FALSE(t.Game.StartGame(path));
+    EXPECT_EQ(t.Host.Texts(), std::vector<std::string>{TooSmall});
+    EXPECT_EQ(t.Host.Messages[0].Kind, Icon::Error);
+    EXPECT_FALSE(t.Game.HasPicture());
+    EXPECT_NE(t.Game.ThumbnailPicture, nullptr);
+    EXPECT_FALSE(t.Game.HasPieces());
+    EXPECT_TRUE(t.Game.GameOver);
+    EXPECT_EQ(t.Game.Columns, 1);
+    EXPECT_EQ(t.Game.ImageFileName, path);
+    EXPECT_FALSE(t.Host.ProgressOpen);
+}
+
+TEST(PlacementTest, ScatterKeepsEveryPieceInsideThePlayArea) {
+    Table t(GameVariant::Main(), 799, 600);
+    t.Game.Placement = 2;
+    ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
+    for (const auto& p : *t.Game.Pieces) {
+        EXPECT_GE(p->Bounds.Left, 0);
+        EXPECT_GE(p->Bounds.Top, 0);
+        EXPECT_LT(p->Bounds.Left, 800 - 96 - 10);
+        EXPECT_LT(p->Bounds.Top, 600 - 96 - 10);
+    }
+    // After a cut, scattering leaves the pieces in creation order: the top-left piece at the bottom.
+    EXPECT_EQ(t.Game.Pieces->front()->Group, 1);
+    EXPECT_EQ(t.Game.Pieces->back()->Group, 48);
+}
+
+TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
+    struct Case {
+        bool Player;
+        int PerRow;
+    };
+    for (const Case c : {Case{false, 9}, Case{true, 8}}) {
+        // 1000 x 330 images: rows at 10 and 111 hold 2 rows, so 48 pieces need three layers.
+        Table t(c.Player ? GameVariant::Player() : GameVariant::Main(), 999, 330);
+        t.Game.Placement = 1;
+        t.Game.ZoomPercent = 100;
+        ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 320))) << t.Host.Texts().size();
+        const int pieces = t.Game.Columns * t.Game.Rows;
+        std::vector<const TPuzzle*> order;
+        for (const auto& p : *t.Game.Pieces) order.push_back(p.get());
+        // Laid-out pieces went to the front one by one in the main program: the first placed is last.
+        if (!c.Player) std::reverse(order.begin(), order.end());
+        std::map<std::pair<int, int>, int> boxes;
+        for (const TPuzzle* p : order) ++boxes[{p->Bounds.Left, p->Bounds.Top}];
+        for (int k = 0; k < c.PerRow; ++k) EXPECT_EQ(boxes.count({10 + 101 * k, 10}), 1u) << k;
+        EXPECT_EQ(boxes.count({10 + 101 * c.PerRow, 10}), 0u);
+        EXPECT_EQ(boxes.count({10, 111}), 1u);
+        EXPECT_EQ(boxes.count({10, 212}), 0u); // 212 + 96 > 330: a new layer instead
+        ASSERT_GT(pieces, 2 * c.PerRow);
+        EXPECT_EQ(boxes.count({20, 20}), 1u);
+        if (!c.Player) {
+            // The second layer lies under the first: earlier in the list than every first-layer piece.
+            auto firstLayerTop = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(),
+                                              [](const auto& p) { return p->Bounds.Top == 10; });
+            auto secondLayer = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(),
+                                            [](const auto& p) { return p->Bounds.Left == 20 && p->Bounds.Top == 20; });
+            EXPECT_LT(std::distance(t.Game.Pieces->begin(), secondLayer),
+                      std::distance(t.Game.Pieces->begin(), firstLayerTop));
+        }
+    }
+}
+
+TEST(PlacementTest, JoinedPiecesAndTheOtherScreenStayPut) {
+    Table t;
+    t.Game.Placement = 2;
+    ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
+    std::map<int, Rect> before;
+    for (auto& p : *t.Game.Pieces) {
+        if (p->Group <= 2) p->Group = 1; // pieces 1 and 2 joined
+        if (p->Group == 48) p->Screen = 1;
+        before[p->Row * 8 + p->Column] = p->Bounds;
+    }
+    t.Game.ArrangeInGrid();
+    int moved = 0;
+    for (auto& p : *t.Game.Pieces) {
+        int id = p->Row * 8 + p->Column;
+        if (id <= 1 || id == 47)
+            EXPECT_EQ(p->Bounds, before[id]) << id;
+        else
+            moved += !(p->Bounds == before[id]);
+    }
+    EXPECT_GT(moved, 40);
+}
+
+TEST(StartGameTest, FailedOpenLeavesTheTableClearAndTheClockStopped) {
+    Table t;
+    ASSERT_TRUE(t.Game.StartGame(t.Bmp(400, 300)));
+    EXPECT_TRUE(t.Game.TimerEnabled);
+    EXPECT_FALSE(t.Game.StartGame((t.Dir / "missing.jpg").string()));
+    EXPECT_FALSE(t.Game.TimerEnabled);
+    EXPECT_FALSE(t.Game.HasPicture());
+    EXPECT_EQ(t.Game.PathText(), " ");
+    // The play area shows the background only.
+    const Image32& play = *t.Game.PlayBuffer;
+    for (int y = 0; y < play.Height(); y += 13)
+        for (int x = 0; x < play.Width(); x += 11) ASSERT_EQ(play.Pixel(x, y), ToPixel(t.Game.BackgroundColor));
+}
+
+} // namespace
+} // namespace mosvik

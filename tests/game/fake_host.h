@@ -1,0 +1,69 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/host.h"
+
+namespace mosvik::test {
+
+// A scripted window: records what the game shows and asks, answers from a queue (OK by default),
+// and hands out ticks that the test sets.
+class FakeHost : public Host {
+public:
+    struct Message {
+        std::string Text;
+        Icon Kind;
+        Buttons Choice;
+    };
+
+    Answer Ask(std::string_view text, Icon icon, Buttons buttons) override {
+        Messages.push_back({std::string(text), icon, buttons});
+        if (Answers.empty()) return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        Answer a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    void ProgressBegin(int maximum) override {
+        ProgressOpen = true;
+        ProgressMaximum = maximum;
+        ProgressPositions.clear();
+    }
+    void ProgressSet(int position) override { ProgressPositions.push_back(position); }
+    void ProgressEnd() override { ProgressOpen = false; }
+    void Invalidate() override { ++Invalidations; }
+    void ShowRect(const Image32& from, const Rect& area) override {
+        Shown.push_back(area);
+        if (Screen.Width() != from.Width() || Screen.Height() != from.Height()) Screen = Image32(from.Width(), from.Height());
+        for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x) Screen.Row(y)[x] = from.Row(y)[x];
+    }
+    void ConfineCursor(const Rect& area) override {
+        Confined = true;
+        Confinement = area;
+    }
+    void ReleaseCursor() override { Confined = false; }
+    std::uint32_t TickCount() override { return Now; }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const Message& m : Messages) texts.push_back(m.Text);
+        return texts;
+    }
+
+    std::vector<Message> Messages;
+    std::deque<Answer> Answers;
+    bool ProgressOpen = false;
+    int ProgressMaximum = 0;
+    std::vector<int> ProgressPositions;
+    int Invalidations = 0;
+    std::vector<Rect> Shown;
+    // What the window would show of the rectangles copied to it.
+    Image32 Screen;
+    bool Confined = false;
+    Rect Confinement;
+    std::uint32_t Now = 1000;
+};
+
+} // namespace mosvik::test
