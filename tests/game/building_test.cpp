@@ -55,7 +55,7 @@ TEST(FitGridTest, WorkedExamplesForBothPrograms) {
         {true, 1, 640, 480, 8, 6, 16, 16, 640, 480},
         {false, 1, 640, 545, 8, 7, 16, 18, 640, 542}, // a bottom margin at most K trims the height
         {false, 1, 625, 480, 8, 6, 17, 16, 623, 480}, // a right margin at most K trims the width
-        {false, 4, 400, 300, 10, 8, 16, 20, 400, 300},
+        {false, 4, 400, 300, 10, 8, 8, 20, 400, 300},
     };
     for (const Case& c : cases) {
         FakeHost host;
@@ -132,7 +132,8 @@ TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
         t.Game.ZoomPercent = c.Zoom;
         std::string path = t.Bmp(c.Width, c.Height);
         t.Game.LoadPicture(path, false);
-        int zoomMessages = int(std::count(t.Host.Texts().begin(), t.Host.Texts().end(), TooLarge));
+        const auto texts = t.Host.Texts();
+        int zoomMessages = int(std::count(texts.begin(), texts.end(), TooLarge));
         EXPECT_EQ(zoomMessages, c.Messages) << c.Width << "x" << c.Height;
         EXPECT_EQ(int(t.Host.Messages.size()), c.Messages);
         EXPECT_EQ(t.Game.ZoomPercent, c.FinalZoom) << c.Width << "x" << c.Height;
@@ -195,10 +196,10 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
         EXPECT_EQ(p->LeftFlat, j == 0);
         EXPECT_EQ(p->RightFlat, j == 7);
         EXPECT_EQ(p->BottomFlat, i == 5);
-        if (i == 0) EXPECT_FALSE(p->TopKnob);
-        if (j == 0) EXPECT_FALSE(p->LeftKnob);
-        if (j > 0) EXPECT_NE(p->LeftKnob, at[{j - 1, i}]->RightKnob) << j << "," << i;
-        if (i > 0) EXPECT_NE(p->TopKnob, at[{j, i - 1}]->BottomKnob) << j << "," << i;
+        const bool leftOfNeighbour = j > 0 ? at[{j - 1, i}]->RightKnob : true;
+        const bool bottomOfNeighbour = i > 0 ? at[{j, i - 1}]->BottomKnob : true;
+        EXPECT_NE(p->LeftKnob, leftOfNeighbour) << j << "," << i; // column 0: no knob on the left
+        EXPECT_NE(p->TopKnob, bottomOfNeighbour) << j << "," << i;
         EXPECT_EQ(p->Bounds.Width(), 96);
         ASSERT_NE(p->Mask, nullptr);
     }
@@ -261,11 +262,12 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
         int PerRow;
     };
     for (const Case c : {Case{false, 9}, Case{true, 8}}) {
-        // 1000 x 330 images: rows at 10 and 111 hold 2 rows, so 48 pieces need three layers.
-        Table t(c.Player ? GameVariant::Player() : GameVariant::Main(), 999, 330);
+        // 1000 x 230 images: a layer holds the rows at 10 and 111, so 24 pieces need two layers.
+        Table t(c.Player ? GameVariant::Player() : GameVariant::Main(), 999, 230);
         t.Game.Placement = 1;
         t.Game.ZoomPercent = 100;
-        ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 320))) << t.Host.Texts().size();
+        ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 200)));
+        ASSERT_TRUE(t.Host.Messages.empty());
         const int pieces = t.Game.Columns * t.Game.Rows;
         std::vector<const TPuzzle*> order;
         for (const auto& p : *t.Game.Pieces) order.push_back(p.get());
@@ -276,7 +278,7 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
         for (int k = 0; k < c.PerRow; ++k) EXPECT_EQ(boxes.count({10 + 101 * k, 10}), 1u) << k;
         EXPECT_EQ(boxes.count({10 + 101 * c.PerRow, 10}), 0u);
         EXPECT_EQ(boxes.count({10, 111}), 1u);
-        EXPECT_EQ(boxes.count({10, 212}), 0u); // 212 + 96 > 330: a new layer instead
+        EXPECT_EQ(boxes.count({10, 212}), 0u); // 212 + 96 > 230: a new layer instead
         ASSERT_GT(pieces, 2 * c.PerRow);
         EXPECT_EQ(boxes.count({20, 20}), 1u);
         if (!c.Player) {

@@ -15,21 +15,23 @@ namespace {
 using test::JpegKind;
 using test::TempDir;
 
+// Compares the centres of the four colour fields, away from the edges that JPEG coding smears.
 int MaxChannelDifference(const Picture& a, const Picture& b) {
     int worst = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int i = 0; i < a.Stride(); ++i) worst = std::max(worst, std::abs(a.Row(y)[i] - b.Row(y)[i]));
+    for (int y : {8, 24})
+        for (int x : {16, 48})
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.Row(y)[3 * x + c] - b.Row(y)[3 * x + c]));
     return worst;
 }
 
 // A flat-coloured picture survives JPEG coding almost unchanged, so colour order mistakes show.
 Picture FourColours() {
-    Picture p(32, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 32; ++x) {
-            if (x < 16 && y < 8) p.SetPixel(x, y, 200, 30, 30);
-            else if (x >= 16 && y < 8) p.SetPixel(x, y, 30, 200, 30);
-            else if (x < 16) p.SetPixel(x, y, 30, 30, 200);
+    Picture p(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (x < 32 && y < 16) p.SetPixel(x, y, 200, 30, 30);
+            else if (x >= 32 && y < 16) p.SetPixel(x, y, 30, 200, 30);
+            else if (x < 32) p.SetPixel(x, y, 30, 30, 200);
             else p.SetPixel(x, y, 220, 220, 40);
         }
     return p;
@@ -93,13 +95,13 @@ TEST(JpegFileTest, DecodesColourGreyCmykAndProgressiveFiles) {
         auto path = dir / (std::string(c.Name) + ".jpg");
         test::WriteJpeg(path, colours, c.Kind);
         Picture read = ReadJpegFile(path);
-        ASSERT_EQ(read.Width(), 32) << c.Name;
-        ASSERT_EQ(read.Height(), 16) << c.Name;
-        EXPECT_LT(MaxChannelDifference(read, colours), 40) << c.Name;
+        ASSERT_EQ(read.Width(), 64) << c.Name;
+        ASSERT_EQ(read.Height(), 32) << c.Name;
+        EXPECT_LT(MaxChannelDifference(read, colours), 8) << c.Name;
     }
     test::WriteJpeg(dir / "grey.jpg", colours, JpegKind::Grey);
     Picture grey = ReadJpegFile(dir / "grey.jpg");
-    const std::uint8_t* px = grey.Row(0);
+    const std::uint8_t* px = grey.Row(8) + 3 * 16;
     EXPECT_NEAR(px[0], 86, 6); // (200 + 30 + 30) / 3, the same in all three channels
     EXPECT_EQ(px[0], px[1]);
     EXPECT_EQ(px[1], px[2]);

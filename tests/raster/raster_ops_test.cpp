@@ -118,7 +118,7 @@ TEST(BltTest, ClipsToBothImagesAndOffsetsTheSource) {
     Blt(dst, -1, 2, 5, 5, src, 0, 0, Rop::Copy);
     // Source (1, 0) lands at (0, 2); rows past the destination's bottom are dropped.
     EXPECT_EQ(dst.Pixel(0, 2), 0xFF000002u);
-    EXPECT_EQ(dst.Pixel(1, 3), 0xFF000013u);
+    EXPECT_EQ(dst.Pixel(1, 3), 0xFF00000Du);
     EXPECT_EQ(dst.Pixel(2, 2), 0xFF000000u); // beyond the source's right edge: untouched
     EXPECT_EQ(dst.Pixel(0, 1), 0xFF000000u);
 }

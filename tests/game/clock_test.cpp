@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "game/game.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+
+namespace mosvik {
+namespace {
+
+using test::FakeHost;
+
+TEST(FormatElapsedTest, HoursMinutesSecondsWithAtLeastTwoDigits) {
+    struct Case {
+        std::int32_t Seconds;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {0, "00:00:00"},     {59, "00:00:59"},      {65, "00:01:05"},
+        {3599, "00:59:59"},  {3725, "01:02:05"},    {360000, "100:00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatElapsed(c.Seconds), c.Text) << c.Seconds;
+}
+
+// A game started at a chosen tick of the scripted tick source.
+struct ClockGame {
+    explicit ClockGame(std::uint32_t startTick) : Game(Host, GameVariant::Main(), 5) {
+        Game.RecreateBuffers(640, 480);
+        auto path = Dir / "p.bmp";
+        test::WriteBitmap24(path, test::PatternPicture(160, 160));
+        Host.Now = startTick;
+        EXPECT_TRUE(Game.StartGame(path.string()));
+        EXPECT_FALSE(Game.GameOver);
+    }
+    void Wait(std::uint32_t ms) { Host.Now += ms; }
+
+    test::TempDir Dir;
+    FakeHost Host;
+    mosvik::Game Game;
+};
+
+// Time away from the window is not counted, also when the tick counter wraps around at 2^32
+// before, during or after the pause.
+TEST(ClockTest, PauseAndResumeLeaveOutTheTimeAway) {
+    struct Case {
+        std::uint32_t Start;
+        std::uint32_t Before, Away, After; // ms played, away, played again
+        std::int32_t Seconds;
+    };
+    const Case cases[] = {
+        {1000, 10'500, 60'000, 2'000, 12},
+        {0xFFFFF000u, 3'000, 5'000, 4'000, 7},   // wraps while away
+        {0xFFFFFC18u, 2'500, 60'000, 500, 3},    // wraps while playing before the pause
+        {0xFFFF0000u, 1'000, 60'000, 9'999, 10}, // wraps while playing after the pause
+        {0xFFFFFFFFu, 59'900, 1, 0, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Start);
+        ClockGame g(c.Start);
+        g.Wait(c.Before);
+        g.Game.PauseClock();
+        EXPECT_FALSE(g.Game.TimerEnabled);
+        g.Wait(c.Away);
+        EXPECT_FALSE(g.Game.TimerTimer()); // the timer is off while the window has no focus
+        g.Game.ResumeClock();
+        EXPECT_TRUE(g.Game.TimerEnabled);
+        g.Wait(c.After);
+        EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
+        EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: " + FormatElapsed(c.Seconds));
+    }
+}
+
+TEST(ClockTest, TimerChangesTheShownTimeAtMostOnceASecond) {
+    ClockGame g(0xFFFFF830u); // two seconds before the counter wraps
+    struct Step {
+        std::uint32_t At; // ms since the start
+        bool Changes;
+        std::int32_t Shown;
+    };
+    const Step steps[] = {{250, false, 0},  {999, false, 0},   {1000, true, 1}, {1250, false, 1},
+                          {1999, false, 1}, {2000, true, 2},   {2250, false, 2}, {7300, true, 7},
+                          {7550, false, 7}, {60'000, true, 60}};
+    for (const Step& s : steps) {
+        g.Host.Now = 0xFFFFF830u + s.At;
+        EXPECT_EQ(g.Game.TimerTimer(), s.Changes) << s.At;
+        EXPECT_EQ(g.Game.ShownSeconds, s.Shown) << s.At;
+    }
+    // With no game running (solved, or none started) the timer leaves the shown time alone.
+    g.Game.GameOver = true;
+    g.Host.Now += 5000;
+    EXPECT_FALSE(g.Game.TimerTimer());
+    EXPECT_EQ(g.Game.ShownSeconds, 60);
+}
+
+TEST(ClockTest, SolvingStopsTheClockAndFocusChangesDoNotRestartIt) {
+    ClockGame g(4000);
+    g.Wait(59'900);
+    g.Game.GameOver = true; // as the drop that completes the puzzle does before congratulating
+    g.Game.PuzzleSolved();
+    EXPECT_FALSE(g.Game.TimerEnabled);
+    EXPECT_EQ(g.Game.StopTick, g.Host.Now);
+    EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: 00:00:59");
+    g.Wait(30'000);
+    g.Game.PauseClock();
+    g.Wait(30'000);
+    g.Game.ResumeClock();
+    g.Wait(30'000);
+    EXPECT_FALSE(g.Game.TimerEnabled);
+    EXPECT_FALSE(g.Game.TimerTimer());
+    EXPECT_EQ(g.Game.ElapsedSeconds(), 59);
+}
+
+TEST(SetLevelTest, LevelNumbersMapToSizes) {
+    struct Case {
+        bool Player;
+        int N;
+        int Level, PieceSize, KnobSize;
+    };
+    const Case cases[] = {
+        {false, 1, 1, 96, 16},  {false, 2, 2, 80, 14},  {false, 3, 3, 64, 10}, {false, 4, 4, 48, 8},
+        {false, 11, 1, 96, 16}, {false, 12, 2, 80, 14}, {false, 14, 4, 48, 8}, {false, 7, 3, 64, 10},
+        {false, 0, 3, 64, 10},  {false, -1, 3, 64, 10}, {false, 15, 3, 64, 10}, {false, 10, 3, 64, 10},
+        // The player never reads 11 to 14 as levels.
+        {true, 12, 3, 64, 10},  {true, 11, 3, 64, 10},  {true, 4, 4, 48, 8},   {true, -1, 3, 64, 10},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        Game game(host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1);
+        game.SetLevel(c.N == 1 ? 4 : 1); // start from another level
+        game.SetLevel(c.N);
+        EXPECT_EQ(game.Level, c.Level) << c.N << " player " << c.Player;
+        EXPECT_EQ(game.PieceSize, c.PieceSize) << c.N;
+        EXPECT_EQ(game.KnobSize, c.KnobSize) << c.N;
+    }
+}
+
+} // namespace
+} // namespace mosvik

@@ -1,0 +1,637 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/game.h"
+#include "raster/raster_ops.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+
+namespace mosvik {
+namespace {
+
+using test::FakeHost;
+using test::TempDir;
+using Cell = std::pair<int, int>; // column, row
+
+const char* const Solved = "Congratulations. You solved the puzzle.";
+const char* const PlayerSolved = "Congratulations. You've solved the puzzle.";
+
+// Copies a rectangle (clipped to both images) from one image to the same place in another.
+void CopyRect(Image32& to, const Image32& from, const Rect& area) {
+    Rect r = Intersect(Intersect(area, to.Bounds()), from.Bounds());
+    for (int y = r.Top; y < r.Bottom; ++y) std::copy(from.Row(y) + r.Left, from.Row(y) + r.Right, to.Row(y) + r.Left);
+}
+
+// Compares two images; on a difference names the first differing pixel and how many differ.
+::testing::AssertionResult SameImage(const Image32& actual, const Image32& expected) {
+    if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
+        return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height() << " vs "
+                                             << expected.Width() << "x" << expected.Height();
+    int count = 0, fx = 0, fy = 0;
+    for (int y = 0; y < actual.Height(); ++y)
+        for (int x = 0; x < actual.Width(); ++x)
+            if (actual.Pixel(x, y) != expected.Pixel(x, y) && count++ == 0) {
+                fx = x;
+                fy = y;
+            }
+    if (count == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << count << " pixels differ, first at " << fx << "," << fy << ": "
+                                         << std::hex << actual.Pixel(fx, fy) << " instead of "
+                                         << expected.Pixel(fx, fy);
+}
+
+// A level-1 game (piece 96, knob 16, grid step 80) on a 999 x 700 play area, cut from a pattern
+// picture of the given size, every piece parked apart from all others along the bottom.
+struct Board {
+    explicit Board(int pictureWidth, int pictureHeight, GameVariant variant = GameVariant::Main())
+        : Game(Host, variant, 1234) {
+        Game.RecreateBuffers(999, 700);
+        auto path = Dir / "p.bmp";
+        test::WriteBitmap24(path, test::PatternPicture(pictureWidth, pictureHeight));
+        Game.Placement = 1;
+        EXPECT_TRUE(Game.StartGame(path.string()));
+        int i = 0;
+        for (const auto& p : *Game.Pieces) Put(*p, 10 + 110 * i++, 590);
+        Settle();
+    }
+
+    int Step() const { return Game.PieceSize - Game.KnobSize; }
+
+    TPuzzle& At(int column, int row) {
+        for (const auto& p : *Game.Pieces)
+            if (p->Column == column && p->Row == row) return *p;
+        ADD_FAILURE() << "no piece " << column << "," << row;
+        return *Game.Pieces->front();
+    }
+    TPuzzle& At(Cell c) { return At(c.first, c.second); }
+
+    void Put(TPuzzle& p, int x, int y) { p.Bounds = Rect::FromSize(x, y, Game.PieceSize, Game.PieceSize); }
+    void Put(Cell c, int x, int y) { Put(At(c), x, y); }
+
+    // Lays the cells out at their home offsets from the first one, whose box goes to (x, y), and
+    // makes them one group with the first cell's number.
+    void Group(const std::vector<Cell>& cells, int x, int y) {
+        const TPuzzle& first = At(cells.front());
+        const int c0 = first.Column, r0 = first.Row;
+        const std::int16_t group = first.Group;
+        for (Cell c : cells) {
+            Put(c, x + (c.first - c0) * Step(), y + (c.second - r0) * Step());
+            At(c).Group = group;
+        }
+    }
+
+    // Sets the piece list to the given order (every piece listed once).
+    void Order(const std::vector<Cell>& cells) {
+        for (Cell c : cells) {
+            auto it = std::find_if(Game.Pieces->begin(), Game.Pieces->end(),
+                                   [&](const auto& p) { return p->Column == c.first && p->Row == c.second; });
+            Game.Pieces->splice(Game.Pieces->end(), *Game.Pieces, it);
+        }
+    }
+    std::vector<Cell> Order() const {
+        std::vector<Cell> cells;
+        for (const auto& p : *Game.Pieces) cells.push_back({p->Column, p->Row});
+        return cells;
+    }
+
+    // Brings PlayBuffer in line with pieces moved by hand.
+    void Settle() { Game.RenderPlayArea(); }
+
+    // The play area drawn by hand: background, then the pieces of a screen in list order, leaving
+    // out one group (0: none).
+    Image32 Drawn(int screen, std::int16_t without = 0) const {
+        Image32 image(Game.PlayBuffer->Width(), Game.PlayBuffer->Height());
+        Fill(image, image.Bounds(), Game.BackgroundColor);
+        for (const auto& p : *Game.Pieces)
+            if (p->Screen == screen && (without == 0 || p->Group != without)) p->Draw(image, *Game.Picture);
+        return image;
+    }
+
+    // Presses on the middle of a piece and checks that it is the one picked.
+    void Press(TPuzzle& p) {
+        const int cx = p.Bounds.Left + Game.PieceSize / 2, cy = p.Bounds.Top + Game.PieceSize / 2;
+        ASSERT_TRUE(p.HitTest(cx, cy));
+        Game.MouseDown(MouseButton::Left, cx, cy);
+        ASSERT_EQ(Game.GrabbedPiece, &p);
+    }
+    // Drags a piece by its middle in two steps so that its box's top-left lands on (x, y), and
+    // releases there.
+    void DragTo(TPuzzle& p, int x, int y) {
+        const int dx = x - p.Bounds.Left, dy = y - p.Bounds.Top;
+        Press(p);
+        const int mx = Game.LastMouseX, my = Game.LastMouseY;
+        Game.MouseMove(mx + dx / 2, my + dy / 2);
+        Game.MouseMove(mx + dx, my + dy);
+        Game.MouseUp(mx + dx, my + dy);
+    }
+    void DragTo(Cell c, int x, int y) { DragTo(At(c), x, y); }
+
+    std::set<int> Groups() const {
+        std::set<int> groups;
+        for (const auto& p : *Game.Pieces) groups.insert(p->Group);
+        return groups;
+    }
+
+    TempDir Dir;
+    FakeHost Host;
+    mosvik::Game Game;
+};
+
+// Every two pieces of one group lie exactly at their home offset from each other.
+void ExpectHomeOffsets(Board& b) {
+    for (const auto& p : *b.Game.Pieces)
+        for (const auto& q : *b.Game.Pieces)
+            if (p->Group == q->Group) {
+                EXPECT_EQ(q->Bounds.Left - p->Bounds.Left, (q->Column - p->Column) * b.Step())
+                    << q->Column << "," << q->Row << " from " << p->Column << "," << p->Row;
+                EXPECT_EQ(q->Bounds.Top - p->Bounds.Top, (q->Row - p->Row) * b.Step())
+                    << q->Column << "," << q->Row << " from " << p->Column << "," << p->Row;
+            }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapping and joining
+
+TEST(SnapTest, FivePixelsOffSnapsSixDoesNotInEveryDirection) {
+    struct Direction {
+        const char* Name;
+        Cell Held, Partner;
+    };
+    const Direction directions[] = {
+        {"partner above", {0, 1}, {0, 0}},
+        {"partner below", {0, 0}, {0, 1}},
+        {"partner right", {0, 0}, {1, 0}},
+        {"partner left", {1, 0}, {0, 0}},
+    };
+    struct Offset {
+        int Dx, Dy;
+        bool Joins;
+    };
+    const Offset offsets[] = {{0, 0, true},   {5, 5, true},   {-5, -5, true}, {5, -5, true}, {-5, 5, true},
+                              {6, 0, false},  {-6, 0, false}, {0, 6, false},  {0, -6, false}};
+    for (const Direction& d : directions) {
+        for (const Offset& o : offsets) {
+            SCOPED_TRACE(std::string(d.Name) + " offset " + std::to_string(o.Dx) + "," + std::to_string(o.Dy));
+            Board b(160, 160);
+            ASSERT_EQ(b.Game.Columns, 2);
+            ASSERT_EQ(b.Game.Rows, 2);
+            TPuzzle& held = b.At(d.Held);
+            TPuzzle& partner = b.At(d.Partner);
+            b.Put(partner, 300, 200);
+            b.Settle();
+            const Rect partnerBox = partner.Bounds;
+            const int homeX = 300 + (held.Column - partner.Column) * 80;
+            const int homeY = 200 + (held.Row - partner.Row) * 80;
+            const int invalidations = b.Host.Invalidations;
+            b.DragTo(held, homeX + o.Dx, homeY + o.Dy);
+            EXPECT_EQ(partner.Bounds, partnerBox); // the held group moves, never the partner
+            if (o.Joins) {
+                EXPECT_EQ(held.Bounds.Left, homeX);
+                EXPECT_EQ(held.Bounds.Top, homeY);
+                EXPECT_EQ(partner.Group, held.Group);
+                EXPECT_GT(b.Host.Invalidations, invalidations);
+            } else {
+                EXPECT_EQ(held.Bounds.Left, homeX + o.Dx);
+                EXPECT_EQ(held.Bounds.Top, homeY + o.Dy);
+                EXPECT_NE(partner.Group, held.Group);
+                EXPECT_EQ(b.Host.Invalidations, invalidations);
+            }
+        }
+    }
+}
+
+TEST(SnapTest, NonNeighboursOwnGroupAndOtherScreenNeverJoin) {
+    struct Case {
+        const char* Name;
+        Cell Held, Other;
+        int Dx, Dy;            // the held piece's drop place relative to the other piece's box
+        int OtherScreen;       // the other piece's screen
+        int Current;           // the screen shown
+        bool SameGroup;        // the other piece belongs to the held group, 3 pixels off its home
+    };
+    const Case cases[] = {
+        {"two columns apart, right", {2, 0}, {0, 0}, 80, 0, 0, 0, false},
+        {"two columns apart, left", {0, 0}, {2, 0}, -80, 0, 0, 0, false},
+        {"neighbours swapped", {0, 0}, {1, 0}, 80, 0, 0, 0, false},
+        {"diagonal", {1, 1}, {0, 0}, 80, 80, 0, 0, false},
+        {"partner on screen 2", {1, 0}, {0, 0}, 80, 0, 1, 0, false},
+        {"partner on screen 1", {1, 0}, {0, 0}, 80, 0, 0, 1, false},
+        {"own group", {1, 0}, {0, 0}, 83, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Board b(240, 160);
+        ASSERT_EQ(b.Game.Columns, 3);
+        ASSERT_EQ(b.Game.Rows, 2);
+        TPuzzle& held = b.At(c.Held);
+        TPuzzle& other = b.At(c.Other);
+        for (const auto& p : *b.Game.Pieces) p->Screen = std::uint8_t(c.Current);
+        other.Screen = std::uint8_t(c.OtherScreen);
+        b.Put(other, 300, 200);
+        if (c.SameGroup) {
+            other.Group = held.Group;
+            b.Put(held, 100, 300);
+            b.Put(other, 100 - c.Dx, 300 - c.Dy);
+        }
+        b.Game.ShowScreen(c.Current);
+        const std::set<int> groups = b.Groups();
+        const int invalidations = b.Host.Invalidations;
+        // A deformed own group is dropped where it is; anything else is dropped on the other piece.
+        const int x = c.SameGroup ? 300 : 300 + c.Dx, y = c.SameGroup ? 200 : 200 + c.Dy;
+        b.DragTo(held, x, y);
+        EXPECT_EQ(held.Bounds.Left, x);
+        EXPECT_EQ(held.Bounds.Top, y);
+        EXPECT_EQ(other.Bounds.Left - held.Bounds.Left, -c.Dx);
+        EXPECT_EQ(b.Groups(), groups);
+        EXPECT_EQ(b.Host.Invalidations, invalidations);
+    }
+}
+
+// With two partners in reach, the held piece snaps to the one earlier in the piece list. The two
+// targets lie 6 pixels apart, so after the first snap the other partner is out of reach.
+TEST(SnapTest, EarlierPartnerInThePieceListWins) {
+    struct Case {
+        std::vector<Cell> Order;
+        Cell Winner;
+        int HeldLeft;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {2, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}}, {0, 0}, 180},
+        {{{2, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}}, {2, 0}, 186},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.HeldLeft);
+        Board b(240, 160);
+        b.Put({0, 0}, 100, 100); // the held piece belongs at 180
+        b.Put({2, 0}, 266, 100); // the held piece belongs at 186
+        b.Order(c.Order);
+        b.Settle();
+        b.DragTo({1, 0}, 183, 100);
+        TPuzzle& held = b.At(1, 0);
+        EXPECT_EQ(held.Bounds.Left, c.HeldLeft);
+        EXPECT_EQ(held.Bounds.Top, 100);
+        EXPECT_EQ(b.At(c.Winner).Group, held.Group);
+        EXPECT_EQ(b.Groups().size(), 5u);
+    }
+}
+
+// A held pair (0,0)-(1,0) could join (0,1) under its left piece or (1,1) under its right one, at
+// places 6 pixels apart: the held piece nearest the front of HeldGroup decides.
+TEST(SnapTest, HeldPieceNearestTheFrontOfTheHeldGroupWins) {
+    struct Case {
+        Cell Front; // moved to the end of the piece list, so it leads HeldGroup
+        Cell Winner;
+        int LeftOfPair;
+    };
+    const Case cases[] = {{{0, 0}, {0, 1}, 100}, {{1, 0}, {1, 1}, 106}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.LeftOfPair);
+        Board b(240, 160);
+        b.Group({{0, 0}, {1, 0}}, 103, 400);
+        b.Put({0, 1}, 100, 300); // the pair's left piece belongs 80 above: (100, 220)
+        b.Put({1, 1}, 186, 300); // the pair's right piece belongs at (186, 220), the pair at 106
+        b.Order({c.Front});
+        b.Settle();
+        b.Press(b.At(0, 0));
+        ASSERT_EQ(b.Game.HeldGroup.size(), 2u);
+        ASSERT_EQ(b.Game.HeldGroup.front(), &b.At(c.Front));
+        b.Game.MouseMove(b.Game.LastMouseX, b.Game.LastMouseY - 180);
+        b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+        EXPECT_EQ(b.At(0, 0).Bounds.Left, c.LeftOfPair);
+        EXPECT_EQ(b.At(0, 0).Bounds.Top, 220);
+        EXPECT_EQ(b.At(c.Winner).Group, b.At(0, 0).Group);
+        EXPECT_EQ(b.Groups().size(), 4u);
+        ExpectHomeOffsets(b);
+    }
+}
+
+// Both neighbours of the middle piece lie in place for it: the game repeats the snap search after
+// each join, so the one drop joins all three, and PlayBuffer shows the result as a full render.
+TEST(SnapTest, OneDropJoinsEveryGroupThatHasComeIntoPlace) {
+    Board b(240, 160);
+    b.Group({{0, 0}, {0, 1}}, 100, 100);
+    b.Put({2, 0}, 260, 100);
+    b.Settle();
+    const int invalidations = b.Host.Invalidations;
+    b.DragTo({1, 0}, 182, 97);
+    const std::int16_t group = b.At(1, 0).Group;
+    EXPECT_EQ(b.At(0, 0).Group, group);
+    EXPECT_EQ(b.At(0, 1).Group, group);
+    EXPECT_EQ(b.At(2, 0).Group, group);
+    EXPECT_EQ(b.Groups().size(), 3u);
+    ExpectHomeOffsets(b);
+    EXPECT_GT(b.Host.Invalidations, invalidations);
+    // The joined group is on top: the held piece, then the absorbed pieces.
+    std::vector<Cell> order = b.Order();
+    EXPECT_EQ(order[2], Cell(1, 0));
+    EXPECT_EQ(std::set<Cell>(order.begin() + 3, order.end()), (std::set<Cell>{{0, 0}, {0, 1}, {2, 0}}));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0)));
+}
+
+// Two partners 3 pixels apart are both in reach of the held piece. The first join moves the held
+// piece onto the earlier partner; a repeated search must not then pull it 3 pixels over to the
+// second one, which would leave a joined group out of its home offsets for good.
+TEST(SnapTest, RepeatedSnapSearchKeepsJoinedPiecesAtHomeOffsets) {
+    Board b(240, 160);
+    b.Put({0, 0}, 100, 100); // the held piece belongs at 180
+    b.Put({2, 0}, 263, 100); // the held piece belongs at 183
+    b.Order({{0, 0}, {2, 0}});
+    b.Settle();
+    b.DragTo({1, 0}, 181, 100);
+    EXPECT_EQ(b.At(0, 0).Group, b.At(1, 0).Group); // the first join always happens
+    ExpectHomeOffsets(b);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pressing and releasing
+
+TEST(PickUpTest, GroupGoesToTheEndReversedAndASecondPickUpRestoresTheOrder) {
+    Board b(240, 160);
+    b.Group({{0, 0}, {1, 0}, {2, 0}}, 100, 100);
+    b.Order({{0, 1}, {0, 0}, {1, 1}, {1, 0}, {2, 1}, {2, 0}});
+    b.Settle();
+    b.Press(b.At(1, 0));
+    const std::vector<TPuzzle*> expectedHeld{&b.At(2, 0), &b.At(1, 0), &b.At(0, 0)};
+    EXPECT_EQ(b.Game.HeldGroup, expectedHeld);
+    EXPECT_EQ(b.Order(), (std::vector<Cell>{{0, 1}, {1, 1}, {2, 1}, {2, 0}, {1, 0}, {0, 0}}));
+    EXPECT_TRUE(b.Host.Confined);
+    b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+    EXPECT_FALSE(b.Host.Confined);
+    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
+    EXPECT_TRUE(b.Game.HeldGroup.empty());
+
+    b.Press(b.At(0, 0));
+    EXPECT_EQ(b.Order(), (std::vector<Cell>{{0, 1}, {1, 1}, {2, 1}, {0, 0}, {1, 0}, {2, 0}}));
+    b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+}
+
+// The release handler does not care which button goes up; presses while holding are ignored.
+TEST(PickUpTest, OtherButtonsWhileHoldingAreIgnoredAndTheReleaseDrops) {
+    Board b(240, 160);
+    b.Put({0, 0}, 100, 100);
+    b.Settle();
+    TPuzzle& piece = b.At(0, 0);
+    b.Press(piece);
+    const int x = b.Game.LastMouseX + 30, y = b.Game.LastMouseY + 20;
+    b.Game.MouseMove(x, y);
+    b.Game.MouseDown(MouseButton::Right, x, y);
+    b.Game.MouseDown(MouseButton::Middle, x, y);
+    b.Game.MouseDown(MouseButton::Left, x, y);
+    EXPECT_EQ(b.Game.GrabbedPiece, &piece);
+    EXPECT_EQ(piece.Screen, 0);
+    b.Game.MouseUp(x, y);
+    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
+    EXPECT_TRUE(b.Game.HeldGroup.empty());
+    EXPECT_FALSE(b.Host.Confined);
+    EXPECT_EQ(piece.Bounds, Rect::FromSize(130, 120, 96, 96));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0)));
+}
+
+TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver) {
+    Board b(240, 160);
+    b.Group({{0, 0}, {1, 0}}, 100, 100);
+    b.Put({2, 0}, 150, 150); // overlaps the group, stays on screen 1
+    b.Order({{0, 0}, {1, 0}, {2, 0}});
+    b.Settle();
+    b.Host.Shown.clear();
+    TPuzzle& right = b.At(1, 0);
+    b.Game.MouseDown(MouseButton::Right, right.Bounds.Left + 48, right.Bounds.Top + 48);
+    EXPECT_EQ(b.At(0, 0).Screen, 1);
+    EXPECT_EQ(right.Screen, 1);
+    EXPECT_EQ(b.At(2, 0).Screen, 0);
+    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
+    EXPECT_TRUE(b.Game.HeldGroup.empty());
+    EXPECT_FALSE(b.Host.Confined);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0)));
+    // The window is repaired from PlayBuffer where the group was.
+    ASSERT_EQ(b.Host.Shown.size(), 1u);
+    const Rect shown = b.Host.Shown[0];
+    for (const TPuzzle* p : {&b.At(0, 0), &right}) EXPECT_EQ(Intersect(shown, p->Bounds), p->Bounds);
+    for (int y = shown.Top; y < shown.Bottom; ++y)
+        for (int x = shown.Left; x < shown.Right; ++x)
+            ASSERT_EQ(b.Host.Screen.Pixel(x, y), b.Game.PlayBuffer->Pixel(x, y)) << x << "," << y;
+    // On the other screen the group lies at the same place, on top of that screen's pile.
+    EXPECT_EQ(b.Order().back(), Cell(0, 0));
+    b.Game.ShowScreen(1);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(1)));
+    EXPECT_EQ(b.At(0, 0).Bounds, Rect::FromSize(100, 100, 96, 96));
+
+    b.Game.GameOver = true;
+    const std::vector<Cell> order = b.Order();
+    b.Game.MouseDown(MouseButton::Right, right.Bounds.Left + 48, right.Bounds.Top + 48);
+    EXPECT_EQ(right.Screen, 1);
+    EXPECT_EQ(b.Order(), order);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(1)));
+}
+
+TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
+    Board b(240, 160);
+    b.Put({0, 0}, 100, 100);
+    b.Put({1, 0}, 130, 120); // later in the list, on screen 2, over (0,0)
+    b.Order({{0, 0}, {1, 0}});
+    b.At(1, 0).Screen = 1;
+    b.At(2, 1).Screen = 1;
+    b.Settle();
+    const Image32 first = b.Drawn(0);
+    const std::vector<Rect> before = [&] {
+        std::vector<Rect> boxes;
+        for (const auto& p : *b.Game.Pieces) boxes.push_back(p->Bounds);
+        return boxes;
+    }();
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, first));
+
+    int invalidations = b.Host.Invalidations;
+    b.Game.ShowScreen(1);
+    EXPECT_EQ(b.Game.CurrentScreen, 1);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(1)));
+    EXPECT_FALSE(SameImage(*b.Game.PlayBuffer, first));
+    EXPECT_GT(b.Host.Invalidations, invalidations);
+    // A piece of screen 1 is not picked while screen 2 is shown.
+    TPuzzle& hidden = b.At(0, 1);
+    b.Game.MouseDown(MouseButton::Left, hidden.Bounds.Left + 48, hidden.Bounds.Top + 48);
+    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
+
+    invalidations = b.Host.Invalidations;
+    b.Game.ShowScreen(0);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, first));
+    EXPECT_GT(b.Host.Invalidations, invalidations);
+    std::vector<Rect> after;
+    for (const auto& p : *b.Game.Pieces) after.push_back(p->Bounds);
+    EXPECT_EQ(after, before);
+    // Where the piece of screen 2 covers (0,0), the press goes through to (0,0).
+    b.Game.MouseDown(MouseButton::Left, 150, 150);
+    EXPECT_EQ(b.Game.GrabbedPiece, &b.At(0, 0));
+    b.Game.MouseUp(150, 150);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Completion
+
+TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
+    Board b(160, 160);
+    b.Group({{0, 0}, {1, 0}, {0, 1}}, 100, 100);
+    b.Put({1, 1}, 180, 180); // in place, but on screen 2
+    b.At(1, 1).Screen = 1;
+    b.Settle();
+    b.Host.Messages.clear();
+    b.DragTo({0, 0}, 102, 101);
+    EXPECT_FALSE(b.Game.GameOver);
+    EXPECT_TRUE(b.Host.Messages.empty());
+    EXPECT_EQ(b.Groups().size(), 2u);
+
+    // Bring it back and put it in place: now the puzzle is solved.
+    b.Game.ShowScreen(1);
+    TPuzzle& last = b.At(1, 1);
+    b.Game.MouseDown(MouseButton::Right, last.Bounds.Left + 48, last.Bounds.Top + 48);
+    EXPECT_EQ(last.Screen, 0);
+    b.Game.ShowScreen(0);
+    b.DragTo(last, 184, 179);
+    EXPECT_EQ(last.Bounds.Left, 182);
+    EXPECT_EQ(last.Bounds.Top, 181);
+    EXPECT_TRUE(b.Game.GameOver);
+    EXPECT_EQ(b.Host.Texts(), std::vector<std::string>{Solved});
+}
+
+TEST(CompletionTest, CongratulatesOnceInEachProgram) {
+    struct Case {
+        bool Player;
+        const char* Message;
+    };
+    const Case cases[] = {{false, Solved}, {true, PlayerSolved}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Board b(160, 160, c.Player ? GameVariant::Player() : GameVariant::Main());
+        b.Group({{0, 0}, {1, 0}, {0, 1}}, 100, 100);
+        b.Settle();
+        b.Host.Messages.clear();
+        b.DragTo({1, 1}, 178, 183);
+        EXPECT_TRUE(b.Game.GameOver);
+        EXPECT_FALSE(b.Game.TimerEnabled);
+        ASSERT_EQ(b.Host.Texts(), std::vector<std::string>{c.Message});
+        EXPECT_EQ(b.Host.Messages[0].Kind, Icon::Information);
+        ExpectHomeOffsets(b);
+        // Later drops of the solved puzzle, with and without a join, never congratulate again.
+        b.DragTo({0, 0}, 300, 200);
+        b.At(1, 1).Group = 99;
+        b.Put({1, 1}, 380, 282);
+        b.Settle();
+        b.DragTo({0, 0}, 300, 200);
+        EXPECT_EQ(b.At(1, 1).Group, b.At(0, 0).Group);
+        EXPECT_EQ(b.Host.Messages.size(), 1u);
+    }
+}
+
+TEST(PlayerTest, RightButtonIsIgnored) {
+    Board b(240, 160, GameVariant::Player());
+    b.Put({0, 0}, 100, 100);
+    b.Settle();
+    const std::vector<Cell> order = b.Order();
+    const Image32 before = *b.Game.PlayBuffer;
+    b.Host.Shown.clear();
+    b.Game.MouseDown(MouseButton::Right, 148, 148);
+    EXPECT_EQ(b.At(0, 0).Screen, 0);
+    EXPECT_EQ(b.Order(), order);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, before));
+    EXPECT_TRUE(b.Host.Shown.empty());
+    // The left button still works while the right press left nothing behind.
+    b.Game.MouseDown(MouseButton::Left, 148, 148);
+    EXPECT_EQ(b.Game.GrabbedPiece, &b.At(0, 0));
+    b.Game.MouseUp(148, 148);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels of dragging and dropping
+
+// Four pieces joined as a 2 x 2 block; the other two lie where the block passes over them.
+struct DragScene : Board {
+    DragScene() : Board(240, 160) {
+        Group({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 100, 100);
+        Put({2, 0}, 150, 130);
+        Put({2, 1}, 420, 300);
+        Order({{2, 0}}); // (2,0) on top of the block until it is picked up
+        Settle();
+    }
+};
+
+// Each frame of a drag is checked against the frame composed the slow way: the repaint rectangle
+// copied from PlayBuffer into BackgroundBuffer, every held piece's shadow, then every held piece,
+// and the rectangle copied to the window.
+TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
+    DragScene s;
+    Game& g = s.Game;
+    Image32 background = *g.BackgroundBuffer;
+    Image32 window(g.PlayBuffer->Width(), g.PlayBuffer->Height());
+    s.Host.Screen = Image32();
+
+    TPuzzle& grabbed = s.At(0, 0);
+    std::vector<std::pair<TPuzzle*, Rect>> start;
+    for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)}) start.push_back({&s.At(c), s.At(c).Bounds});
+    const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
+    ASSERT_TRUE(grabbed.HitTest(px, py));
+    g.MouseDown(MouseButton::Left, px, py);
+    ASSERT_EQ(g.GrabbedPiece, &grabbed);
+    ASSERT_EQ(g.HeldGroup.size(), 4u);
+    // PlayBuffer now shows everything but the held group.
+    EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group)));
+
+    const Rect extent{100, 100, 100 + 80 + 96, 100 + 80 + 96}; // contains the press point
+    const int dw = extent.Width(), dh = extent.Height();
+    auto frame = [&](const Rect& area) {
+        CopyRect(background, *g.PlayBuffer, area);
+        for (TPuzzle* h : g.HeldGroup) h->DrawShadow(background);
+        for (TPuzzle* h : g.HeldGroup) h->Draw(background, *g.Picture);
+        CopyRect(window, background, area);
+    };
+    frame(Rect::FromSize(extent.Left, extent.Top, dw + 2, dh + 2));
+    EXPECT_TRUE(SameImage(*g.BackgroundBuffer, background));
+    EXPECT_TRUE(SameImage(s.Host.Screen, window));
+
+    // Small and large steps, the group partly past the left and top edges, then past the right
+    // and bottom edges, then back inside.
+    const std::pair<int, int> path[] = {{123, 172}, {120, 172}, {300, 140}, {12, 25}, {3, 2},
+                                        {990, 690}, {996, 697}, {700, 400}, {701, 399}};
+    int lastX = px, lastY = py;
+    for (auto [x, y] : path) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        g.MouseMove(x, y);
+        for (auto [piece, box] : start) ASSERT_EQ(piece->Bounds, box.Translated(x - px, y - py));
+        frame(Rect::FromSize(std::min(x, lastX) - dw - 2, std::min(y, lastY) - dh - 2,
+                             std::abs(x - lastX) + 2 * dw + 4, std::abs(y - lastY) + 2 * dh + 4));
+        ASSERT_TRUE(SameImage(*g.BackgroundBuffer, background));
+        ASSERT_TRUE(SameImage(s.Host.Screen, window));
+        lastX = x;
+        lastY = y;
+    }
+    EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group))); // untouched while dragging
+    g.MouseUp(lastX, lastY);
+}
+
+// A drop without a join leaves PlayBuffer as a full render would draw it, and the window, wherever
+// the drag painted it, shows PlayBuffer: no shadow and no old place left behind.
+TEST(DragPixelsTest, DropRepaintsAsAFullRender) {
+    DragScene s;
+    Game& g = s.Game;
+    s.Host.Shown.clear();
+    s.Host.Screen = Image32();
+    g.MouseDown(MouseButton::Left, 120, 170);
+    ASSERT_EQ(g.GrabbedPiece, &s.At(0, 0));
+    g.MouseMove(160, 250);
+    g.MouseMove(320, 330); // the block now lies over (2,1) without touching its place
+    g.MouseUp(326, 325);   // released a little off the last drag step
+    EXPECT_EQ(s.At(0, 0).Bounds, Rect::FromSize(300, 260, 96, 96));
+    EXPECT_EQ(s.Groups().size(), 3u);
+    const Image32 dropped = *g.PlayBuffer;
+    g.RenderPlayArea();
+    EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer));
+    Image32 window(dropped.Width(), dropped.Height());
+    for (const Rect& r : s.Host.Shown) CopyRect(window, dropped, r);
+    EXPECT_TRUE(SameImage(s.Host.Screen, window));
+}
+
+} // namespace
+} // namespace mosvik

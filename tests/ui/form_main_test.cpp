@@ -1,0 +1,433 @@
+// The real main window: its menus, toolbar and status bar, the play area, and the commands that
+// reach the game.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "mosvik/form_main.h"
+#include "support/test_files.h"
+#include "ui/form_progress.h"
+#include "ui/gui_test_support.h"
+#include "ui/play_area_widget.h"
+
+namespace mosvik {
+namespace {
+
+using test::EnsureApplication;
+using test::WaitFor;
+using test::WhenModal;
+
+// Lists a menu's or toolbar's entries, "-" for a separator, with text or tooltip as asked.
+QStringList Entries(const QList<QAction*>& actions, bool toolTips) {
+    QStringList result;
+    for (const QAction* a : actions) result << (a->isSeparator() ? QStringLiteral("-") : toolTips ? a->toolTip() : a->text());
+    return result;
+}
+
+class FormMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        Form = std::make_unique<TFormMain>();
+    }
+    void ShowForm() {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    // The play area as painted, in the pixel layout of the game's images.
+    QImage Painted() const { return Form->PlayArea->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    std::unique_ptr<TFormMain> Form;
+};
+
+TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
+    const std::pair<QString, QStringList> expected[] = {
+        {"&Game",
+         {"&New game", "-", "&Open image...", "&Load game...", "&Reopen", "-", "&Save game....", "-", "&Best times...",
+          "-", "&Print jigsaw...", "Send jigsaw to &friend...", "-", "E&xit"}},
+        {"&Level", {"&Beginner", "&Novice", "&Intermediate", "&Advanced"}},
+        {"&Resize",
+         {"&Normal size", "-", "Zoom in 1&25%", "Zoom in &150%", "-", "Zoom out &90%", "Zoom out &80%",
+          "Zoom out &70%", "Zoom out &60%", "Zoom out &50%"}},
+        {"&Screen", {"Screen #&1", "Screen #&2"}},
+        {"&Pieces", {"Arrange in &grid", "&Random"}},
+        {"&Options", {"Show &thumbnail", "&Full screen", "-", "Set &music...", "-", "Set background &color..."}},
+        {"&Help", {"Help &contents", "-", "Corvane &home page", "&Mosvik home page", "&Free pictures", "-", "&About"}},
+    };
+    const QList<QAction*> menus = Form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < menus.size(); ++i) {
+        SCOPED_TRACE(expected[i].first.toStdString());
+        EXPECT_EQ(menus[i]->text(), expected[i].first);
+        ASSERT_NE(menus[i]->menu(), nullptr);
+        EXPECT_EQ(Entries(menus[i]->menu()->actions(), false), expected[i].second);
+    }
+    EXPECT_TRUE(Form->ReopenSubmenu->actions().isEmpty());
+}
+
+TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
+    struct Item {
+        const char* Name;
+        QAction* TFormMain::*Member;
+        QKeySequence Shortcut;
+        int Tag;
+        bool Enabled;
+        bool Checked;
+    };
+    const QKeySequence none;
+    const Item items[] = {
+        {"NewGameMenu", &TFormMain::NewGameMenu, QKeySequence(Qt::Key_F2), 0, true, false},
+        {"OpenImageMenu", &TFormMain::OpenImageMenu, QKeySequence(Qt::CTRL | Qt::Key_O), 0, true, false},
+        {"LoadGameMenu", &TFormMain::LoadGameMenu, QKeySequence(Qt::CTRL | Qt::Key_L), 0, true, false},
+        {"ReopenMenu", &TFormMain::ReopenMenu, none, 0, false, false},
+        {"SaveGameMenu", &TFormMain::SaveGameMenu, QKeySequence(Qt::CTRL | Qt::Key_S), 0, false, false},
+        {"BestTimesMenu", &TFormMain::BestTimesMenu, none, 0, false, false},
+        {"PrintMenu", &TFormMain::PrintMenu, QKeySequence(Qt::CTRL | Qt::Key_P), 0, false, false},
+        {"SendMenu", &TFormMain::SendMenu, none, 0, false, false},
+        {"ExitMenu", &TFormMain::ExitMenu, none, 0, true, false},
+        {"BeginnerMenu", &TFormMain::BeginnerMenu, none, 1, true, true},
+        {"NoviceMenu", &TFormMain::NoviceMenu, none, 2, true, false},
+        {"IntermediateMenu", &TFormMain::IntermediateMenu, none, 3, true, false},
+        {"AdvancedMenu", &TFormMain::AdvancedMenu, none, 4, true, false},
+        {"NormalMenu", &TFormMain::NormalMenu, none, 100, true, true},
+        {"Zoom125Menu", &TFormMain::Zoom125Menu, none, 125, true, false},
+        {"Zoom150Menu", &TFormMain::Zoom150Menu, none, 150, true, false},
+        {"Zoom90Menu", &TFormMain::Zoom90Menu, none, 90, true, false},
+        {"Zoom80Menu", &TFormMain::Zoom80Menu, none, 80, true, false},
+        {"Zoom70Menu", &TFormMain::Zoom70Menu, none, 70, true, false},
+        {"Zoom60Menu", &TFormMain::Zoom60Menu, none, 60, true, false},
+        {"Zoom50Menu", &TFormMain::Zoom50Menu, none, 50, true, false},
+        {"Screen1Menu", &TFormMain::Screen1Menu, QKeySequence(Qt::CTRL | Qt::Key_F1), 0, true, true},
+        {"Screen2Menu", &TFormMain::Screen2Menu, QKeySequence(Qt::CTRL | Qt::Key_F2), 0, true, false},
+        {"ArrangeGridMenu", &TFormMain::ArrangeGridMenu, none, 0, true, true},
+        {"RandomMenu", &TFormMain::RandomMenu, none, 0, true, false},
+        {"ShowThumbnailMenu", &TFormMain::ShowThumbnailMenu, none, 0, true, false},
+        {"FullScreenMenu", &TFormMain::FullScreenMenu, QKeySequence(Qt::Key_F12), 0, true, false},
+        {"SetMusicMenu", &TFormMain::SetMusicMenu, none, 0, true, false},
+        {"SetBackgroundMenu", &TFormMain::SetBackgroundMenu, none, 0, true, false},
+        {"HelpContentsMenu", &TFormMain::HelpContentsMenu, none, 0, true, false},
+        {"CorvaneHomePageMenu", &TFormMain::CorvaneHomePageMenu, none, 0, true, false},
+        {"MosvikHomePageMenu", &TFormMain::MosvikHomePageMenu, none, 0, true, false},
+        {"FreePicturesMenu", &TFormMain::FreePicturesMenu, none, 0, true, false},
+        {"AboutMenu", &TFormMain::AboutMenu, none, 0, true, false},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.Name);
+        const QAction* action = (*Form).*item.Member;
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), item.Shortcut);
+        EXPECT_EQ(action->data().toInt(), item.Tag);
+        EXPECT_EQ(action->isEnabled(), item.Enabled);
+        EXPECT_EQ(action->isChecked(), item.Checked);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Form->RecentPictureItems[std::size_t(i)]->data().toInt(), i);
+        EXPECT_EQ(Form->RecentGameItems[std::size_t(i)]->data().toInt(), i);
+    }
+}
+
+TEST_F(FormMainTest, ToolbarButtonsHintsGroupsAndStates) {
+    EXPECT_EQ(Entries(Form->PanelToolbar->actions(), true),
+              QStringList({"New game", "-", "Open image", "Open game", "-", "Save game", "-", "Best times", "-",
+                           "Screen #&1", "Screen #&2", "-", "Show thumbnail", "-", "Set music", "-",
+                           "Set background color"}));
+    struct Button {
+        const char* Name;
+        QAction* TFormMain::*Member;
+        bool Enabled;
+        bool Checkable;
+        bool Checked;
+    };
+    const Button buttons[] = {
+        {"ButtonNewGame", &TFormMain::ButtonNewGame, true, false, false},
+        {"ButtonOpenImage", &TFormMain::ButtonOpenImage, true, false, false},
+        {"ButtonLoadGame", &TFormMain::ButtonLoadGame, true, false, false},
+        {"ButtonSaveGame", &TFormMain::ButtonSaveGame, false, false, false},
+        {"ButtonBestTimes", &TFormMain::ButtonBestTimes, false, false, false},
+        {"ButtonScreen1", &TFormMain::ButtonScreen1, true, true, true},
+        {"ButtonScreen2", &TFormMain::ButtonScreen2, true, true, false},
+        {"ButtonThumbnail", &TFormMain::ButtonThumbnail, true, true, false},
+        {"ButtonSetMusic", &TFormMain::ButtonSetMusic, true, false, false},
+        {"ButtonSetBackground", &TFormMain::ButtonSetBackground, true, false, false},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.Name);
+        const QAction* action = (*Form).*b.Member;
+        EXPECT_EQ(action->isEnabled(), b.Enabled);
+        EXPECT_EQ(action->isCheckable(), b.Checkable);
+        EXPECT_EQ(action->isChecked(), b.Checked);
+        EXPECT_FALSE(action->icon().pixmap(24, 24).isNull());
+    }
+    EXPECT_EQ(Form->ButtonScreen1->actionGroup(), Form->ButtonScreen2->actionGroup());
+    ASSERT_NE(Form->ButtonScreen1->actionGroup(), nullptr);
+    EXPECT_TRUE(Form->ButtonScreen1->actionGroup()->isExclusive());
+    EXPECT_EQ(Form->ButtonThumbnail->actionGroup(), nullptr);
+
+    ShowForm();
+    EXPECT_EQ(Form->PanelToolbar->width(), 35);
+    EXPECT_EQ(Form->PanelToolbar->orientation(), Qt::Vertical);
+    EXPECT_EQ(Form->toolBarArea(Form->PanelToolbar), Qt::LeftToolBarArea);
+}
+
+TEST_F(FormMainTest, FirstShowFitsTheWorkAreaAndStatusPanelsStartEmpty) {
+    ShowForm();
+    EXPECT_EQ(Form->windowTitle(), "Mosvik");
+    const QRect work = Form->screen()->availableGeometry();
+    EXPECT_EQ(Form->frameGeometry(), work);
+    EXPECT_EQ(Form->minimumSize(), Form->maximumSize()) << "the window can be resized";
+    const int widths[] = {200, 200};
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Form->StatusPanels[std::size_t(i)]->width(), widths[i]);
+    EXPECT_GE(Form->StatusPanels[2]->width(), 50);
+    for (const QLabel* panel : Form->StatusPanels) EXPECT_EQ(panel->text(), "");
+    // The play area lies right of the toolbar and above the status bar.
+    const QRect play = Form->PlayArea->geometry();
+    EXPECT_GE(play.left(), Form->PanelToolbar->geometry().right());
+    EXPECT_LE(play.bottom(), Form->statusBar()->geometry().top());
+    EXPECT_EQ(Form->Jigsaw.PlayWidth, play.width());
+    EXPECT_EQ(Form->Jigsaw.PlayHeight, play.height());
+}
+
+TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
+    // Before any image exists, the widget paints the plain colour itself.
+    Form->PlayArea->resize(60, 40);
+    const Color initial = Form->Jigsaw.BackgroundColor;
+    const QImage hidden = Painted();
+    EXPECT_EQ(hidden.pixel(0, 0), ToPixel(initial));
+    EXPECT_EQ(hidden.pixel(59, 39), ToPixel(initial));
+
+    ShowForm();
+    for (Color c : {Color(0x000080), Color(0x808000), Color(0x123456)}) {
+        SCOPED_TRACE(c);
+        Form->Jigsaw.SetBackgroundColor(c);
+        const QImage shown = Painted();
+        const int w = shown.width() - 1, h = shown.height() - 1;
+        for (QPoint p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(w / 2, h / 2)})
+            EXPECT_EQ(shown.pixel(p), ToPixel(c)) << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(FormMainTest, ScreenCommandsTickTheItemAndPressTheButton) {
+    ShowForm();
+    const std::pair<QAction* TFormMain::*, int> steps[] = {
+        {&TFormMain::Screen2Menu, 1},   {&TFormMain::ButtonScreen1, 0}, {&TFormMain::ButtonScreen2, 1},
+        {&TFormMain::Screen1Menu, 0},   {&TFormMain::Screen1Menu, 0},   {&TFormMain::ButtonScreen2, 1},
+        {&TFormMain::ButtonScreen2, 1},
+    };
+    int step = 0;
+    for (auto [command, screen] : steps) {
+        SCOPED_TRACE(step++);
+        ((*Form).*command)->trigger();
+        EXPECT_EQ(Form->Jigsaw.CurrentScreen, screen);
+        EXPECT_EQ(Form->Screen1Menu->isChecked(), screen == 0);
+        EXPECT_EQ(Form->Screen2Menu->isChecked(), screen == 1);
+        EXPECT_EQ(Form->ButtonScreen1->isChecked(), screen == 0);
+        EXPECT_EQ(Form->ButtonScreen2->isChecked(), screen == 1);
+    }
+}
+
+TEST_F(FormMainTest, ShortcutsReachTheirCommands) {
+    ShowForm();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(Form->Jigsaw.CurrentScreen, 1);
+    EXPECT_TRUE(Form->ButtonScreen2->isChecked());
+    QTest::keyClick(Form.get(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(Form->Jigsaw.CurrentScreen, 0);
+    EXPECT_TRUE(Form->Screen1Menu->isChecked());
+}
+
+TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
+    struct Step {
+        QAction* TFormMain::*Item;
+        int Level, PieceSize, KnobSize, Zoom, Placement;
+    };
+    const Step steps[] = {
+        {&TFormMain::AdvancedMenu, 4, 48, 8, 100, 1},     {&TFormMain::NoviceMenu, 2, 80, 14, 100, 1},
+        {&TFormMain::NoviceMenu, 2, 80, 14, 100, 1},      {&TFormMain::Zoom60Menu, 2, 80, 14, 60, 1},
+        {&TFormMain::IntermediateMenu, 3, 64, 10, 60, 1}, {&TFormMain::Zoom150Menu, 3, 64, 10, 150, 1},
+        {&TFormMain::RandomMenu, 3, 64, 10, 150, 2},      {&TFormMain::BeginnerMenu, 1, 96, 16, 150, 2},
+        {&TFormMain::ArrangeGridMenu, 1, 96, 16, 150, 1}, {&TFormMain::NormalMenu, 1, 96, 16, 100, 1},
+    };
+    int index = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(index++);
+        ((*Form).*s.Item)->trigger();
+        EXPECT_EQ(Form->Jigsaw.Level, s.Level);
+        EXPECT_EQ(Form->Jigsaw.PieceSize, s.PieceSize);
+        EXPECT_EQ(Form->Jigsaw.KnobSize, s.KnobSize);
+        EXPECT_EQ(Form->Jigsaw.ZoomPercent, s.Zoom);
+        EXPECT_EQ(Form->Jigsaw.Placement, s.Placement);
+        for (QAction* level : Form->LevelMenu->actions()) EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
+        for (QAction* zoom : Form->ResizeMenu->actions()) {
+            if (zoom->isSeparator()) continue;
+            EXPECT_EQ(zoom->isChecked(), zoom->data().toInt() == s.Zoom);
+        }
+        EXPECT_EQ(Form->ArrangeGridMenu->isChecked(), s.Placement == 1);
+        EXPECT_EQ(Form->RandomMenu->isChecked(), s.Placement == 2);
+        // Without a picture no game starts, and nothing says so.
+        EXPECT_FALSE(Form->Jigsaw.HasPicture());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
+    ShowForm();
+    const QRect work = Form->screen()->availableGeometry();
+    const QRect whole = Form->screen()->geometry();
+    Form->FullScreenMenu->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(Form->frameGeometry(), whole);
+    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw.PlayHeight == Form->PlayArea->height(); }));
+    EXPECT_EQ(Form->Jigsaw.PlayWidth, Form->PlayArea->width());
+    Form->FullScreenMenu->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_FALSE(Form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(Form->frameGeometry(), work);
+}
+
+// A picture on disk and a window that shows it.
+class FormMainGameTest : public FormMainTest {
+protected:
+    void SetUp() override {
+        FormMainTest::SetUp();
+        PicturePath = (Dir / "harbour.jpg").string();
+        test::WriteJpeg(PicturePath, test::PatternPicture(640, 480));
+        ShowForm();
+    }
+    test::TempDir Dir;
+    std::string PicturePath;
+};
+
+TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
+    Form->Screen2Menu->trigger();
+    ASSERT_TRUE(Form->StartGame(PicturePath));
+    EXPECT_EQ(Form->FormProgress, nullptr);
+    EXPECT_EQ(Form->Jigsaw.Columns, 8);
+    EXPECT_EQ(Form->Jigsaw.Rows, 6);
+    EXPECT_EQ(Form->StatusPanels[0]->text(), "Elapsed time: 00:00:00");
+    EXPECT_EQ(Form->StatusPanels[1]->text(), "6 x 8 (48 pieces)");
+    EXPECT_EQ(Form->StatusPanels[2]->text(), QString::fromStdString(PicturePath));
+    EXPECT_TRUE(Form->Screen1Menu->isChecked());
+    EXPECT_TRUE(Form->ButtonScreen1->isChecked());
+    EXPECT_TRUE(Form->NormalMenu->isChecked());
+    for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
+                             Form->ButtonSaveGame, Form->ButtonBestTimes})
+        EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+
+    // What is on screen is the game's image, pixel for pixel.
+    const QImage shown = Painted();
+    const Image32& buffer = *Form->Jigsaw.PlayBuffer;
+    int differences = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) differences += shown.pixel(x, y) != buffer.Pixel(x, y);
+    EXPECT_EQ(differences, 0);
+
+    // A file that is no picture: the game says so, and the commands go off again.
+    const std::string notPicture = (Dir / "notes.txt").string();
+    test::WriteBytes(notPicture, {'h', 'e', 'l', 'l', 'o'});
+    QString message;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        box->accept();
+    });
+    EXPECT_FALSE(Form->StartGame(notPicture));
+    EXPECT_EQ(message, QString::fromStdString("Unable to open " + notPicture + "."));
+    EXPECT_EQ(Form->StatusPanels[2]->text(), " ");
+    for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
+                             Form->ButtonSaveGame, Form->ButtonBestTimes})
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+}
+
+// Sends one mouse event to the play area at a play-area position.
+void SendMouse(QWidget* area, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(area->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(area, &event);
+}
+
+TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameGives) {
+    ASSERT_TRUE(Form->StartGame(PicturePath));
+    // A point on the topmost piece.
+    const TPuzzle* piece = nullptr;
+    QPoint grip;
+    for (auto it = Form->Jigsaw.Pieces->rbegin(); it != Form->Jigsaw.Pieces->rend() && !piece; ++it) {
+        const Rect b = (*it)->Bounds;
+        const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+        if ((*it)->HitTest(centre.x(), centre.y())) {
+            piece = it->get();
+            grip = centre;
+        }
+    }
+    ASSERT_NE(piece, nullptr);
+    const Rect before = piece->Bounds;
+
+    SendMouse(Form->PlayArea, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    ASSERT_EQ(Form->Jigsaw.GrabbedPiece, piece);
+    EXPECT_TRUE(Form->PlayArea->IsCursorConfined());
+    const QPoint far(-400, Form->PlayArea->height() + 400);
+    SendMouse(Form->PlayArea, QEvent::MouseMove, far, Qt::LeftButton);
+    SendMouse(Form->PlayArea, QEvent::MouseButtonRelease, far, Qt::NoButton);
+    EXPECT_FALSE(Form->PlayArea->IsCursorConfined());
+    EXPECT_EQ(Form->Jigsaw.GrabbedPiece, nullptr);
+
+    // The game confines the drag to its play-area image; the piece followed the clamped position.
+    const Rect confine = Form->Jigsaw.PlayBuffer->Bounds();
+    const QPoint clamped(confine.Left, confine.Bottom - 1);
+    EXPECT_EQ(piece->Bounds, before.Translated(clamped.x() - grip.x(), clamped.y() - grip.y()));
+}
+
+TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
+    EnsureApplication();
+    struct Case {
+        const char* Argument;
+        bool Opens;
+    };
+    const Case cases[] = {{"harbour.JPG", true}, {"harbour", false}, {"saved.MZK", false}, {"saved.mzk", false}};
+    // Opening the wrong way would end in a message box: the picture decoder cannot read these files.
+    bool boxShown = false;
+    test::WhenModal([&](QWidget* modal) {
+        boxShown = true;
+        modal->close();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Argument);
+        test::TempDir dir;
+        test::WriteJpeg(dir / "harbour.JPG", test::PatternPicture(320, 240));
+        test::WriteJpeg(dir / "harbour", test::PatternPicture(320, 240));
+        test::WriteBytes(dir / "saved.MZK", {'M', 'Z', 'K'});
+        test::WriteBytes(dir / "saved.mzk", {'M', 'Z', 'K'});
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path().string())));
+        TFormMain form({QString::fromUtf8(c.Argument)});
+        EXPECT_NE(QDir::currentPath(), QString::fromStdString(dir.Path().string()));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (c.Opens) {
+            ASSERT_TRUE(WaitFor([&] { return form.Jigsaw.HasPieces(); }));
+            EXPECT_EQ(form.Jigsaw.ImageFileName, (dir / c.Argument).string());
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(form.Jigsaw.ImageFileName.has_value());
+        }
+        EXPECT_FALSE(boxShown);
+    }
+}
+
+} // namespace
+} // namespace mosvik
