@@ -481,8 +481,8 @@ void Game::MouseDown(MouseButton button, int x, int y) {
         PrepareSprite();
         ComposeDragFrame(Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2,
                                         DragBounds.Height() + 2));
-        Rect confine = PlayBuffer->Bounds();
-        Window.ConfineCursor(confine);
+        // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
+        Window.ConfineCursor({1, 1, PlayWidth - 2, PlayHeight - 2});
     } else if (button == MouseButton::Right && Kind.HasScreens) {
         if (GrabbedPiece || GameOver || !PickUp(x, y)) return;
         for (TPuzzle* h : HeldGroup) h->Screen = CurrentScreen == 0 ? 1 : 0;
@@ -612,7 +612,9 @@ void Game::MouseUp(int x, int y) {
 void Game::PuzzleSolved() {
     TimerEnabled = false;
     StopTick = Window.TickCount();
-    if (Kind.HasClock)
+    if (OnSolved)
+        OnSolved();
+    else if (Kind.HasClock)
         Window.Ask("Congratulations. You solved the puzzle.", Icon::Information, Buttons::Ok);
     else
         Window.Ask("Congratulations. You've solved the puzzle.", Icon::Information, Buttons::Ok);

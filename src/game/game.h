@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -68,8 +69,10 @@ public:
     void MouseDown(MouseButton button, int x, int y);
     void MouseMove(int x, int y);
     void MouseUp(int x, int y);
-    // Stops the clock and congratulates; runs once per solved game.
+    // Stops the clock and congratulates (or runs OnSolved when set); runs once per solved game.
     void PuzzleSolved();
+    // What a solved puzzle does after the clock has stopped, in place of the plain congratulation.
+    std::function<void()> OnSolved;
 
     // Clock and status.
     // Returns the elapsed seconds the clock shows now.
