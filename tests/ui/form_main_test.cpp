@@ -32,12 +32,13 @@ using test::WhenModal;
 // Lists a menu's or toolbar's entries, "-" for a separator, with text or tooltip as asked.
 QStringList Entries(const QList<QAction*>& actions, bool toolTips) {
     QStringList result;
-    for (const QAction* a : actions) result << (a->isSeparator() ? QStringLiteral("-") : toolTips ? a->toolTip() : a->text());
+    for (const QAction* a : actions)
+        result << (a->isSeparator() ? QStringLiteral("-") : toolTips ? a->toolTip() : a->text());
     return result;
 }
 
 class FormMainTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureApplication();
         Form = std::make_unique<TFormMain>();
@@ -55,16 +56,18 @@ protected:
 TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
     const std::pair<QString, QStringList> expected[] = {
         {"&Game",
-         {"&New game", "-", "&Open image...", "&Load game...", "&Reopen", "-", "&Save game....", "-", "&Best times...",
-          "-", "&Print jigsaw...", "Send jigsaw to &friend...", "-", "E&xit"}},
+         {"&New game", "-", "&Open image...", "&Load game...", "&Reopen", "-", "&Save game....", "-",
+          "&Best times...", "-", "&Print jigsaw...", "Send jigsaw to &friend...", "-", "E&xit"}},
         {"&Level", {"&Beginner", "&Novice", "&Intermediate", "&Advanced"}},
         {"&Resize",
          {"&Normal size", "-", "Zoom in 1&25%", "Zoom in &150%", "-", "Zoom out &90%", "Zoom out &80%",
           "Zoom out &70%", "Zoom out &60%", "Zoom out &50%"}},
         {"&Screen", {"Screen #&1", "Screen #&2"}},
         {"&Pieces", {"Arrange in &grid", "&Random"}},
-        {"&Options", {"Show &thumbnail", "&Full screen", "-", "Set &music...", "-", "Set background &color..."}},
-        {"&Help", {"Help &contents", "-", "Corvane &home page", "&Mosvik home page", "&Free pictures", "-", "&About"}},
+        {"&Options",
+         {"Show &thumbnail", "&Full screen", "-", "Set &music...", "-", "Set background &color..."}},
+        {"&Help",
+         {"Help &contents", "-", "Corvane &home page", "&Mosvik home page", "&Free pictures", "-", "&About"}},
     };
     const QList<QAction*> menus = Form->menuBar()->actions();
     ASSERT_EQ(menus.size(), qsizetype(std::size(expected)));
@@ -140,8 +143,8 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
 
 TEST_F(FormMainTest, ToolbarButtonsHintsGroupsAndStates) {
     EXPECT_EQ(Entries(Form->PanelToolbar->actions(), true),
-              QStringList({"New game", "-", "Open image", "Open game", "-", "Save game", "-", "Best times", "-",
-                           "Screen #&1", "Screen #&2", "-", "Show thumbnail", "-", "Set music", "-",
+              QStringList({"New game", "-", "Open image", "Open game", "-", "Save game", "-", "Best times",
+                           "-", "Screen #&1", "Screen #&2", "-", "Show thumbnail", "-", "Set music", "-",
                            "Set background color"}));
     struct Button {
         const char* Name;
@@ -188,9 +191,11 @@ TEST_F(FormMainTest, FirstShowFitsTheWorkAreaAndStatusPanelsStartEmpty) {
     EXPECT_EQ(Form->frameGeometry(), work);
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize()) << "the window can be resized";
     const int widths[] = {200, 200};
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(Form->StatusPanels[std::size_t(i)]->width(), widths[i]);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Form->StatusPanels[std::size_t(i)]->width(), widths[i]);
     EXPECT_GE(Form->StatusPanels[2]->width(), 50);
-    for (const QLabel* panel : Form->StatusPanels) EXPECT_EQ(panel->text(), "");
+    for (const QLabel* panel : Form->StatusPanels)
+        EXPECT_EQ(panel->text(), "");
     // The play area lies right of the toolbar and above the status bar.
     const QRect play = Form->PlayArea->geometry();
     EXPECT_GE(play.left(), Form->PanelToolbar->geometry().right());
@@ -220,7 +225,7 @@ TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
 
 TEST_F(FormMainTest, ScreenCommandsTickTheItemAndPressTheButton) {
     ShowForm();
-    const std::pair<QAction* TFormMain::*, int> steps[] = {
+    const std::pair<QAction * TFormMain::*, int> steps[] = {
         {&TFormMain::Screen2Menu, 1},   {&TFormMain::ButtonScreen1, 0}, {&TFormMain::ButtonScreen2, 1},
         {&TFormMain::Screen1Menu, 0},   {&TFormMain::Screen1Menu, 0},   {&TFormMain::ButtonScreen2, 1},
         {&TFormMain::ButtonScreen2, 1},
@@ -270,7 +275,8 @@ TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
         EXPECT_EQ(Form->Jigsaw.KnobSize, s.KnobSize);
         EXPECT_EQ(Form->Jigsaw.ZoomPercent, s.Zoom);
         EXPECT_EQ(Form->Jigsaw.Placement, s.Placement);
-        for (QAction* level : Form->LevelMenu->actions()) EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
+        for (QAction* level : Form->LevelMenu->actions())
+            EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
         for (QAction* zoom : Form->ResizeMenu->actions()) {
             if (zoom->isSeparator()) continue;
             EXPECT_EQ(zoom->isChecked(), zoom->data().toInt() == s.Zoom);
@@ -302,7 +308,7 @@ TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
 
 // A picture on disk and a window that shows it.
 class FormMainGameTest : public FormMainTest {
-protected:
+  protected:
     void SetUp() override {
         FormMainTest::SetUp();
         PicturePath = (Dir / "harbour.jpg").string();
@@ -334,7 +340,8 @@ TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
     const Image32& buffer = *Form->Jigsaw.PlayBuffer;
     int differences = 0;
     for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) differences += shown.pixel(x, y) != buffer.Pixel(x, y);
+        for (int x = 0; x < shown.width(); ++x)
+            differences += shown.pixel(x, y) != buffer.Pixel(x, y);
     EXPECT_EQ(differences, 0);
 
     // A file that is no picture: the game says so, and the commands go off again.
@@ -362,7 +369,7 @@ void SendMouse(QWidget* area, QEvent::Type type, QPoint at, Qt::MouseButtons hel
     QApplication::sendEvent(area, &event);
 }
 
-TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameGives) {
+TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_TRUE(Form->StartGame(PicturePath));
     // A point on the topmost piece.
     const TPuzzle* piece = nullptr;
@@ -380,15 +387,17 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameGives) {
 
     SendMouse(Form->PlayArea, QEvent::MouseButtonPress, grip, Qt::LeftButton);
     ASSERT_EQ(Form->Jigsaw.GrabbedPiece, piece);
-    EXPECT_TRUE(Form->PlayArea->IsCursorConfined());
+    ASSERT_TRUE(Form->PlayArea->CursorConfinement().has_value());
+    const Rect confine = *Form->PlayArea->CursorConfinement();
+    ASSERT_FALSE(confine.IsEmpty());
     const QPoint far(-400, Form->PlayArea->height() + 400);
     SendMouse(Form->PlayArea, QEvent::MouseMove, far, Qt::LeftButton);
     SendMouse(Form->PlayArea, QEvent::MouseButtonRelease, far, Qt::NoButton);
-    EXPECT_FALSE(Form->PlayArea->IsCursorConfined());
+    EXPECT_FALSE(Form->PlayArea->CursorConfinement().has_value());
     EXPECT_EQ(Form->Jigsaw.GrabbedPiece, nullptr);
 
-    // The game confines the drag to its play-area image; the piece followed the clamped position.
-    const Rect confine = Form->Jigsaw.PlayBuffer->Bounds();
+    // The piece followed the position clamped into the rectangle the game asked for (Right and
+    // Bottom exclusive).
     const QPoint clamped(confine.Left, confine.Bottom - 1);
     EXPECT_EQ(piece->Bounds, before.Translated(clamped.x() - grip.x(), clamped.y() - grip.y()));
 }
@@ -399,7 +408,8 @@ TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
         const char* Argument;
         bool Opens;
     };
-    const Case cases[] = {{"harbour.JPG", true}, {"harbour", false}, {"saved.MZK", false}, {"saved.mzk", false}};
+    const Case cases[] = {
+        {"harbour.JPG", true}, {"harbour", false}, {"saved.MZK", false}, {"saved.mzk", false}};
     // Opening the wrong way would end in a message box: the picture decoder cannot read these files.
     bool boxShown = false;
     test::WhenModal([&](QWidget* modal) {

@@ -33,7 +33,8 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer) {
 }
 
 bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 2000 && !condition(); ++i) QTest::qWait(10);
+    for (int i = 0; i < 2000 && !condition(); ++i)
+        QTest::qWait(10);
     return condition();
 }
 

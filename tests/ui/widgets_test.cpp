@@ -31,7 +31,8 @@ TEST(FileFilterTest, ConvertsDescriptionPatternPairsToQtNameFilters) {
     const Case cases[] = {
         {"All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
          "(*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp",
-         {"All (*.jpg *.jpeg *.bmp)", "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)"}},
+         {"All (*.jpg *.jpeg *.bmp)", "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)",
+          "Bitmaps (*.bmp)"}},
         {"Mosvik games|*.mzk", {"Mosvik games (*.mzk)"}},
         {"Any file (*.*)|*.*|Dangling", {"Any file (*.*)"}},
         {"", {}},
@@ -43,7 +44,7 @@ TEST(FileFilterTest, ConvertsDescriptionPatternPairsToQtNameFilters) {
 }
 
 class WidgetsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { EnsureApplication(); }
 };
 
@@ -59,15 +60,16 @@ TEST_F(WidgetsTest, AskShowsMosvikBoxAndReturnsTheButtonChosen) {
     };
     const auto yesNoCancel = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     const Case cases[] = {
-        {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_unknown, QMessageBox::Yes,
-         Answer::Yes},
-        {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_unknown, QMessageBox::No,
-         Answer::No},
+        {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_unknown,
+         QMessageBox::Yes, Answer::Yes},
+        {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_unknown,
+         QMessageBox::No, Answer::No},
         {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_unknown,
          QMessageBox::Cancel, Answer::Cancel},
-        {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_Escape, QMessageBox::NoButton,
-         Answer::Cancel},
-        {Icon::Error, Buttons::Ok, QMessageBox::Critical, QMessageBox::Ok, Qt::Key_unknown, QMessageBox::Ok, Answer::Ok},
+        {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_Escape,
+         QMessageBox::NoButton, Answer::Cancel},
+        {Icon::Error, Buttons::Ok, QMessageBox::Critical, QMessageBox::Ok, Qt::Key_unknown, QMessageBox::Ok,
+         Answer::Ok},
         {Icon::Information, Buttons::Ok, QMessageBox::Information, QMessageBox::Ok, Qt::Key_Escape,
          QMessageBox::NoButton, Answer::Ok},
     };
@@ -88,7 +90,8 @@ TEST_F(WidgetsTest, AskShowsMosvikBoxAndReturnsTheButtonChosen) {
             else
                 box->button(c.Click)->click();
         });
-        const Answer answer = AskUser(nullptr, "Unable to open C:\\pictures\\m\xc3\xb6ve.jpg.", c.Kind, c.Choice);
+        const Answer answer =
+            AskUser(nullptr, "Unable to open C:\\pictures\\m\xc3\xb6ve.jpg.", c.Kind, c.Choice);
         EXPECT_EQ(answer, c.Expected);
         EXPECT_EQ(title, "Mosvik");
         EXPECT_EQ(text, QString::fromUtf8("Unable to open C:\\pictures\\m\xc3\xb6ve.jpg."));
@@ -143,7 +146,7 @@ TEST_F(WidgetsTest, ProgressWindowBlocksInputToItsWindowOnly) {
 
 // An object whose event handler breaks an invariant.
 class ThrowingObject : public QObject {
-public:
+  public:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) throw std::logic_error("List index out of bounds (7)");
         return QObject::event(e);
@@ -169,7 +172,8 @@ TEST_F(WidgetsTest, ExceptionFromEventHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     // The loop still delivers events afterwards.
     bool delivered = false;
-    QMetaObject::invokeMethod(&object, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &object, [&] { delivered = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(WaitFor([&] { return delivered; }));
 }
 

@@ -1,0 +1,612 @@
+#include "mosvik/form_main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <chrono>
+#include <ctime>
+
+#include "mosvik/toolbar_icons.h"
+#include "ui/busy_cursor.h"
+#include "ui/file_filter.h"
+#include "ui/form_progress.h"
+#include "ui/message_box.h"
+#include "ui/play_area_widget.h"
+#include "ui/qt_color.h"
+
+namespace mosvik {
+
+const QString TFormMain::PictureFilter =
+    QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+                   "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+
+namespace {
+
+constexpr Qt::WindowFlags SingleBorder = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags NoBorder = Qt::Window | Qt::FramelessWindowHint;
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+TFormMain::TFormMain(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent, SingleBorder),
+      Jigsaw(*this, GameVariant::Main(), std::uint32_t(std::time(nullptr))),
+      StartDirectory(QDir::currentPath()), Arguments(std::move(arguments)) {
+    setWindowTitle(QStringLiteral("Mosvik"));
+    setWindowIcon(ProgramIcon());
+    resize(597, 414);
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    PlayArea = new PlayAreaWidget(Jigsaw, this);
+    setCentralWidget(PlayArea);
+    Timer = new QTimer(this);
+    Timer->setInterval(250);
+    connect(Timer, &QTimer::timeout, this, &TFormMain::TimerTimer);
+    Timer->start();
+    CheckLevelItem();
+    CheckPlacementItem();
+    CheckZoomItem(Jigsaw.ZoomPercent);
+    CheckScreenItem(Jigsaw.CurrentScreen);
+    FormCreate();
+}
+
+TFormMain::~TFormMain() {
+    // The play area refers to the game, which goes before the child widgets do.
+    delete PlayArea;
+    PlayArea = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+QAction* TFormMain::AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut) {
+    QAction* item = menu->addAction(caption);
+    item->setShortcut(shortcut);
+    return item;
+}
+
+void TFormMain::CreateMenus() {
+    QMenuBar* bar = menuBar();
+
+    GameMenu = bar->addMenu(QStringLiteral("&Game"));
+    NewGameMenu = AddItem(GameMenu, QStringLiteral("&New game"), Qt::Key_F2);
+    GameMenu->addSeparator();
+    OpenImageMenu = AddItem(GameMenu, QStringLiteral("&Open image..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    LoadGameMenu = AddItem(GameMenu, QStringLiteral("&Load game..."), QKeySequence(Qt::CTRL | Qt::Key_L));
+    ReopenSubmenu = GameMenu->addMenu(QStringLiteral("&Reopen"));
+    ReopenMenu = ReopenSubmenu->menuAction();
+    ReopenMenu->setEnabled(false);
+    GameMenu->addSeparator();
+    SaveGameMenu = AddItem(GameMenu, QStringLiteral("&Save game...."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    GameMenu->addSeparator();
+    BestTimesMenu = AddItem(GameMenu, QStringLiteral("&Best times..."));
+    GameMenu->addSeparator();
+    PrintMenu = AddItem(GameMenu, QStringLiteral("&Print jigsaw..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    SendMenu = AddItem(GameMenu, QStringLiteral("Send jigsaw to &friend..."));
+    GameMenu->addSeparator();
+    ExitMenu = AddItem(GameMenu, QStringLiteral("E&xit"));
+    for (QAction* item : {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu})
+        item->setEnabled(false);
+    connect(NewGameMenu, &QAction::triggered, this, &TFormMain::NewGameMenuClick);
+    connect(OpenImageMenu, &QAction::triggered, this, &TFormMain::OpenImageMenuClick);
+    connect(LoadGameMenu, &QAction::triggered, this, &TFormMain::LoadGameMenuClick);
+    connect(SaveGameMenu, &QAction::triggered, this, &TFormMain::SaveGameMenuClick);
+    connect(BestTimesMenu, &QAction::triggered, this, &TFormMain::BestTimesMenuClick);
+    connect(PrintMenu, &QAction::triggered, this, &TFormMain::PrintMenuClick);
+    connect(SendMenu, &QAction::triggered, this, &TFormMain::SendMenuClick);
+    connect(ExitMenu, &QAction::triggered, this, &TFormMain::ExitMenuClick);
+
+    LevelMenu = bar->addMenu(QStringLiteral("&Level"));
+    BeginnerMenu = AddItem(LevelMenu, QStringLiteral("&Beginner"));
+    NoviceMenu = AddItem(LevelMenu, QStringLiteral("&Novice"));
+    IntermediateMenu = AddItem(LevelMenu, QStringLiteral("&Intermediate"));
+    AdvancedMenu = AddItem(LevelMenu, QStringLiteral("&Advanced"));
+    int level = 1;
+    for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu}) {
+        item->setData(level++);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { BeginnerMenuClick(item); });
+    }
+
+    ResizeMenu = bar->addMenu(QStringLiteral("&Resize"));
+    NormalMenu = AddItem(ResizeMenu, QStringLiteral("&Normal size"));
+    ResizeMenu->addSeparator();
+    Zoom125Menu = AddItem(ResizeMenu, QStringLiteral("Zoom in 1&25%"));
+    Zoom150Menu = AddItem(ResizeMenu, QStringLiteral("Zoom in &150%"));
+    ResizeMenu->addSeparator();
+    Zoom90Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &90%"));
+    Zoom80Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &80%"));
+    Zoom70Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &70%"));
+    Zoom60Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &60%"));
+    Zoom50Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &50%"));
+    const std::pair<QAction*, int> zooms[] = {{NormalMenu, 100}, {Zoom125Menu, 125}, {Zoom150Menu, 150},
+                                              {Zoom90Menu, 90},  {Zoom80Menu, 80},   {Zoom70Menu, 70},
+                                              {Zoom60Menu, 60},  {Zoom50Menu, 50}};
+    for (auto [item, percent] : zooms) {
+        item->setData(percent);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item = item] { NormalMenuClick(item); });
+    }
+
+    ScreenMenu = bar->addMenu(QStringLiteral("&Screen"));
+    Screen1Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&1"), QKeySequence(Qt::CTRL | Qt::Key_F1));
+    Screen2Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&2"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    Screen1Menu->setCheckable(true);
+    Screen2Menu->setCheckable(true);
+    connect(Screen1Menu, &QAction::triggered, this, &TFormMain::Screen1MenuClick);
+    connect(Screen2Menu, &QAction::triggered, this, &TFormMain::Screen2MenuClick);
+
+    PiecesMenu = bar->addMenu(QStringLiteral("&Pieces"));
+    ArrangeGridMenu = AddItem(PiecesMenu, QStringLiteral("Arrange in &grid"));
+    RandomMenu = AddItem(PiecesMenu, QStringLiteral("&Random"));
+    ArrangeGridMenu->setCheckable(true);
+    RandomMenu->setCheckable(true);
+    connect(ArrangeGridMenu, &QAction::triggered, this, &TFormMain::ArrangeGridMenuClick);
+    connect(RandomMenu, &QAction::triggered, this, &TFormMain::RandomMenuClick);
+
+    OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    ShowThumbnailMenu = AddItem(OptionsMenu, QStringLiteral("Show &thumbnail"));
+    FullScreenMenu = AddItem(OptionsMenu, QStringLiteral("&Full screen"), Qt::Key_F12);
+    OptionsMenu->addSeparator();
+    SetMusicMenu = AddItem(OptionsMenu, QStringLiteral("Set &music..."));
+    OptionsMenu->addSeparator();
+    SetBackgroundMenu = AddItem(OptionsMenu, QStringLiteral("Set background &color..."));
+    ShowThumbnailMenu->setCheckable(true);
+    FullScreenMenu->setCheckable(true);
+    connect(ShowThumbnailMenu, &QAction::triggered, this, &TFormMain::ShowThumbnailMenuClick);
+    connect(FullScreenMenu, &QAction::triggered, this, &TFormMain::FullScreenMenuClick);
+    connect(SetMusicMenu, &QAction::triggered, this, &TFormMain::SetMusicMenuClick);
+    connect(SetBackgroundMenu, &QAction::triggered, this, &TFormMain::SetBackgroundMenuClick);
+
+    HelpMenu = bar->addMenu(QStringLiteral("&Help"));
+    HelpContentsMenu = AddItem(HelpMenu, QStringLiteral("Help &contents"));
+    HelpMenu->addSeparator();
+    CorvaneHomePageMenu = AddItem(HelpMenu, QStringLiteral("Corvane &home page"));
+    MosvikHomePageMenu = AddItem(HelpMenu, QStringLiteral("&Mosvik home page"));
+    FreePicturesMenu = AddItem(HelpMenu, QStringLiteral("&Free pictures"));
+    HelpMenu->addSeparator();
+    AboutMenu = AddItem(HelpMenu, QStringLiteral("&About"));
+    connect(HelpContentsMenu, &QAction::triggered, this, &TFormMain::HelpContentsMenuClick);
+    connect(CorvaneHomePageMenu, &QAction::triggered, this, &TFormMain::CorvaneHomePageMenuClick);
+    connect(MosvikHomePageMenu, &QAction::triggered, this, &TFormMain::MosvikHomePageMenuClick);
+    connect(FreePicturesMenu, &QAction::triggered, this, &TFormMain::FreePicturesMenuClick);
+    connect(AboutMenu, &QAction::triggered, this, &TFormMain::AboutMenuClick);
+}
+
+QAction* TFormMain::AddButton(const QString& hint, int image, void (TFormMain::*handler)()) {
+    QAction* button = PanelToolbar->addAction(ToolbarIcon(ToolIcon(image)), hint);
+    button->setToolTip(hint);
+    connect(button, &QAction::triggered, this, handler);
+    return button;
+}
+
+void TFormMain::CreateToolBar() {
+    PanelToolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    PanelToolbar->setObjectName(QStringLiteral("PanelToolbar"));
+    PanelToolbar->setMovable(false);
+    PanelToolbar->setFloatable(false);
+    PanelToolbar->setOrientation(Qt::Vertical);
+    PanelToolbar->setIconSize(QSize(24, 24));
+    PanelToolbar->setFixedWidth(Jigsaw.Variant().PanelWidth);
+    PanelToolbar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::LeftToolBarArea, PanelToolbar);
+
+    ButtonNewGame = AddButton(QStringLiteral("New game"), 0, &TFormMain::NewGameMenuClick);
+    PanelToolbar->addSeparator();
+    ButtonOpenImage = AddButton(QStringLiteral("Open image"), 1, &TFormMain::OpenImageMenuClick);
+    ButtonLoadGame = AddButton(QStringLiteral("Open game"), 2, &TFormMain::LoadGameMenuClick);
+    PanelToolbar->addSeparator();
+    ButtonSaveGame = AddButton(QStringLiteral("Save game"), 3, &TFormMain::SaveGameMenuClick);
+    PanelToolbar->addSeparator();
+    ButtonBestTimes = AddButton(QStringLiteral("Best times"), 4, &TFormMain::BestTimesMenuClick);
+    PanelToolbar->addSeparator();
+    ButtonScreen1 = AddButton(QStringLiteral("Screen #&1"), 5, &TFormMain::Screen1MenuClick);
+    ButtonScreen2 = AddButton(QStringLiteral("Screen #&2"), 6, &TFormMain::Screen2MenuClick);
+    PanelToolbar->addSeparator();
+    ButtonThumbnail = AddButton(QStringLiteral("Show thumbnail"), 7, &TFormMain::ShowThumbnailMenuClick);
+    PanelToolbar->addSeparator();
+    ButtonSetMusic = AddButton(QStringLiteral("Set music"), 8, &TFormMain::SetMusicMenuClick);
+    PanelToolbar->addSeparator();
+    ButtonSetBackground =
+        AddButton(QStringLiteral("Set background color"), 9, &TFormMain::SetBackgroundMenuClick);
+
+    // The button texts would make mnemonics of "&1" and "&2"; the hints keep the ampersand as written.
+    ButtonScreen1->setText(QStringLiteral("Screen #1"));
+    ButtonScreen2->setText(QStringLiteral("Screen #2"));
+    ButtonScreen1->setToolTip(QStringLiteral("Screen #&1"));
+    ButtonScreen2->setToolTip(QStringLiteral("Screen #&2"));
+    ScreenButtons = new QActionGroup(this);
+    ScreenButtons->setExclusive(true);
+    for (QAction* button : {ButtonScreen1, ButtonScreen2}) {
+        button->setCheckable(true);
+        ScreenButtons->addAction(button);
+    }
+    ButtonThumbnail->setCheckable(true);
+    ButtonSaveGame->setEnabled(false);
+    ButtonBestTimes->setEnabled(false);
+}
+
+void TFormMain::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    const int widths[] = {200, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(2, 0, 2, 0);
+        if (i < 2)
+            panel->setFixedWidth(widths[i]);
+        else
+            panel->setMinimumWidth(widths[i]);
+        bar->addWidget(panel, i < 2 ? 0 : 1);
+        StatusPanels[std::size_t(i)] = panel;
+    }
+}
+
+QMenu* TFormMain::createPopupMenu() {
+    // No menu for hiding the toolbar: the play area's coordinates depend on its width.
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+void TFormMain::FormCreate() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QDir::setCurrent(programFolder);
+    // A program folder without write access keeps working; the best-times code writes into its own
+    // fallback folder.
+    QDir(programFolder).mkdir(QStringLiteral("Scores"));
+    RecentPictureCount = 0;
+    RecentGameCount = 0;
+    for (int i = 0; i < 4; ++i) {
+        QAction* picture = new QAction(this);
+        picture->setData(i);
+        connect(picture, &QAction::triggered, this, [this, i] { ReopenMenuClick(i); });
+        RecentPictureItems[std::size_t(i)] = picture;
+        QAction* game = new QAction(this);
+        game->setData(i);
+        connect(game, &QAction::triggered, this, [this, i] { ReopenGameMenuClick(i); });
+        RecentGameItems[std::size_t(i)] = game;
+    }
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FirstShow) FormShow();
+}
+
+void TFormMain::FormShow() {
+    FirstShow = false;
+    LoadSettings();
+    FitToScreen();
+    // Opening may show message boxes; let the window appear first.
+    QTimer::singleShot(0, this, &TFormMain::OpenCommandLine);
+}
+
+void TFormMain::OpenCommandLine() {
+    if (Arguments.isEmpty()) return;
+    const QString argument = Arguments.first();
+    const qsizetype dot = argument.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return;
+    const QString path = QDir(StartDirectory).absoluteFilePath(argument);
+    if (argument.mid(dot).compare(QStringLiteral(".MZK"), Qt::CaseInsensitive) == 0)
+        LoadGameFile(path);
+    else
+        StartGame(path.toStdString());
+}
+
+void TFormMain::FitToScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = BorderNone ? screen->geometry() : screen->availableGeometry();
+    // The frame is known only once the window system has decorated the window; before that the two
+    // geometries are equal.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setFixedSize(area.size() - frame);
+    move(area.topLeft());
+}
+
+bool TFormMain::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        Jigsaw.ResumeClock();
+        break;
+    case QEvent::WindowDeactivate:
+        Jigsaw.PauseClock();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (!ConfirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::FormClose() {
+    SaveSettings();
+    for (QAction*& item : RecentPictureItems) {
+        delete item;
+        item = nullptr;
+    }
+    for (QAction*& item : RecentGameItems) {
+        delete item;
+        item = nullptr;
+    }
+    BorderNone = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host
+
+Answer TFormMain::Ask(std::string_view text, Icon icon, Buttons buttons) {
+    // The box may come up during busy work; its buttons want the normal cursor.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const Answer answer = AskUser(this, text, icon, buttons);
+    QGuiApplication::restoreOverrideCursor();
+    return answer;
+}
+
+void TFormMain::ProgressBegin(int maximum) {
+    FormProgress = std::make_unique<TFormProgress>(this, maximum);
+    FormProgress->ShowProgress();
+}
+
+void TFormMain::ProgressSet(int position) {
+    if (FormProgress) FormProgress->SetPosition(position);
+}
+
+void TFormMain::ProgressEnd() {
+    FormProgress.reset();
+}
+
+void TFormMain::Invalidate() {
+    if (PlayArea) PlayArea->ShowWhole(Jigsaw.PlayBuffer.get());
+}
+
+void TFormMain::ShowRect(const Image32& from, const Rect& area) {
+    if (PlayArea) PlayArea->ShowRect(from, area);
+}
+
+void TFormMain::ConfineCursor(const Rect& area) {
+    if (PlayArea) PlayArea->ConfineCursor(area);
+}
+
+void TFormMain::ReleaseCursor() {
+    if (PlayArea) PlayArea->ReleaseCursor();
+}
+
+std::uint32_t TFormMain::TickCount() {
+    using namespace std::chrono;
+    return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Game state in the window
+
+bool TFormMain::StartGame(const std::optional<std::string>& path) {
+    bool ok;
+    {
+        BusyCursor busy;
+        ok = Jigsaw.StartGame(path);
+    }
+    if (ok) {
+        // The game has made screen 1 current already.
+        CheckScreenItem(0);
+        CheckZoomItem(Jigsaw.ZoomPercent);
+        AddRecentPicture(1, Jigsaw.ImageFileName.value_or(std::string()));
+    }
+    UpdateStatus();
+    EnableGameCommands();
+    return ok;
+}
+
+void TFormMain::EnableGameCommands() {
+    const bool enabled = Jigsaw.HasPicture();
+    for (QAction* command :
+         {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu, ButtonSaveGame, ButtonBestTimes})
+        command->setEnabled(enabled);
+}
+
+void TFormMain::UpdateStatus() {
+    StatusPanels[2]->setText(FromUtf8(Jigsaw.PathText()));
+    StatusPanels[1]->setText(FromUtf8(Jigsaw.GridText()));
+    StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
+}
+
+void TFormMain::TimerTimer() {
+    if (Jigsaw.TimerTimer()) StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
+}
+
+void TFormMain::CheckLevelItem() {
+    for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu})
+        item->setChecked(item->data().toInt() == Jigsaw.Level);
+}
+
+void TFormMain::CheckZoomItem(int percent) {
+    for (QAction* item :
+         {NormalMenu, Zoom125Menu, Zoom150Menu, Zoom90Menu, Zoom80Menu, Zoom70Menu, Zoom60Menu, Zoom50Menu})
+        item->setChecked(item->data().toInt() == percent);
+}
+
+void TFormMain::CheckScreenItem(int screen) {
+    Screen1Menu->setChecked(screen == 0);
+    Screen2Menu->setChecked(screen == 1);
+    (screen == 0 ? ButtonScreen1 : ButtonScreen2)->setChecked(true);
+}
+
+void TFormMain::CheckPlacementItem() {
+    ArrangeGridMenu->setChecked(Jigsaw.Placement == 1);
+    RandomMenu->setChecked(Jigsaw.Placement == 2);
+}
+
+void TFormMain::SelectScreen(int screen) {
+    BusyCursor busy;
+    Jigsaw.ShowScreen(screen);
+    CheckScreenItem(screen);
+}
+
+bool TFormMain::ConfirmDiscard() {
+    return true;
+}
+
+void TFormMain::LoadSettings() {}
+
+void TFormMain::SaveSettings() {}
+
+void TFormMain::AddRecentPicture(int, const std::string&) {}
+
+void TFormMain::LoadGameFile(const QString&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TFormMain::NewGameMenuClick() {
+    if (ConfirmDiscard()) StartGame(Jigsaw.ImageFileName);
+}
+
+void TFormMain::OpenImageMenuClick() {
+    if (!ConfirmDiscard()) return;
+    QFileDialog dialog(this, QStringLiteral("Open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(ToQtNameFilters(PictureFilter));
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string path = dialog.selectedFiles().first().toStdString();
+    AddRecentPicture(1, path);
+    Jigsaw.ZoomPercent = 100;
+    CheckZoomItem(100);
+    Jigsaw.GameFileName.reset();
+    StartGame(path);
+    UpdateStatus();
+}
+
+void TFormMain::LoadGameMenuClick() {}
+
+void TFormMain::ReopenMenuClick(int tag) {
+    if (!ConfirmDiscard()) return;
+    const std::string path = RecentPictures[std::size_t(tag)];
+    Jigsaw.ZoomPercent = 100;
+    CheckZoomItem(100);
+    Jigsaw.GameFileName.reset();
+    StartGame(path);
+}
+
+void TFormMain::ReopenGameMenuClick(int) {}
+
+void TFormMain::SaveGameMenuClick() {}
+
+void TFormMain::BestTimesMenuClick() {}
+
+void TFormMain::PrintMenuClick() {}
+
+void TFormMain::SendMenuClick() {}
+
+void TFormMain::ExitMenuClick() {
+    close();
+}
+
+void TFormMain::BeginnerMenuClick(QAction* item) {
+    if (ConfirmDiscard()) {
+        Jigsaw.SetLevel(item->data().toInt());
+        CheckLevelItem();
+        StartGame(Jigsaw.ImageFileName);
+    } else {
+        // The click has toggled the item already.
+        CheckLevelItem();
+    }
+}
+
+void TFormMain::NormalMenuClick(QAction* item) {
+    if (ConfirmDiscard()) {
+        Jigsaw.ZoomPercent = item->data().toInt();
+        CheckZoomItem(Jigsaw.ZoomPercent);
+        StartGame(Jigsaw.ImageFileName);
+    } else {
+        CheckZoomItem(Jigsaw.ZoomPercent);
+    }
+}
+
+void TFormMain::Screen1MenuClick() {
+    SelectScreen(0);
+}
+
+void TFormMain::Screen2MenuClick() {
+    SelectScreen(1);
+}
+
+void TFormMain::ArrangeGridMenuClick() {
+    Jigsaw.Placement = 1;
+    CheckPlacementItem();
+    if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ArrangeInGrid();
+}
+
+void TFormMain::RandomMenuClick() {
+    Jigsaw.Placement = 2;
+    CheckPlacementItem();
+    if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ScatterPieces();
+}
+
+void TFormMain::ShowThumbnailMenuClick() {
+    // No thumbnail window yet: nothing is shown, so nothing stays ticked.
+    ShowThumbnailMenu->setChecked(false);
+    ButtonThumbnail->setChecked(false);
+}
+
+void TFormMain::FullScreenMenuClick() {
+    BusyCursor busy;
+    // The tick shows the stored setting, not the window's state.
+    FullScreenMenu->setChecked(FullScreen);
+    BorderNone = !BorderNone;
+    // Changing the frame hides the window; it comes back at the new size, and the play area rebuilds
+    // its images on the resize.
+    // Qt drops the frameless hint while title-bar hints are set, so the whole set is replaced.
+    setWindowFlags(BorderNone ? NoBorder : SingleBorder);
+    FitToScreen();
+    show();
+}
+
+void TFormMain::SetMusicMenuClick() {}
+
+void TFormMain::SetBackgroundMenuClick() {
+    const QColor chosen = QColorDialog::getColor(ToQColor(Jigsaw.BackgroundColor), this);
+    if (chosen.isValid()) Jigsaw.SetBackgroundColor(FromQColor(chosen));
+}
+
+void TFormMain::HelpContentsMenuClick() {}
+
+void TFormMain::CorvaneHomePageMenuClick() {}
+
+void TFormMain::MosvikHomePageMenuClick() {}
+
+void TFormMain::FreePicturesMenuClick() {}
+
+void TFormMain::AboutMenuClick() {}
+
+} // namespace mosvik

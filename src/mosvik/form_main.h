@@ -1,0 +1,214 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/game.h"
+#include "game/host.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace mosvik {
+
+class PlayAreaWidget;
+class TFormProgress;
+
+// The main window of mosvik. It owns the game, turns menu and toolbar commands and mouse events into
+// game calls, shows what the game asks through Host, and keeps menus, ticks, buttons and the status
+// bar in step with the game. The components are public so tests can trigger and inspect them.
+class TFormMain : public QMainWindow, public Host {
+    Q_OBJECT
+  public:
+    // arguments are the command-line arguments after the program name; relative ones are resolved
+    // against the current directory at construction, before the window makes the program folder
+    // current.
+    explicit TFormMain(QStringList arguments = {}, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Host
+    Answer Ask(std::string_view text, Icon icon, Buttons buttons) override;
+    void ProgressBegin(int maximum) override;
+    void ProgressSet(int position) override;
+    void ProgressEnd() override;
+    void Invalidate() override;
+    void ShowRect(const Image32& from, const Rect& area) override;
+    void ConfineCursor(const Rect& area) override;
+    void ReleaseCursor() override;
+    std::uint32_t TickCount() override;
+
+    // Starts a new game from a picture file (UTF-8; nullopt cuts nothing and leaves the play area
+    // empty) and brings screen, zoom tick, status bar and the game commands in line. True when a
+    // playable puzzle lies on the play area.
+    bool StartGame(const std::optional<std::string>& path);
+    // Rewrites the three status panels from the game.
+    void UpdateStatus();
+    void CheckLevelItem();
+    // Ticks the zoom item whose Tag is percent; any other value leaves none ticked.
+    void CheckZoomItem(int percent);
+    // Ticks the screen's menu item and presses its button; screen is 0 or 1.
+    void CheckScreenItem(int screen);
+    void CheckPlacementItem();
+    // Returns false when the player cancels leaving the game in progress.
+    bool ConfirmDiscard();
+
+    // Commands.
+    void NewGameMenuClick();
+    void OpenImageMenuClick();
+    void LoadGameMenuClick();
+    // tag is the index into RecentPictures / RecentGames, 0 to 3.
+    void ReopenMenuClick(int tag);
+    void ReopenGameMenuClick(int tag);
+    void SaveGameMenuClick();
+    void BestTimesMenuClick();
+    void PrintMenuClick();
+    void SendMenuClick();
+    void ExitMenuClick();
+    // item is one of the four level items; its Tag is the level.
+    void BeginnerMenuClick(QAction* item);
+    // item is one of the eight zoom items; its Tag is the zoom in percent.
+    void NormalMenuClick(QAction* item);
+    void Screen1MenuClick();
+    void Screen2MenuClick();
+    void ArrangeGridMenuClick();
+    void RandomMenuClick();
+    void ShowThumbnailMenuClick();
+    void FullScreenMenuClick();
+    void SetMusicMenuClick();
+    void SetBackgroundMenuClick();
+    void HelpContentsMenuClick();
+    void CorvaneHomePageMenuClick();
+    void MosvikHomePageMenuClick();
+    void FreePicturesMenuClick();
+    void AboutMenuClick();
+    void TimerTimer();
+
+    // Returns true while the window has neither caption nor border (the full-screen command).
+    bool IsBorderNone() const { return BorderNone; }
+
+    // The filter of the open-picture dialog, in the "description|patterns" form.
+    static const QString PictureFilter;
+
+    // Declared first: the widgets below refer to it.
+    Game Jigsaw;
+
+    QMenu* GameMenu = nullptr;
+    QAction* NewGameMenu = nullptr;
+    QAction* OpenImageMenu = nullptr;
+    QAction* LoadGameMenu = nullptr;
+    QMenu* ReopenSubmenu = nullptr;
+    QAction* ReopenMenu = nullptr;
+    QAction* SaveGameMenu = nullptr;
+    QAction* BestTimesMenu = nullptr;
+    QAction* PrintMenu = nullptr;
+    QAction* SendMenu = nullptr;
+    QAction* ExitMenu = nullptr;
+    QMenu* LevelMenu = nullptr;
+    QAction* BeginnerMenu = nullptr;
+    QAction* NoviceMenu = nullptr;
+    QAction* IntermediateMenu = nullptr;
+    QAction* AdvancedMenu = nullptr;
+    QMenu* ResizeMenu = nullptr;
+    QAction* NormalMenu = nullptr;
+    QAction* Zoom125Menu = nullptr;
+    QAction* Zoom150Menu = nullptr;
+    QAction* Zoom90Menu = nullptr;
+    QAction* Zoom80Menu = nullptr;
+    QAction* Zoom70Menu = nullptr;
+    QAction* Zoom60Menu = nullptr;
+    QAction* Zoom50Menu = nullptr;
+    QMenu* ScreenMenu = nullptr;
+    QAction* Screen1Menu = nullptr;
+    QAction* Screen2Menu = nullptr;
+    QMenu* PiecesMenu = nullptr;
+    QAction* ArrangeGridMenu = nullptr;
+    QAction* RandomMenu = nullptr;
+    QMenu* OptionsMenu = nullptr;
+    QAction* ShowThumbnailMenu = nullptr;
+    QAction* FullScreenMenu = nullptr;
+    QAction* SetMusicMenu = nullptr;
+    QAction* SetBackgroundMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QAction* HelpContentsMenu = nullptr;
+    QAction* CorvaneHomePageMenu = nullptr;
+    QAction* MosvikHomePageMenu = nullptr;
+    QAction* FreePicturesMenu = nullptr;
+    QAction* AboutMenu = nullptr;
+
+    // The toolbar panel at the left edge, Game::Variant().PanelWidth pixels wide.
+    QToolBar* PanelToolbar = nullptr;
+    QAction* ButtonNewGame = nullptr;
+    QAction* ButtonOpenImage = nullptr;
+    QAction* ButtonLoadGame = nullptr;
+    QAction* ButtonSaveGame = nullptr;
+    QAction* ButtonBestTimes = nullptr;
+    QAction* ButtonScreen1 = nullptr;
+    QAction* ButtonScreen2 = nullptr;
+    QAction* ButtonThumbnail = nullptr;
+    QAction* ButtonSetMusic = nullptr;
+    QAction* ButtonSetBackground = nullptr;
+    QActionGroup* ScreenButtons = nullptr;
+
+    // Panel 0 the elapsed time, 1 the grid size, 2 the picture path.
+    std::array<QLabel*, 3> StatusPanels{};
+    QTimer* Timer = nullptr;
+    PlayAreaWidget* PlayArea = nullptr;
+    // Exists only while a puzzle is cut.
+    std::unique_ptr<TFormProgress> FormProgress;
+
+    // Menu items of the recent pictures and saved games; Tag i is the index into the lists.
+    std::array<QAction*, 4> RecentPictureItems{};
+    std::array<QAction*, 4> RecentGameItems{};
+    std::int16_t RecentPictureCount = 0;
+    std::int16_t RecentGameCount = 0;
+    std::array<std::string, 4> RecentPictures;
+    std::array<std::string, 4> RecentGames;
+
+    bool FirstShow = true;
+    // The stored full-screen setting; only the tick of FullScreenMenu shows it.
+    bool FullScreen = false;
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+  private:
+    // The directory the program was started in, for the command-line argument.
+    QString StartDirectory;
+    QStringList Arguments;
+    bool BorderNone = false;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
+    QAction* AddButton(const QString& hint, int image, void (TFormMain::*handler)());
+    // Enables the commands that need a picture: save, best times, print and send.
+    void EnableGameCommands();
+    // Covers the screen's work area, or the whole screen without a border, and fixes the size there.
+    void FitToScreen();
+    void OpenCommandLine();
+    void SelectScreen(int screen);
+
+    // Hooks for the settings, recent lists and saved games, which arrive with their own code.
+    void LoadSettings();
+    void SaveSettings();
+    void AddRecentPicture(int position, const std::string& path);
+    void LoadGameFile(const QString& path);
+};
+
+} // namespace mosvik

@@ -1,0 +1,21 @@
+#include <QIcon>
+
+#include "mosvik/form_main.h"
+#include "ui/application.h"
+
+int main(int argc, char** argv) {
+    mosvik::Application app(argc, argv);
+    // Without a desktop session Qt looks only at hicolor, which has no action icons.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    int result = 0;
+    try {
+        mosvik::TFormMain formMain(app.arguments().mid(1));
+        formMain.show();
+        result = app.exec();
+    } catch (const std::exception& e) {
+        mosvik::Application::ShowException(QString::fromUtf8(e.what()));
+        result = 1;
+    }
+    return result;
+}

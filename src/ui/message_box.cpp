@@ -1,0 +1,44 @@
+#include "ui/message_box.h"
+
+#include <QMessageBox>
+
+namespace mosvik {
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons buttons) {
+    const QString message = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (buttons == Buttons::Ok) {
+        QMessageBox box(ToQtIcon(icon), QStringLiteral("Mosvik"), message, QMessageBox::Ok, parent);
+        box.exec();
+        return Answer::Ok;
+    }
+    QMessageBox box(ToQtIcon(icon), QStringLiteral("Mosvik"), message,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+} // namespace mosvik

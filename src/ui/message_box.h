@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "game/host.h"
+
+class QWidget;
+
+namespace mosvik {
+
+// Shows a modal box captioned "Mosvik" with the icon and buttons asked for and returns the button
+// chosen. text is UTF-8. Closing a Yes/No/Cancel box without a button counts as Cancel, an OK box
+// always answers Ok.
+Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons buttons);
+
+} // namespace mosvik

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "raster/image32.h"
+#include "raster/rect.h"
+
+namespace mosvik {
+
+class Game;
+
+// The play area: shows the game's play-area image and passes the mouse to the game. The widget's own
+// coordinates are play-area coordinates. It keeps a front copy of what is on screen, so painting is a
+// single copy and never touches the game's images, which may be half-composed at that moment.
+class PlayAreaWidget : public QWidget {
+    Q_OBJECT
+  public:
+    // game must outlive the widget's events; the widget does not own it.
+    explicit PlayAreaWidget(Game& game, QWidget* parent = nullptr);
+
+    // Copies the whole buffer to the screen; null shows the plain background colour.
+    void ShowWhole(const Image32* buffer);
+    // Copies the part area (play-area coordinates, clipped to both images) of from to the screen.
+    void ShowRect(const Image32& from, const Rect& area);
+    // Keeps the positions passed to the game inside area (play-area coordinates, Right and Bottom
+    // exclusive) until ReleaseCursor.
+    void ConfineCursor(const Rect& area);
+    void ReleaseCursor();
+    // Returns the rectangle positions are kept in, or nothing while the cursor is free.
+    const std::optional<Rect>& CursorConfinement() const { return Confinement; }
+
+    // True while the puzzle is printed: what the front image does not cover is white instead of the
+    // background colour.
+    bool Printing = false;
+
+    const Image32& FrontImage() const { return Front; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    Game& Jigsaw;
+    Image32 Front;
+    std::optional<Rect> Confinement;
+
+    void RecreateBuffers();
+    QPoint PlayPoint(const QMouseEvent* event) const;
+};
+
+} // namespace mosvik
