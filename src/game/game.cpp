@@ -106,8 +106,11 @@ void Game::SetBackgroundColor(Color color) {
 void Game::RecreateBuffers(int playWidth, int playHeight) {
     PlayWidth = std::max(playWidth, 0);
     PlayHeight = std::max(playHeight, 0);
-    BackgroundBuffer = std::make_unique<Image32>(PlayWidth + 1, PlayHeight);
-    PlayBuffer = std::make_unique<Image32>(PlayWidth + 1, PlayHeight);
+    // Images of the right size are kept: rendering overwrites them whole.
+    if (!PlayBuffer || PlayBuffer->Width() != PlayWidth + 1 || PlayBuffer->Height() != PlayHeight) {
+        BackgroundBuffer = std::make_unique<Image32>(PlayWidth + 1, PlayHeight);
+        PlayBuffer = std::make_unique<Image32>(PlayWidth + 1, PlayHeight);
+    }
     RenderPlayArea();
     Window.Invalidate();
 }
@@ -171,7 +174,7 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
         if (PictureWidth == int(w) && PictureHeight == int(h)) {
             Picture = std::make_unique<mosvik::Picture>(std::move(full));
         } else {
-            Picture = std::make_unique<mosvik::Picture>(PictureWidth, PictureHeight);
+            Picture = std::make_unique<mosvik::Picture>(PictureWidth, PictureHeight, mosvik::Picture::Uninitialized{});
             StretchColorOnColor(full, *Picture);
         }
         ThumbnailPicture = std::make_unique<mosvik::Picture>(*Picture);

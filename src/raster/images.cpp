@@ -1,3 +1,4 @@
+#include <cstring>
 #include <stdexcept>
 
 #include "raster/image32.h"
@@ -17,9 +18,28 @@ void CheckSize(int width, int height) {
 }
 } // namespace
 
-Picture::Picture(int width, int height) : W(width), H(height) {
+Picture::Picture(int width, int height) : Picture(width, height, Uninitialized{}) {
+    std::memset(Pixels.get(), 0, ByteCount());
+}
+
+Picture::Picture(int width, int height, Uninitialized) : W(width), H(height) {
     CheckSize(width, height);
-    Pixels.assign(std::size_t(width) * height * 3, 0);
+    Pixels.reset(new std::uint8_t[ByteCount()]);
+}
+
+Picture::Picture(const Picture& other) : W(other.W), H(other.H) {
+    Pixels.reset(new std::uint8_t[ByteCount()]);
+    if (ByteCount()) std::memcpy(Pixels.get(), other.Pixels.get(), ByteCount());
+}
+
+Picture& Picture::operator=(const Picture& other) {
+    if (this != &other) *this = Picture(other);
+    return *this;
+}
+
+bool Picture::operator==(const Picture& other) const {
+    return W == other.W && H == other.H &&
+           (ByteCount() == 0 || std::memcmp(Pixels.get(), other.Pixels.get(), ByteCount()) == 0);
 }
 
 void Picture::SetPixel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -58,7 +58,7 @@ struct DecodeResult {
 // Allocates the target picture; returns its first row, or null when memory runs out.
 unsigned char* AllocateTarget(Picture* target, int width, int height) noexcept {
     try {
-        *target = Picture(width, height);
+        *target = Picture(width, height, Picture::Uninitialized{});
         return target->Row(0);
     } catch (...) {
         return nullptr;
@@ -123,7 +123,11 @@ bool DecodeJpeg(std::FILE* file, DecodeResult* result) {
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned char* target = pixels + stride * cinfo.output_scanline;
         JSAMPROW row = cmyk ? cmykRow : target;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            // The decoder gave up early: the rows not decoded stay black.
+            std::memset(target, 0, stride * (cinfo.output_height - cinfo.output_scanline));
+            break;
+        }
         if (cmyk) {
             CmykRowToBgr(cmykRow, int(cinfo.output_width), cinfo.saw_Adobe_marker);
             std::memcpy(target, cmykRow, stride);

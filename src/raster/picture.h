@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "raster/rect.h"
 
@@ -11,29 +11,39 @@ namespace mosvik {
 // play-area pixels), rows top to bottom without padding.
 class Picture {
 public:
+    // Marks a constructor that leaves the pixels unset, for pictures about to be overwritten whole.
+    struct Uninitialized {};
+
     Picture() = default;
     // Creates a black picture; throws std::length_error for a negative or absurd size.
     Picture(int width, int height);
+    Picture(int width, int height, Uninitialized);
+    Picture(const Picture& other);
+    Picture& operator=(const Picture& other);
+    Picture(Picture&&) noexcept = default;
+    Picture& operator=(Picture&&) noexcept = default;
 
     int Width() const { return W; }
     int Height() const { return H; }
     bool IsEmpty() const { return W == 0 || H == 0; }
     int Stride() const { return W * 3; }
 
-    std::uint8_t* Row(int y) { return Pixels.data() + std::size_t(y) * Stride(); }
-    const std::uint8_t* Row(int y) const { return Pixels.data() + std::size_t(y) * Stride(); }
+    std::uint8_t* Row(int y) { return Pixels.get() + std::size_t(y) * Stride(); }
+    const std::uint8_t* Row(int y) const { return Pixels.get() + std::size_t(y) * Stride(); }
 
     // Sets a pixel from 8-bit red, green and blue; for tests and converters.
     void SetPixel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b);
     // Returns a pixel as 0x00RRGGBB.
     std::uint32_t PixelRgb(int x, int y) const;
 
-    bool operator==(const Picture&) const = default;
+    bool operator==(const Picture& other) const;
 
 private:
+    std::size_t ByteCount() const { return std::size_t(W) * H * 3; }
+
     int W = 0;
     int H = 0;
-    std::vector<std::uint8_t> Pixels;
+    std::unique_ptr<std::uint8_t[]> Pixels;
 };
 
 } // namespace mosvik

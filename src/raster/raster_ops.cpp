@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace mosvik {
 
@@ -38,11 +39,19 @@ void Fill(Image32& dst, const Rect& area, Color color) {
     for (int y = r.Top; y < r.Bottom; ++y) std::fill(dst.Row(y) + r.Left, dst.Row(y) + r.Right, p);
 }
 
+// Bits [from, to) of one byte, counted from the left (bit 7 = pixel 0).
+static inline std::uint8_t BitRange(int from, int to) { return std::uint8_t((0xFF >> from) & (0xFF << (8 - to))); }
+
 void Fill(Mask& dst, const Rect& area, bool black) {
     Rect r = Intersect(area, dst.Bounds());
     if (r.IsEmpty()) return;
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) dst.SetBlack(x, y, black);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        std::uint8_t* row = dst.Row(y);
+        for (int bi = r.Left >> 3; bi <= (r.Right - 1) >> 3; ++bi) {
+            std::uint8_t m = BitRange(std::max(r.Left - bi * 8, 0), std::min(r.Right - bi * 8, 8));
+            row[bi] = black ? std::uint8_t(row[bi] & ~m) : std::uint8_t(row[bi] | m);
+        }
+    }
 }
 
 void Fill(ShadeMap& dst, const Rect& area, std::uint8_t index) {
@@ -94,12 +103,22 @@ void Blt(Image32& dst, int dx, int dy, int w, int h, const Mask& src, int sx, in
 void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop) {
     if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
     if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
+    // The source row is copied behind two bytes of padding so that any bit offset reads whole bytes.
+    std::vector<std::uint8_t> padded(std::size_t(src.Stride()) + 4, 0xFF);
+    const int shift = sx - dx + 16; // padded bit position of destination bit 0
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            bool d = !dst.IsBlack(dx + x, dy + y);
-            bool s = !src.IsBlack(sx + x, sy + y);
-            bool r = rop == Rop::Copy ? s : rop == Rop::And ? (d && s) : (d || s);
-            dst.SetBlack(dx + x, dy + y, !r);
+        std::copy(src.Row(sy + y), src.Row(sy + y) + src.Stride(), padded.begin() + 2);
+        std::uint8_t* row = dst.Row(dy + y);
+        for (int bi = dx >> 3; bi <= (dx + w - 1) >> 3; ++bi) {
+            const int bit = bi * 8 + shift;
+            const int at = bit >> 3, off = bit & 7;
+            const unsigned pair = (unsigned(padded[std::size_t(at)]) << 8) |
+                                  (std::size_t(at) + 1 < padded.size() ? padded[std::size_t(at) + 1] : 0xFF);
+            const std::uint8_t sbits = std::uint8_t(pair >> (8 - off));
+            const std::uint8_t m = BitRange(std::max(dx - bi * 8, 0), std::min(dx + w - bi * 8, 8));
+            const std::uint8_t d = row[bi];
+            std::uint8_t r = rop == Rop::Copy ? sbits : rop == Rop::And ? std::uint8_t(d & sbits) : std::uint8_t(d | sbits);
+            row[bi] = std::uint8_t((d & ~m) | (r & m));
         }
     }
 }
@@ -146,8 +165,10 @@ void Invert(Image32& dst, const Rect& area) {
 
 void Invert(Mask& dst, const Rect& area) {
     Rect r = Intersect(area, dst.Bounds());
+    if (r.IsEmpty()) return;
     for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) dst.Row(y)[x >> 3] ^= std::uint8_t(0x80 >> (x & 7));
+        for (int bi = r.Left >> 3; bi <= (r.Right - 1) >> 3; ++bi)
+            dst.Row(y)[bi] ^= BitRange(std::max(r.Left - bi * 8, 0), std::min(r.Right - bi * 8, 8));
 }
 
 void StretchColorOnColor(const Picture& src, Picture& dst) {

@@ -1,0 +1,284 @@
+#include "game/best_times.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "game/game.h"
+#include "game/profile_file.h"
+
+namespace mosvik {
+
+namespace {
+
+constexpr std::int32_t MaxSeconds = std::numeric_limits<std::int32_t>::max();
+
+// The decimal number in at most the first two characters, as atoi reads it (leading spaces, a sign).
+int TwoDigitNumber(std::string_view text) {
+    text = text.substr(0, 2);
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+// A non-negative decimal number after optional spaces, saturating; anything else reads as 0.
+std::int64_t Decimal(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), MaxSeconds);
+    return value;
+}
+
+std::string Printf2(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d", value);
+    return text;
+}
+
+std::string SizeText(GridSize size) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d x %2d (%d pieces)", size.Rows, size.Columns, size.Rows * size.Columns);
+    return text;
+}
+
+std::string CleanName(std::string_view name) {
+    std::string clean(name);
+    std::replace_if(clean.begin(), clean.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }, ' ');
+    return clean;
+}
+
+// Joins head, the cleaned name and tail, shortening the name at a UTF-8 character boundary so
+// the whole stays within MaxEntryChars.
+std::string FitName(const std::string& head, std::string_view name, const std::string& tail) {
+    std::string clean = CleanName(name);
+    std::size_t room = MaxEntryChars > head.size() + tail.size() ? MaxEntryChars - head.size() - tail.size() : 0;
+    if (clean.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+        clean.resize(cut);
+    }
+    return head + clean + tail;
+}
+
+// Turns a stored value into the display form; nothing when it is too short to be an entry.
+std::optional<std::string> DisplayForm(std::string s) {
+    if (s.size() < 4) return std::nullopt;
+    if (s[1] == '~') s.insert(0, " ");
+    const std::size_t first = s.find('~');
+    if (first != std::string::npos) {
+        s[first] = 'x';
+        if (std::size_t second = s.find('~', first + 1); second != std::string::npos) s[second] = '\t';
+    }
+    if (std::size_t last = s.rfind('~'); last != std::string::npos) {
+        s[last] = '\t';
+        auto seconds = std::int32_t(Decimal(std::string_view(s).substr(last + 1)));
+        s.resize(last + 1);
+        s += FormatTime(seconds);
+    } else {
+        s = FormatTime(0);
+    }
+    if (first != std::string::npos) {
+        GridSize size = ParseSize(s);
+        std::size_t tab = s.find('\t');
+        std::string rest = tab == std::string::npos ? std::string() : s.substr(tab);
+        s = s.substr(0, std::min(first, s.size())) + " x " + Printf2(size.Columns) + " (" +
+            std::to_string(size.Rows * size.Columns) + " pieces)" + rest;
+    }
+    return s;
+}
+
+BestTimeRow SplitDisplay(const std::string& display) {
+    BestTimeRow row;
+    row.Size = SizeText(ParseSize(display));
+    std::size_t firstTab = display.find('\t'), lastTab = display.rfind('\t');
+    if (firstTab == std::string::npos) {
+        row.Time = display;
+    } else {
+        row.Name = display.substr(firstTab + 1, lastTab - firstTab - (lastTab > firstTab ? 1 : 0));
+        row.Time = display.substr(lastTab + 1);
+    }
+    return row;
+}
+
+// One reading of the table: the section's keys, looked up without rereading the file.
+class Snapshot {
+public:
+    explicit Snapshot(const BestTimesTable& table) {
+        if (!table.SectionName()) return;
+        if (auto text = LoadProfileFile(table.IniFileName())) Keys = text->Section(*table.SectionName());
+    }
+    // The value of a key as a profile read with the default and buffer length gives it.
+    std::string Value(int index, std::string_view defaultValue, std::size_t maxChars) const {
+        auto it = Keys.find(std::to_string(index));
+        std::string value = it == Keys.end() ? std::string(defaultValue) : it->second;
+        if (value.size() > maxChars) value.resize(maxChars);
+        return value;
+    }
+    std::optional<std::string> Entry(int index) const { return DisplayForm(Value(index, "0", MaxEntryChars)); }
+
+    struct Match {
+        int Index;
+        std::int32_t Seconds;
+    };
+    std::optional<Match> Find(int columns, int rows) const {
+        for (int i = 0;; ++i) {
+            auto entry = Entry(i);
+            if (!entry) return std::nullopt;
+            GridSize size = ParseSize(*entry);
+            if (size.Rows == rows && size.Columns == columns) return Match{i, ParseTime(SplitDisplay(*entry).Time)};
+        }
+    }
+
+private:
+    std::unordered_map<std::string, std::string> Keys;
+};
+
+} // namespace
+
+GridSize ParseSize(std::string_view text) {
+    GridSize size;
+    size.Rows = TwoDigitNumber(text);
+    std::size_t x = text.find('x');
+    if (x != std::string_view::npos) {
+        std::size_t i = x + 1;
+        while (i < text.size() && !(text[i] >= '0' && text[i] <= '9')) ++i;
+        size.Columns = TwoDigitNumber(text.substr(i));
+    }
+    return size;
+}
+
+std::string FormatTime(std::int32_t seconds) {
+    seconds = std::max(seconds, 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(seconds / 3600), int(seconds % 3600 / 60),
+                  int(seconds % 60));
+    return text;
+}
+
+std::int32_t ParseTime(std::string_view text) {
+    std::size_t firstColon = text.find(':'), lastColon = text.rfind(':');
+    if (firstColon == std::string_view::npos) return std::int32_t(Decimal(text));
+    std::int64_t hours = Decimal(text.substr(0, firstColon));
+    std::int64_t minutes =
+        lastColon > firstColon ? Decimal(text.substr(firstColon + 1, lastColon - firstColon - 1)) : 0;
+    std::int64_t seconds = Decimal(text.substr(lastColon + 1));
+    return std::int32_t(std::min<std::int64_t>(hours * 3600 + minutes * 60 + seconds, MaxSeconds));
+}
+
+std::string FormatEntry(int rows, int columns, std::string_view name, std::int32_t seconds) {
+    return FitName(Printf2(rows) + "~" + Printf2(columns) + " (" + std::to_string(rows * columns) + " pieces)~",
+                   name, "~" + std::to_string(seconds));
+}
+
+std::string FormatShortEntry(int rows, int columns, std::string_view name, std::int32_t seconds) {
+    return FitName(Printf2(rows) + "~" + Printf2(columns) + "~", name, "~" + std::to_string(seconds));
+}
+
+void BestTimesTable::SetTable(const std::filesystem::path& scoresFolder,
+                              const std::optional<std::string>& picturePath) {
+    Section = picturePath;
+    std::string name = "Scores";
+    if (picturePath) {
+        std::size_t slash = picturePath->find_last_of("/\\");
+        if (slash != std::string::npos && slash + 1 < picturePath->size()) {
+            // One character: a whole UTF-8 sequence, not a lone lead byte.
+            std::size_t end = slash + 2;
+            while (end < picturePath->size() && (static_cast<unsigned char>((*picturePath)[end]) & 0xC0) == 0x80)
+                ++end;
+            name += picturePath->substr(slash + 1, end - slash - 1);
+        }
+    }
+    File = scoresFolder / std::filesystem::u8path(name + ".ini");
+}
+
+std::optional<std::string> BestTimesTable::ReadEntry(int index) const { return Snapshot(*this).Entry(index); }
+
+bool BestTimesTable::IsBestTime(int columns, int rows, std::int32_t seconds) const {
+    auto match = Snapshot(*this).Find(columns, rows);
+    return !match || match->Seconds == 0 || match->Seconds > seconds;
+}
+
+void BestTimesTable::RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const {
+    if (!Section) return;
+    Snapshot table(*this);
+    int key;
+    if (auto match = table.Find(columns, rows)) {
+        if (match->Seconds != 0 && match->Seconds <= seconds) return;
+        key = match->Index;
+    } else {
+        key = 0;
+        while (!table.Value(key, "", 8).empty()) ++key;
+    }
+    WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds));
+}
+
+std::vector<BestTimeRow> BestTimesTable::Rows() const {
+    Snapshot table(*this);
+    std::vector<BestTimeRow> rows;
+    for (int i = 0;; ++i) {
+        auto entry = table.Entry(i);
+        if (!entry) return rows;
+        rows.push_back(SplitDisplay(*entry));
+    }
+}
+
+void BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
+    if (rows.empty() || !Section) return;
+    auto text = LoadProfileFile(File);
+    if (!text) return;
+    text->DeleteSection(*Section);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        GridSize size = ParseSize(rows[i].Size);
+        if (size.Rows == 0 || size.Columns == 0) continue;
+        text->Set(*Section, std::to_string(i),
+                  FormatShortEntry(size.Rows, size.Columns, rows[i].Name, ParseTime(rows[i].Time)));
+    }
+    StoreProfileFile(File, *text);
+}
+
+std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& userDataFolder) {
+    std::error_code error;
+    const std::filesystem::path beside = programFolder / "Scores";
+    std::filesystem::create_directories(beside, error);
+    if (std::filesystem::is_directory(beside, error)) {
+        // Only a file actually written proves the folder usable (permissions, read-only media).
+        const std::filesystem::path probe = beside / ".mosvik-write-probe";
+        bool writable = static_cast<bool>(std::ofstream(probe, std::ios::binary | std::ios::trunc));
+        std::filesystem::remove(probe, error);
+        if (writable) return beside;
+    }
+    const std::filesystem::path own = userDataFolder / "Scores";
+    std::filesystem::create_directories(own, error);
+    return own;
+}
+
+SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
+                               std::string& lastPlayerName, const NameBox& askName) {
+    const std::int32_t seconds = std::int32_t(game.StopTick - game.StartTick) / 1000;
+    BestTimesTable table;
+    bool best = false;
+    if (game.ImageFileName) {
+        table.SetTable(scoresFolder, game.ImageFileName);
+        best = table.IsBestTime(game.Columns, game.Rows, seconds);
+    }
+    if (!best) {
+        host.Ask("Congratulations. You solved the puzzle.", Icon::Information, Buttons::Ok);
+        return SolvedOutcome::Congratulated;
+    }
+    auto name = askName("You have the best time. Please enter your name:", lastPlayerName);
+    if (!name) return SolvedOutcome::NameCancelled;
+    lastPlayerName = *name;
+    table.RecordTime(game.Columns, game.Rows, *name, seconds);
+    return SolvedOutcome::Recorded;
+}
+
+} // namespace mosvik

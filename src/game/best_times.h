@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mosvik {
+
+class Game;
+class Host;
+
+// The longest stored value ReadEntry looks at, in bytes; FormatEntry shortens names so that the
+// whole entry fits (a longer one would lose its time when read back).
+inline constexpr std::size_t MaxEntryChars = 98;
+
+struct GridSize {
+    int Rows = 0;
+    int Columns = 0;
+};
+
+// Reads rows from the first two characters and columns from the two characters after the first
+// "x" and any non-digits following it; a number that is missing reads as 0.
+GridSize ParseSize(std::string_view text);
+// Formats seconds as "%02d:%02d:%02d" (hours not limited); negative seconds count as 0.
+std::string FormatTime(std::int32_t seconds);
+// Reads "h:m:s" back into seconds (saturating at the largest int32); fields that are missing or
+// not decimal read as 0.
+std::int32_t ParseTime(std::string_view text);
+// Returns the stored form "RR~CC (N pieces)~name~seconds". CR, LF, TAB and other control
+// characters in the name become spaces (a line break would split the ".ini" line, a TAB the shown
+// columns), and the name is shortened at a character boundary so the entry fits MaxEntryChars.
+std::string FormatEntry(int rows, int columns, std::string_view name, std::int32_t seconds);
+// Returns the shortened form the dialog's OK button writes: "RR~CC~name~seconds", name cleaned as above.
+std::string FormatShortEntry(int rows, int columns, std::string_view name, std::int32_t seconds);
+
+// One line of the best-times dialog: "RR x CC (N pieces)", the name, and "hh:mm:ss".
+struct BestTimeRow {
+    std::string Size;
+    std::string Name;
+    std::string Time;
+};
+
+// The best-times table of one picture: the section named by the picture path in the ".ini" file
+// chosen by the first character of the picture's file name. Nothing is cached between calls, and
+// no failure is reported: a missing file or section reads as an empty table, a failed write is lost.
+class BestTimesTable {
+public:
+    // Names the table: scoresFolder/"Scores" + first character of the file name + ".ini", and the
+    // picture path as the section. Without a picture the table is empty and never written.
+    void SetTable(const std::filesystem::path& scoresFolder, const std::optional<std::string>& picturePath);
+
+    // Returns entry index in display form ("RR x CC (N pieces)\tname\thh:mm:ss"), or nothing when
+    // the table ends there (missing key or a value shorter than 4 characters).
+    std::optional<std::string> ReadEntry(int index) const;
+    // True when no entry of the grid exists, its time is 0, or it is slower than seconds.
+    bool IsBestTime(int columns, int rows, std::int32_t seconds) const;
+    // Writes the entry if it is a best time: over the grid's entry, or into the first empty key.
+    void RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const;
+
+    // The table as the dialog lists it, in key order, up to its end.
+    std::vector<BestTimeRow> Rows() const;
+    // The dialog's OK button: unless rows is empty, replaces the section by rows in the given
+    // order, keys from "0", short form; a row whose size reads as 0 rows or 0 columns leaves its key out.
+    void Rewrite(const std::vector<BestTimeRow>& rows) const;
+
+    const std::optional<std::string>& SectionName() const { return Section; }
+    const std::filesystem::path& IniFileName() const { return File; }
+
+private:
+    std::optional<std::string> Section;
+    std::filesystem::path File;
+};
+
+// Returns the folder that holds the "Scores" files: "Scores" in the program folder when it exists
+// or can be created there and a file can be written in it; otherwise "Scores" in userDataFolder
+// (created when needed). Never fails: the result may still be unwritable, and writes are then lost.
+std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& userDataFolder);
+
+// What the solved-puzzle routine did, so the window knows whether to show the table.
+enum class SolvedOutcome {
+    Congratulated, // not a best time: the congratulation was shown
+    Recorded,      // a best time was recorded: show the best-times dialog of ImageFileName
+    NameCancelled, // a best time, but the player cancelled the name box: nothing recorded or shown
+};
+
+// Shows the input box captioned "Mosvik" with the prompt and initial text; nothing on cancel.
+using NameBox = std::function<std::optional<std::string>(std::string_view prompt, std::string_view initial)>;
+
+// The best-time part of PuzzleSolved, run after the clock was stopped (StopTick set): takes the
+// time (StopTick - StartTick) / 1000, asks for a name when it beats the picture's table (offering
+// lastPlayerName, which it updates) and records it, or congratulates through host.
+SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
+                               std::string& lastPlayerName, const NameBox& askName);
+
+} // namespace mosvik

@@ -1,0 +1,189 @@
+#include "game/profile_file.h"
+
+#include <algorithm>
+
+#include "game/safe_file.h"
+
+namespace mosvik {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), Fold);
+    return folded;
+}
+
+// A name or value as it can stand on one line: CR, LF and NUL become spaces, then it is trimmed.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return std::string(Trim(line));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Fold(x) == Fold(y);
+           });
+}
+
+// The name of a section line, or nothing. The name runs to the last "]" so that a picture path
+// holding "]" still names its own section.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    std::size_t close = t.rfind(']');
+    if (close == std::string_view::npos || close == 0) return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view Key;
+    std::string_view Value;
+};
+
+// A "key=value" line (a line starting with ";" is a comment), or nothing.
+std::optional<KeyLine> KeyOf(std::string_view line) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';') return std::nullopt;
+    std::size_t equals = t.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return KeyLine{Trim(t.substr(0, equals)), Trim(t.substr(equals + 1))};
+}
+
+} // namespace
+
+ProfileText::ProfileText(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        Lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::string> ProfileText::Get(std::string_view section, std::string_view key) const {
+    const std::string wantedSection = OneLine(section), wantedKey = OneLine(key);
+    bool inside = false;
+    for (const std::string& line : Lines) {
+        if (auto name = SectionOf(line)) {
+            if (inside) return std::nullopt;
+            inside = SameName(*name, wantedSection);
+        } else if (inside) {
+            if (auto entry = KeyOf(line); entry && SameName(entry->Key, wantedKey)) return std::string(entry->Value);
+        }
+    }
+    return std::nullopt;
+}
+
+std::unordered_map<std::string, std::string> ProfileText::Section(std::string_view section) const {
+    const std::string wanted = OneLine(section);
+    std::unordered_map<std::string, std::string> values;
+    bool inside = false;
+    for (const std::string& line : Lines) {
+        if (auto name = SectionOf(line)) {
+            if (inside) break;
+            inside = SameName(*name, wanted);
+        } else if (inside) {
+            if (auto entry = KeyOf(line)) values.try_emplace(Folded(entry->Key), entry->Value);
+        }
+    }
+    return values;
+}
+
+void ProfileText::Set(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string wantedSection = OneLine(section), wantedKey = OneLine(key);
+    std::string newLine = wantedKey + "=" + OneLine(value);
+    bool inside = false;
+    std::size_t insertAt = 0;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        if (auto name = SectionOf(Lines[i])) {
+            if (inside) break;
+            inside = SameName(*name, wantedSection);
+            insertAt = i + 1;
+        } else if (inside) {
+            auto entry = KeyOf(Lines[i]);
+            if (entry && SameName(entry->Key, wantedKey)) {
+                Lines[i] = newLine;
+                return;
+            }
+            if (!Trim(Lines[i]).empty()) insertAt = i + 1;
+        }
+    }
+    if (inside) {
+        Lines.insert(Lines.begin() + std::ptrdiff_t(insertAt), newLine);
+        return;
+    }
+    Lines.push_back("[" + wantedSection + "]");
+    Lines.push_back(newLine);
+}
+
+void ProfileText::DeleteSection(std::string_view section) {
+    const std::string wanted = OneLine(section);
+    std::vector<std::string> kept;
+    bool dropping = false;
+    for (std::string& line : Lines) {
+        if (auto name = SectionOf(line)) dropping = SameName(*name, wanted);
+        if (!dropping) kept.push_back(std::move(line));
+    }
+    Lines = std::move(kept);
+}
+
+std::string ProfileText::Text() const {
+    std::string text;
+    for (const std::string& line : Lines) text += line + "\r\n";
+    return text;
+}
+
+std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        if (error) return std::nullopt;
+        return ProfileText();
+    }
+    auto bytes = ReadSmallFile(file, MaxProfileFileSize);
+    if (!bytes) return std::nullopt;
+    return ProfileText(*bytes);
+}
+
+bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text) {
+    return ReplaceFile(file, text.Text()) == ReplaceResult::Replaced;
+}
+
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t maxChars) {
+    std::string value(Trim(defaultValue));
+    if (auto text = LoadProfileFile(file))
+        if (auto found = text->Get(section, key)) value = *found;
+    if (value.size() > maxChars) value.resize(maxChars);
+    return value;
+}
+
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    auto text = LoadProfileFile(file);
+    if (!text) return false;
+    text->Set(section, key, value);
+    return StoreProfileFile(file, *text);
+}
+
+bool DeleteProfileSection(const std::filesystem::path& file, std::string_view section) {
+    auto text = LoadProfileFile(file);
+    if (!text) return false;
+    text->DeleteSection(section);
+    return StoreProfileFile(file, *text);
+}
+
+} // namespace mosvik
