@@ -327,11 +327,19 @@ void TFormMain::FitToScreen() {
 
 bool TFormMain::event(QEvent* event) {
     switch (event->type()) {
+    // The clock's resume adds the time since the last pause, so it must only follow a pause: a
+    // window system may activate the window for the first time long after a game has started.
     case QEvent::WindowActivate:
-        Jigsaw.ResumeClock();
+        if (ClockPausedByFocus) {
+            ClockPausedByFocus = false;
+            Jigsaw.ResumeClock();
+        }
         break;
     case QEvent::WindowDeactivate:
-        Jigsaw.PauseClock();
+        if (!ClockPausedByFocus) {
+            ClockPausedByFocus = true;
+            Jigsaw.PauseClock();
+        }
         break;
     default:
         break;

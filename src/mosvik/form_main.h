@@ -188,6 +188,8 @@ class TFormMain : public QMainWindow, public Host {
     QString StartDirectory;
     QStringList Arguments;
     bool BorderNone = false;
+    // True between losing and regaining activation.
+    bool ClockPausedByFocus = false;
 
     void FormCreate();
     void FormShow();

@@ -362,6 +362,30 @@ TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
 }
 
+TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
+    ASSERT_TRUE(Form->StartGame(PicturePath));
+    Game& game = Form->Jigsaw;
+    auto send = [&](QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(Form.get(), &event);
+    };
+    // Whatever activation the window system reported before, the game's start is where the clock starts.
+    const std::uint32_t started = game.StartTick;
+    send(QEvent::WindowActivate);
+    EXPECT_EQ(game.StartTick, started) << "a gain of activation without a loss moved the clock";
+    EXPECT_TRUE(game.TimerEnabled);
+
+    send(QEvent::WindowDeactivate);
+    EXPECT_FALSE(game.TimerEnabled);
+    const std::uint32_t paused = game.StopTick;
+    send(QEvent::WindowDeactivate);
+    EXPECT_EQ(game.StopTick, paused) << "a second loss restarted the pause";
+    QTest::qWait(20);
+    send(QEvent::WindowActivate);
+    EXPECT_TRUE(game.TimerEnabled);
+    EXPECT_NE(game.StartTick, started) << "the pause was counted as playing time";
+}
+
 // Sends one mouse event to the play area at a play-area position.
 void SendMouse(QWidget* area, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
