@@ -24,12 +24,16 @@ std::string Folded(std::string_view text) {
     return folded;
 }
 
-// A name or value as it can stand on one line: CR, LF and NUL become spaces, then it is trimmed.
-std::string OneLine(std::string_view text) {
+// A value as it can stand on one line: CR, LF and NUL become spaces. It is written untrimmed, as
+// the Windows functions write it; reading trims it.
+std::string OneLineValue(std::string_view text) {
     std::string line(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
-    return std::string(Trim(line));
+    return line;
 }
+
+// A section or key name as it can stand on one line, trimmed as names are compared.
+std::string OneLine(std::string_view text) { return std::string(Trim(OneLineValue(text))); }
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -105,7 +109,7 @@ std::unordered_map<std::string, std::string> ProfileText::Section(std::string_vi
 
 void ProfileText::Set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string wantedSection = OneLine(section), wantedKey = OneLine(key);
-    std::string newLine = wantedKey + "=" + OneLine(value);
+    std::string newLine = wantedKey + "=" + OneLineValue(value);
     bool inside = false;
     std::size_t insertAt = 0;
     for (std::size_t i = 0; i < Lines.size(); ++i) {

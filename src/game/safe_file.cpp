@@ -1,38 +1,45 @@
 #include "game/safe_file.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
-
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 namespace mosvik {
 
 namespace {
 
-QString ToQString(const std::filesystem::path& path) {
+std::FILE* OpenNew(const std::filesystem::path& path) {
 #ifdef _WIN32
-    return QString::fromStdWString(path.native());
+    return _wfopen(path.c_str(), L"wbx");
 #else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+    return std::fopen(path.c_str(), "wbx");
 #endif
 }
 
 } // namespace
 
 ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
-    QSaveFile file(ToQString(path));
-    // A failed write must never leave half a file in place of the old one, not even on file
-    // systems where QSaveFile would otherwise fall back to writing in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return ReplaceResult::CannotCreate;
-    qint64 written = file.write(bytes.data(), qint64(bytes.size()));
-    if (written != qint64(bytes.size())) {
-        file.cancelWriting();
+    // Not QSaveFile: it commits a file cut short by a failed flush (a size limit) as if complete.
+    std::random_device seed;
+    std::filesystem::path temporary;
+    std::FILE* file = nullptr;
+    for (int attempt = 0; attempt < 8 && !file; ++attempt) {
+        temporary = path;
+        temporary += ".tmp" + std::to_string(seed());
+        file = OpenNew(temporary);
+    }
+    if (!file) return ReplaceResult::CannotCreate;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    std::error_code error;
+    if (written) std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        std::filesystem::remove(temporary, error);
         return ReplaceResult::CannotWrite;
     }
-    return file.commit() ? ReplaceResult::Replaced : ReplaceResult::CannotWrite;
+    return ReplaceResult::Replaced;
 }
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::uintmax_t maxSize) {

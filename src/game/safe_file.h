@@ -10,7 +10,7 @@ namespace mosvik {
 
 enum class ReplaceResult { Replaced, CannotCreate, CannotWrite };
 
-// Writes bytes to a temporary file in the folder of path and renames it over path, so a failed
+// Writes bytes to a new temporary file beside path and renames it over path, so a failed
 // write (full disk, size limit, vanished folder) leaves the old file as it was. CannotCreate: the
 // temporary file could not be made; CannotWrite: writing or renaming failed.
 ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view bytes);

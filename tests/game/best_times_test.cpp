@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "game/best_times.h"
+#include "game/game.h"
+#include "game/profile_file.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+
+namespace mosvik {
+namespace {
+
+using test::TempDir;
+
+std::string FileText(const std::filesystem::path& path) {
+    auto bytes = test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    test::WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+TEST(ProfileFileTest, ReadsLikeTheWindowsProfileFunctions) {
+    TempDir dir;
+    const auto file = dir / "t.ini";
+    WriteText(file, "; scores\r\n[Pics]\r\n  Key = some value \t\r\nempty=\nK=second\n[other]\nkey=x\n");
+    struct Case {
+        const char* Section;
+        const char* Key;
+        std::size_t MaxChars;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"pics", "KEY", 98, "some value"}, // names match in any case; the value is trimmed
+        {"Pics", "key", 4, "some"},        // cut to the buffer
+        {"Pics", "empty", 98, ""},
+        {"Pics", "k", 98, "second"},
+        {"Pics", "missing", 98, "dflt"}, // the default for a missing key...
+        {"none", "key", 98, "dflt"},     // ...or section
+        {"other", "key", 98, "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadProfileString(file, c.Section, c.Key, "dflt", c.MaxChars), c.Expected)
+            << c.Section << "/" << c.Key;
+    EXPECT_EQ(ReadProfileString(dir / "absent.ini", "a", "b", " d ", 98), "d");
+}
+
+TEST(ProfileFileTest, WritesAndDeletesKeepingEverythingElse) {
+    TempDir dir;
+    const auto file = dir / "t.ini";
+    WriteText(file, "; kept comment\n[A]\nx=1\nnot a key line\n\n[b]\ny=2\n[A]\nx=dup\n");
+    ASSERT_TRUE(WriteProfileString(file, "a", "X", "10"));   // replaces the first occurrence
+    ASSERT_TRUE(WriteProfileString(file, "A", "z", "3"));    // added after the section's last line
+    ASSERT_TRUE(WriteProfileString(file, "New", "k", "v"));  // a new section at the end
+    EXPECT_EQ(FileText(file), "; kept comment\r\n[A]\r\nX=10\r\nnot a key line\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"
+                              "[A]\r\nx=dup\r\n[New]\r\nk=v\r\n");
+    ASSERT_TRUE(DeleteProfileSection(file, "a"));             // every section of the name goes
+    EXPECT_EQ(FileText(file), "; kept comment\r\n[b]\r\ny=2\r\n[New]\r\nk=v\r\n");
+    ASSERT_TRUE(WriteProfileString(dir / "fresh.ini", "s", "k", "v"));
+    EXPECT_EQ(FileText(dir / "fresh.ini"), "[s]\r\nk=v\r\n");
+}
+
+TEST(ProfileFileTest, LineBreaksInNamesAndValuesCannotStartLines) {
+    ProfileText text("[s]\r\nk=v\r\n");
+    text.Set("s", "k2", "evil\r\n[s]\r\nk=stolen");
+    text.Set("odd]\n[s", "k", "x");
+    EXPECT_EQ(text.Get("s", "k"), "v");
+    EXPECT_EQ(text.Get("s", "k2"), "evil  [s]  k=stolen");
+    EXPECT_EQ(text.Get("odd]\n[s", "k"), "x");
+    EXPECT_EQ(text.Text(), "[s]\r\nk=v\r\nk2=evil  [s]  k=stolen\r\n[odd] [s]\r\nk=x\r\n");
+}
+
+TEST(BestTimesTextTest, ParsesAndFormatsSizesAndTimes) {
+    struct SizeCase {
+        const char* Text;
+        int Rows, Columns;
+    };
+    const SizeCase sizes[] = {
+        {" 5 x  8 (40 pieces)", 5, 8}, {"12 x 10 (120 pieces)", 12, 10}, {" 5x 8", 5, 8},
+        {"no size", 0, 0},             {"7", 7, 0},                      {"123 x 456", 12, 45},
+    };
+    for (const SizeCase& c : sizes) {
+        GridSize size = ParseSize(c.Text);
+        EXPECT_EQ(size.Rows, c.Rows) << c.Text;
+        EXPECT_EQ(size.Columns, c.Columns) << c.Text;
+    }
+    struct TimeCase {
+        std::int32_t Seconds;
+        const char* Text;
+    };
+    const TimeCase times[] = {{0, "00:00:00"}, {143, "00:02:23"}, {3725, "01:02:05"}, {360000, "100:00:00"}};
+    for (const TimeCase& c : times) {
+        EXPECT_EQ(FormatTime(c.Seconds), c.Text);
+        EXPECT_EQ(ParseTime(c.Text), c.Seconds);
+    }
+    EXPECT_EQ(ParseTime("99999999999:00:00"), 2147483647); // saturates instead of overflowing
+    EXPECT_EQ(FormatEntry(5, 8, "Ann", 143), " 5~ 8 (40 pieces)~Ann~143");
+    EXPECT_EQ(FormatShortEntry(12, 10, "", 7), "12~10~~7");
+}
+
+TEST(BestTimesTextTest, NamesThatWouldBreakTheTableAreTamed) {
+    // Control characters become spaces; a long name is cut (at a character boundary) so the time
+    // still fits the part of the line that is read back.
+    EXPECT_EQ(FormatEntry(5, 8, "A\r\nB\tC", 1), " 5~ 8 (40 pieces)~A  B C~1");
+    const std::string longName = "\xC3\xA9" + std::string(200, 'n');
+    std::string entry = FormatEntry(5, 8, longName, 4321);
+    EXPECT_LE(entry.size(), MaxEntryChars);
+    EXPECT_EQ(entry.substr(entry.size() - 5), "~4321");
+    std::string odd = FormatEntry(5, 8, std::string(74, 'n') + "\xC3\xA9zz", 4321); // the cut falls inside é
+    EXPECT_EQ(odd, " 5~ 8 (40 pieces)~" + std::string(74, 'n') + "~4321");
+}
+
+struct Scores {
+    Scores() { Table.SetTable(Dir.Path(), "/pictures/tiger.jpg"); }
+    std::filesystem::path File() const { return Dir / "Scorest.ini"; }
+    TempDir Dir;
+    BestTimesTable Table;
+};
+
+TEST(BestTimesTableTest, ReadsEntriesInBothStoredForms) {
+    Scores s;
+    WriteText(s.File(), "[/PICTURES/TIGER.JPG]\n0= 5~ 8 (40 pieces)~Ann~143\n1=12~10~Bo~b~3725\n2=garbage\n"
+                        "3=abc\n4=9~9~X~1\n");
+    struct Case {
+        int Index;
+        std::optional<std::string> Display;
+    };
+    const Case cases[] = {
+        {0, " 5 x  8 (40 pieces)\tAnn\t00:02:23"},
+        {1, "12 x 10 (120 pieces)\tBo~b\t01:02:05"},
+        {2, "00:00:00"}, // no "~" at all: only a time of 0, with no size
+        {3, std::nullopt}, // shorter than 4 characters: the table ends here
+    };
+    for (const Case& c : cases) EXPECT_EQ(s.Table.ReadEntry(c.Index), c.Display) << c.Index;
+    const std::vector<BestTimeRow> rows = s.Table.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Size, " 5 x  8 (40 pieces)");
+    EXPECT_EQ(rows[0].Name, "Ann");
+    EXPECT_EQ(rows[0].Time, "00:02:23");
+    EXPECT_EQ(rows[1].Name, "Bo~b");
+    EXPECT_EQ(rows[2].Size, " 0 x  0 (0 pieces)");
+}
+
+TEST(BestTimesTableTest, OnlyAFasterTimeOrAStoredZeroIsBeaten) {
+    Scores s;
+    WriteText(s.File(), "[/pictures/tiger.jpg]\n0= 5~ 8 (40 pieces)~Ann~143\n1= 6~ 9~Zed~0\n");
+    struct Case {
+        int Columns, Rows;
+        std::int32_t Seconds;
+        bool Best;
+    };
+    const Case cases[] = {
+        {8, 5, 143, false}, {8, 5, 144, false}, {8, 5, 142, true},
+        {9, 6, 100000, true}, // a stored 0 is beaten by any time
+        {5, 8, 1000, true},   // rows and columns swapped: another grid
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.Table.IsBestTime(c.Columns, c.Rows, c.Seconds), c.Best) << c.Columns << "x" << c.Rows << " " << c.Seconds;
+
+    const std::string before = FileText(s.File());
+    s.Table.RecordTime(8, 5, "Slow", 143);
+    EXPECT_EQ(FileText(s.File()), before);
+    s.Table.RecordTime(8, 5, "Eve", 99);
+    s.Table.RecordTime(9, 6, "Max", 500);
+    EXPECT_EQ(ReadProfileString(s.File(), "/pictures/tiger.jpg", "0", "", 98), "5~ 8 (40 pieces)~Eve~99");
+    EXPECT_EQ(ReadProfileString(s.File(), "/pictures/tiger.jpg", "1", "", 98), "6~ 9 (54 pieces)~Max~500");
+}
+
+TEST(BestTimesTableTest, PicturesWithOneFirstLetterShareAFileInSeparateSections) {
+    TempDir dir;
+    BestTimesTable tiger, train, bare;
+    tiger.SetTable(dir.Path(), "/a/tiger.jpg");
+    train.SetTable(dir.Path(), "C:\\b\\train.jpg");
+    bare.SetTable(dir.Path(), "nofolder.jpg");
+    EXPECT_EQ(tiger.IniFileName(), dir / "Scorest.ini");
+    EXPECT_EQ(train.IniFileName(), dir / "Scorest.ini");
+    EXPECT_EQ(bare.IniFileName(), dir / "Scores.ini");
+    tiger.RecordTime(8, 6, "T", 100);
+    train.RecordTime(8, 6, "R", 200);
+    EXPECT_EQ(tiger.Rows().size(), 1u);
+    EXPECT_EQ(tiger.Rows()[0].Name, "T");
+    EXPECT_EQ(train.Rows()[0].Name, "R");
+}
+
+TEST(BestTimesTableTest, AFreedKeyIsReusedByTheNextNewSize) {
+    Scores s;
+    WriteText(s.File(), "[/pictures/tiger.jpg]\n0= 5~ 8~A~10\n2= 7~ 9~C~30\n");
+    EXPECT_EQ(s.Table.Rows().size(), 1u); // the table as shown ends before the free key 1
+    s.Table.RecordTime(4, 3, "New", 20);
+    EXPECT_EQ(ReadProfileString(s.File(), "/pictures/tiger.jpg", "1", "", 98), "3~ 4 (12 pieces)~New~20");
+    EXPECT_EQ(ReadProfileString(s.File(), "/pictures/tiger.jpg", "2", "", 98), "7~ 9~C~30");
+}
+
+TEST(BestTimesTableTest, OkRewritesTheSectionInDisplayOrder) {
+    Scores s;
+    WriteText(s.File(), "[keep]\nx=1\n[/pictures/tiger.jpg]\n0= 5~ 8~A~10\n1= 3~ 4~B~20\n5=stale\n");
+    std::vector<BestTimeRow> rows = s.Table.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    std::swap(rows[0], rows[1]);
+    rows.insert(rows.begin() + 1, BestTimeRow{"edited away", "Gone", "00:00:05"}); // 0 rows: key 1 stays free
+    s.Table.Rewrite(rows);
+    EXPECT_EQ(FileText(s.File()), "[keep]\r\nx=1\r\n[/pictures/tiger.jpg]\r\n0= 3~ 4~B~20\r\n2= 5~ 8~A~10\r\n");
+    const std::string before = FileText(s.File());
+    s.Table.Rewrite({}); // an empty list leaves the file alone
+    EXPECT_EQ(FileText(s.File()), before);
+}
+
+TEST(BestTimesTableTest, AHostileNameCannotCorruptTheTable) {
+    Scores s;
+    WriteText(s.File(), "[/pictures/tiger.jpg]\n0= 5~ 8~A~10\n[other]\nk=v\n");
+    s.Table.RecordTime(4, 3, "Eve\r\n[other]\r\nk=hacked\r\n0=", 20);
+    s.Table.RecordTime(6, 6, std::string(300, 'L'), 30);
+    const std::vector<BestTimeRow> rows = s.Table.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].Size, " 3 x  4 (12 pieces)");
+    EXPECT_EQ(rows[1].Time, "00:00:20");
+    EXPECT_EQ(rows[2].Time, "00:00:30");
+    EXPECT_EQ(ReadProfileString(s.File(), "other", "k", "", 98), "v");
+    EXPECT_FALSE(s.Table.IsBestTime(6, 6, 30));
+}
+
+TEST(ScoresFolderTest, FallsBackToTheUserFolderWhenTheProgramFolderCannotHoldIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "program");
+    EXPECT_EQ(ChooseScoresFolder(dir / "program", dir / "user"), dir / "program" / "Scores");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "program" / "Scores"));
+    // A file where the folder should be makes the program folder unusable, even for root.
+    std::filesystem::create_directories(dir / "blocked");
+    WriteText(dir / "blocked" / "Scores", "in the way");
+    EXPECT_EQ(ChooseScoresFolder(dir / "blocked", dir / "user"), dir / "user" / "Scores");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "user" / "Scores"));
+}
+
+TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
+    struct Case {
+        const char* Name;
+        const char* Stored; // the picture's table before
+        std::optional<std::string> Entered;
+        SolvedOutcome Outcome;
+        bool Congratulated;
+        const char* Entry0; // key "0" afterwards
+    };
+    const Case cases[] = {
+        {"first time", "", "Ann", SolvedOutcome::Recorded, false, "5~ 8 (40 pieces)~Ann~61"},
+        {"equal time", "0= 5~ 8~Bo~61\n", std::nullopt, SolvedOutcome::Congratulated, true, "5~ 8~Bo~61"},
+        {"cancelled name box", "0= 5~ 8~Bo~99\n", std::nullopt, SolvedOutcome::NameCancelled, false, "5~ 8~Bo~99"},
+        {"stored zero", "0= 5~ 8~Bo~0\n", "Cy", SolvedOutcome::Recorded, false, "5~ 8 (40 pieces)~Cy~61"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        WriteText(dir / "Scorest.ini", std::string("[/p/tiger.jpg]\n") + c.Stored);
+        test::FakeHost host;
+        Game game(host, GameVariant::Main(), 1);
+        game.ImageFileName = "/p/tiger.jpg";
+        game.Columns = 8;
+        game.Rows = 5;
+        game.StartTick = 4'294'960'000u; // the clock wraps during the game
+        game.StopTick = game.StartTick + 61'999;
+        std::string lastName = "Previous";
+        std::vector<std::pair<std::string, std::string>> asked;
+        auto nameBox = [&](std::string_view prompt, std::string_view initial) {
+            asked.emplace_back(prompt, initial);
+            return c.Entered;
+        };
+        EXPECT_EQ(RecordSolvedGame(game, host, dir.Path(), lastName, nameBox), c.Outcome);
+        EXPECT_EQ(ReadProfileString(dir / "Scorest.ini", "/p/tiger.jpg", "0", "", 98), c.Entry0);
+        if (c.Congratulated) {
+            EXPECT_TRUE(asked.empty());
+            ASSERT_EQ(host.Messages.size(), 1u);
+            EXPECT_EQ(host.Messages[0].Text, "Congratulations. You solved the puzzle.");
+            EXPECT_EQ(host.Messages[0].Kind, Icon::Information);
+            continue;
+        }
+        EXPECT_TRUE(host.Messages.empty());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].first, "You have the best time. Please enter your name:");
+        EXPECT_EQ(asked[0].second, "Previous");
+        EXPECT_EQ(lastName, c.Entered.value_or("Previous"));
+    }
+}
+
+} // namespace
+} // namespace mosvik

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+#include "game/game.h"
+#include "game/saved_game.h"
+#include "game/settings.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+#include "tests/game/memory_settings_store.h"
+
+namespace mosvik {
+namespace {
+
+using test::FakeHost;
+using Bytes = std::vector<std::uint8_t>;
+
+// A game on a play area whose images are (playWidth + 1) x playHeight, with its own folder and settings.
+struct Bench {
+    explicit Bench(int playWidth = 999, int playHeight = 700) : Prefs(Store), Game(Host, GameVariant::Main(), 5) {
+        Game.RecreateBuffers(playWidth, playHeight);
+    }
+    std::string Picture(const std::string& name = "pic.bmp", int w = 400, int h = 300) {
+        test::WriteBitmap24(Dir / name, test::PatternPicture(w, h));
+        return (Dir / name).string();
+    }
+    TPuzzle& Piece(int column, int row) {
+        for (auto& p : *Game.Pieces)
+            if (p->Column == column && p->Row == row) return *p;
+        throw std::logic_error("no such piece");
+    }
+    test::TempDir Dir;
+    FakeHost Host;
+    test::MemorySettingsStore Store;
+    Settings Prefs;
+    mosvik::Game Game;
+};
+
+using Fields = std::tuple<Rect, int, int, bool, bool, bool, bool, bool, bool, bool, bool, int, int, int, int>;
+
+std::vector<Fields> PieceFields(const Game& game) {
+    std::vector<Fields> all;
+    if (!game.Pieces) return all;
+    for (const auto& p : *game.Pieces)
+        all.emplace_back(p->Bounds, p->SourceX, p->SourceY, p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob,
+                         p->TopFlat, p->LeftFlat, p->RightFlat, p->BottomFlat, p->Column, p->Row, p->Group, p->Screen);
+    return all;
+}
+
+void Put16(Bytes& b, std::size_t at, int v) {
+    b[at] = std::uint8_t(v & 0xFF);
+    b[at + 1] = std::uint8_t((v >> 8) & 0xFF);
+}
+
+TEST(SavedGameFormatTest, WritesHeaderAndRecordsByteForByte) {
+    FakeHost host;
+    Game game(host, GameVariant::Main(), 1);
+    game.SetLevel(3);
+    game.ZoomPercent = 125;
+    game.Pieces = std::make_unique<PieceList>();
+    auto first = std::make_unique<TPuzzle>(-3, 40, 64, 64);
+    first->SourceX = -10;
+    first->SourceY = 300;
+    first->TopKnob = first->BottomFlat = true;
+    first->Column = 2;
+    first->Row = 1;
+    first->Group = -2;
+    first->Screen = 1;
+    auto second = std::make_unique<TPuzzle>(70000, 5, 64, 64); // 16-bit truncation of every coordinate
+    second->LeftKnob = second->RightKnob = second->TopFlat = second->LeftFlat = second->RightFlat = true;
+    second->Group = 0x0102;
+    game.Pieces->push_back(std::move(first));
+    game.Pieces->push_back(std::move(second));
+    test::TempDir dir;
+
+    ASSERT_TRUE(WriteGameFile(game, dir / "f.mzk", "C:\\pics\\p.bmp", 0x01020304, host));
+
+    Bytes expected(272, 0);
+    std::memcpy(expected.data(), "MZK50", 5);
+    std::memcpy(expected.data() + 6, "C:\\pics\\p.bmp", 13);
+    expected[261] = 3;
+    Put16(expected, 264, 0x0304);
+    Put16(expected, 266, 0x0102);
+    Put16(expected, 270, 125);
+    const Bytes records = {
+        0xFD, 0xFF, 0x28, 0x00, 0x3D, 0x00, 0x68, 0x00, 0xF6, 0xFF, 0x2C, 0x01, 0x81, 0x00, //
+        0x02, 0x00, 0x01, 0x00, 0xFE, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
+        0x70, 0x11, 0x05, 0x00, 0xB0, 0x11, 0x45, 0x00, 0x00, 0x00, 0x00, 0x00, 0x6E, 0x00, //
+        0x00, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    expected.insert(expected.end(), records.begin(), records.end());
+    EXPECT_EQ(test::ReadBytes(dir / "f.mzk"), expected);
+    EXPECT_TRUE(host.Messages.empty());
+}
+
+TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
+    Bench saved;
+    const std::string picture = saved.Picture();
+    saved.Game.SetLevel(2);
+    saved.Game.ZoomPercent = 90;
+    saved.Host.Now = 5000;
+    ASSERT_TRUE(saved.Game.StartGame(picture));
+    // A state only a faithful load reproduces: a joined pair on screen 2, a piece past the left
+    // edge, and the pile turned upside down.
+    const int g = saved.Game.PieceSize - saved.Game.KnobSize;
+    TPuzzle& a = saved.Piece(0, 0);
+    TPuzzle& b = saved.Piece(1, 0);
+    a.Bounds = Rect::FromSize(300, 200, saved.Game.PieceSize, saved.Game.PieceSize);
+    b.Bounds = a.Bounds.Translated(g, 0);
+    b.Group = a.Group;
+    a.Screen = b.Screen = 1;
+    saved.Piece(2, 1).Bounds = Rect::FromSize(-20, 30, saved.Game.PieceSize, saved.Game.PieceSize);
+    saved.Game.Pieces->reverse();
+    saved.Game.RenderPlayArea();
+    saved.Host.Now = 5000 + 125'700;
+    const auto path = saved.Dir / "game.mzk";
+    ASSERT_TRUE(SaveGameAs(saved.Game, path, saved.Host, saved.Prefs));
+    EXPECT_EQ(std::filesystem::file_size(path), 272 + 28 * saved.Game.Pieces->size());
+
+    Bench loaded;
+    loaded.Host.Now = 90'000;
+    ASSERT_TRUE(LoadGameFile(loaded.Game, path, loaded.Host, loaded.Prefs));
+
+    EXPECT_TRUE(loaded.Host.Messages.empty());
+    EXPECT_EQ(PieceFields(loaded.Game), PieceFields(saved.Game));
+    EXPECT_EQ(loaded.Game.Level, 2);
+    EXPECT_EQ(loaded.Game.ZoomPercent, 90);
+    EXPECT_EQ(loaded.Game.ElapsedText(), "Elapsed time: 00:02:05");
+    EXPECT_EQ(loaded.Game.StopTick, 90'000u);
+    EXPECT_FALSE(loaded.Game.GameOver);
+    EXPECT_TRUE(loaded.Game.TimerEnabled);
+    EXPECT_EQ(loaded.Game.CurrentScreen, 0);
+    EXPECT_EQ(loaded.Game.ImageFileName, picture);
+    EXPECT_EQ(loaded.Game.GameFileName, path.string());
+    EXPECT_EQ(loaded.Prefs.RecentGames.Entries(), std::vector<std::string>{path.string()});
+    // Every outline is rebuilt from the restored sides. (The bevels are baked in file order, not in
+    // cutting order, so where neighbours' bevels meet at a saturated pixel the picture may differ.)
+    auto loadedPiece = loaded.Game.Pieces->begin();
+    for (const auto& p : *saved.Game.Pieces) {
+        ASSERT_TRUE((*loadedPiece)->Mask);
+        EXPECT_TRUE(*(*loadedPiece)->Mask == *p->Mask) << p->Column << "," << p->Row;
+        ++loadedPiece;
+    }
+    const int count = int(saved.Game.Pieces->size());
+    EXPECT_EQ(loaded.Host.ProgressMaximum, count);
+    std::vector<int> positions(count);
+    for (int i = 0; i < count; ++i) positions[i] = i + 1;
+    EXPECT_EQ(loaded.Host.ProgressPositions, positions);
+    EXPECT_FALSE(loaded.Host.ProgressOpen);
+}
+
+// Files made from a genuine save: each case damages it one way and says how the load must end.
+TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
+    enum Outcome { Untouched, Discarded, Loaded };
+    struct Case {
+        const char* Name;
+        std::function<void(Bytes&, Bench&)> Damage;
+        const char* Message; // "%s": the saved game; "%p": the picture named in the file
+        Outcome End;
+    };
+    const std::string missing = "/no/such/folder/pic.bmp";
+    auto setPath = [](Bytes& f, const std::string& p) {
+        std::fill(f.begin() + 6, f.begin() + 261, 0);
+        std::memcpy(f.data() + 6, p.data(), p.size());
+    };
+    const Case cases[] = {
+        {"no file", [](Bytes& f, Bench&) { f.clear(); }, "Unable to open %s.", Untouched},
+        {"short header", [](Bytes& f, Bench&) { f.resize(271); }, "Unable to open %s.", Untouched},
+        {"magic followed by a non-NUL byte", [](Bytes& f, Bench&) { f[5] = 'X'; },
+         "File %s is not a Mosvik 5.0 file.", Untouched},
+        {"other magic", [](Bytes& f, Bench&) { f[3] = '4'; }, "File %s is not a Mosvik 5.0 file.", Untouched},
+        {"path without its NUL", [](Bytes& f, Bench&) { std::fill(f.begin() + 6, f.begin() + 261, 'a'); },
+         "File %s may be corrupted.", Untouched},
+        {"negative zoom", [](Bytes& f, Bench&) { Put16(f, 270, -100); }, "File %s may be corrupted.", Untouched},
+        {"huge zoom", [](Bytes& f, Bench&) { Put16(f, 270, 30000); }, "File %s may be corrupted.", Untouched},
+        {"one record too few", [](Bytes& f, Bench&) { f.resize(f.size() - 28); }, "File %s may be corrupted.",
+         Discarded},
+        {"last record cut short", [](Bytes& f, Bench&) { f.pop_back(); }, "File %s may be corrupted.", Discarded},
+        {"missing picture", [&](Bytes& f, Bench&) { setPath(f, missing); }, "Unable to open %p.", Discarded},
+        {"picture on no screen", [](Bytes& f, Bench&) { f[272 + 20] = 7; }, "File %s may be corrupted.", Discarded},
+        {"group spread over the 16-bit range",
+         [](Bytes& f, Bench&) {
+             Put16(f, 272 + 0, -32768);
+             Put16(f, 272 + 28, 32000);
+             Put16(f, 272 + 28 + 18, f[272 + 18] | f[272 + 19] << 8);
+         },
+         "File %s may be corrupted.", Discarded},
+#ifndef _WIN32
+        // A pipe named as the picture would block the picture loader for ever.
+        {"picture is a pipe",
+         [&](Bytes& f, Bench& bench) {
+             const std::string fifo = (bench.Dir / "pipe.jpg").string();
+             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             setPath(f, fifo);
+         },
+         "Unable to open %p.", Discarded},
+#endif
+    };
+    Bench source;
+    ASSERT_TRUE(source.Game.StartGame(source.Picture()));
+    const auto genuine = source.Dir / "genuine.mzk";
+    ASSERT_TRUE(WriteGameFile(source.Game, genuine, *source.Game.ImageFileName, 61, source.Host));
+    const Bytes original = test::ReadBytes(genuine);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bench bench;
+        bench.Host.Now = 7000;
+        ASSERT_TRUE(bench.Game.StartGame(bench.Picture("playing.bmp", 300, 200)));
+        const TPuzzle* top = bench.Game.Pieces->back().get();
+        const auto before = PieceFields(bench.Game);
+        Bytes file = original;
+        c.Damage(file, bench);
+        const auto path = bench.Dir / "damaged.mzk";
+        if (!file.empty()) test::WriteBytes(path, file);
+        std::string picture(reinterpret_cast<const char*>(file.data()) + 6,
+                            file.size() > 6 ? strnlen(reinterpret_cast<const char*>(file.data()) + 6, 255) : 0);
+        std::string message = c.Message;
+        if (auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, path.string());
+        if (auto at = message.find("%p"); at != std::string::npos) message.replace(at, 2, picture);
+        bench.Host.Messages.clear();
+
+        EXPECT_FALSE(LoadGameFile(bench.Game, path, bench.Host, bench.Prefs));
+
+        EXPECT_EQ(bench.Host.Texts(), std::vector<std::string>{message});
+        EXPECT_EQ(bench.Game.GameFileName, path.string());
+        EXPECT_TRUE(bench.Prefs.RecentGames.Entries().empty());
+        EXPECT_FALSE(bench.Host.ProgressOpen);
+        if (c.End == Untouched) {
+            EXPECT_EQ(bench.Game.Pieces->back().get(), top);
+            EXPECT_EQ(PieceFields(bench.Game), before);
+            EXPECT_EQ(bench.Game.ImageFileName, (bench.Dir / "playing.bmp").string());
+            EXPECT_EQ(bench.Game.StartTick, 7000u);
+            EXPECT_FALSE(bench.Game.GameOver);
+        } else {
+            EXPECT_EQ(bench.Game.Picture, nullptr);
+            EXPECT_TRUE(!bench.Game.Pieces || bench.Game.Pieces->empty());
+            EXPECT_EQ(bench.Game.ImageFileName, std::nullopt);
+            EXPECT_TRUE(bench.Game.GameOver);
+        }
+    }
+}
+
+TEST(SavedGameTest, HarmlessOdditiesStillLoad) {
+    struct Case {
+        const char* Name;
+        std::function<void(Bytes&)> Change;
+    };
+    const Case cases[] = {
+        {"zoom 0 means 100", [](Bytes& f) { Put16(f, 270, 0); }},
+        {"extra records are ignored",
+         [](Bytes& f) {
+             for (int i = 0; i < 3 * 28; ++i) f.push_back(std::uint8_t(0xA5 + i));
+         }},
+        {"garbage Right and Bottom",
+         [](Bytes& f) {
+             for (std::size_t r = 272; r + 28 <= f.size(); r += 28) {
+                 Put16(f, r + 4, 0x7FFF);
+                 Put16(f, r + 6, -1234);
+             }
+         }},
+        {"reserved fields and high flag bits are ignored",
+         [](Bytes& f) {
+             Put16(f, 262, 0xBEEF);
+             Put16(f, 268, 0x1234);
+             for (std::size_t r = 272; r + 28 <= f.size(); r += 28) {
+                 f[r + 13] = 0xFF;
+                 f[r + 21] = 0x7F;
+                 std::fill(f.begin() + std::ptrdiff_t(r) + 22, f.begin() + std::ptrdiff_t(r) + 28, 0xEE);
+             }
+         }},
+    };
+    Bench source;
+    ASSERT_TRUE(source.Game.StartGame(source.Picture()));
+    const auto genuine = source.Dir / "genuine.mzk";
+    ASSERT_TRUE(WriteGameFile(source.Game, genuine, *source.Game.ImageFileName, 61, source.Host));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bench bench;
+        bench.Game.ZoomPercent = 50;
+        Bytes file = test::ReadBytes(genuine);
+        c.Change(file);
+        test::WriteBytes(bench.Dir / "odd.mzk", file);
+        ASSERT_TRUE(LoadGameFile(bench.Game, bench.Dir / "odd.mzk", bench.Host, bench.Prefs));
+        EXPECT_TRUE(bench.Host.Messages.empty());
+        EXPECT_EQ(bench.Game.ZoomPercent, 100);
+        EXPECT_EQ(PieceFields(bench.Game), PieceFields(source.Game));
+    }
+}
+
+TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
+    Bench saved;
+    ASSERT_TRUE(saved.Game.StartGame(saved.Picture()));
+    const int s = saved.Game.PieceSize, g = s - saved.Game.KnobSize;
+    auto place = [&](TPuzzle& p, int left, int top, const TPuzzle* groupOf) {
+        p.Bounds = Rect::FromSize(left, top, s, s);
+        if (groupOf) p.Group = groupOf->Group;
+    };
+    TPuzzle &r0 = saved.Piece(0, 0), &r1 = saved.Piece(1, 0); // sticks out right in the smaller window
+    place(r0, 990 - s - g, 100, nullptr);
+    place(r1, 990 - s, 100, &r0);
+    TPuzzle &b0 = saved.Piece(0, 1), &b1 = saved.Piece(0, 2); // sticks out at the bottom
+    place(b0, 100, 690 - s - g, nullptr);
+    place(b1, 100, 690 - s, &b0);
+    TPuzzle &c0 = saved.Piece(2, 1), &c1 = saved.Piece(3, 1); // past the right and bottom edges at once
+    place(c0, 900, 600, nullptr);
+    place(c1, 900 + g, 600, &c0);
+    place(saved.Piece(2, 2), -40, 50, nullptr); // past the left edge: stays
+    place(saved.Piece(3, 2), 200, -30, nullptr); // past the top edge: stays
+    const auto path = saved.Dir / "g.mzk";
+    ASSERT_TRUE(WriteGameFile(saved.Game, path, *saved.Game.ImageFileName, 0, saved.Host));
+
+    Bench loaded(599, 399); // PlayBuffer 600 x 399
+    ASSERT_TRUE(LoadGameFile(loaded.Game, path, loaded.Host, loaded.Prefs));
+    struct Expect {
+        int Column, Row, Left, Top;
+    };
+    const Expect expected[] = {
+        {0, 0, 990 - s - g - 390, 100}, {1, 0, 990 - s - 390, 100},  {0, 1, 100, 690 - s - g - 291},
+        {0, 2, 100, 690 - s - 291},     {2, 1, 600 - s - g, 399 - s}, {3, 1, 600 - s, 399 - s},
+        {2, 2, -40, 50},                {3, 2, 200, -30},
+    };
+    for (const Expect& e : expected) {
+        EXPECT_EQ(loaded.Piece(e.Column, e.Row).Bounds, Rect::FromSize(e.Left, e.Top, s, s))
+            << e.Column << "," << e.Row;
+    }
+}
+
+TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
+    struct Case {
+        const char* Name;
+        std::string PicturePath;
+        bool InMissingFolder;
+        long SizeLimit; // 0: none
+        const char* Message;
+    };
+    const std::string fits = "/" + std::string(253, 'p'), tooLong = "/" + std::string(254, 'p');
+    const Case cases[] = {
+        {"picture path of 254 bytes fits", fits, false, 0, nullptr},
+        {"picture path of 255 bytes", tooLong, false, 0,
+         "Unable to save to %s because the picture's path is longer than 254 characters."},
+        {"folder that does not exist", fits, true, 0, "Unable to save to %s."},
+#ifndef _WIN32
+        {"write cut short by the file size limit", fits, false, 600, "Unable to write to %s."},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bench bench;
+        ASSERT_TRUE(bench.Game.StartGame(bench.Picture()));
+        bench.Game.ImageFileName = c.PicturePath;
+        const auto path = c.InMissingFolder ? bench.Dir / "gone" / "g.mzk" : bench.Dir / "g.mzk";
+        const Bytes old(1000, 0x5A);
+        if (!c.InMissingFolder) test::WriteBytes(path, old);
+        bool saved;
+#ifndef _WIN32
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.SizeLimit) {
+            rlimit limited = previous;
+            limited.rlim_cur = rlim_t(c.SizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, oldHandler);
+#else
+        saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
+#endif
+        EXPECT_EQ(bench.Game.GameFileName, path.string());
+        if (!c.Message) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(bench.Prefs.RecentGames.Entries(), std::vector<std::string>{path.string()});
+            Bytes written = test::ReadBytes(path);
+            EXPECT_EQ(std::string(written.begin() + 6, written.begin() + 261), fits + '\0');
+            continue;
+        }
+        std::string message = c.Message;
+        message.replace(message.find("%s"), 2, path.string());
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(bench.Host.Texts(), std::vector<std::string>{message});
+        EXPECT_TRUE(bench.Prefs.RecentGames.Entries().empty());
+        if (!c.InMissingFolder) {
+            EXPECT_EQ(test::ReadBytes(path), old);
+        }
+        // No temporary file is left beside it.
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.Dir.Path())) ++files;
+        EXPECT_EQ(files, c.InMissingFolder ? 1 : 2);
+    }
+}
+
+TEST(ConfirmDiscardTest, AsksOnlyWhileAGameIsInPlay) {
+    struct Case {
+        bool GameOver;
+        std::optional<Answer> Reply; // nothing: no question may be asked
+        bool Proceed, Saved;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, true, false},
+        {false, Answer::Yes, true, true},
+        {false, Answer::No, true, false},
+        {false, Answer::Cancel, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        Game game(host, GameVariant::Main(), 1);
+        game.GameOver = c.GameOver;
+        if (c.Reply) host.Answers.push_back(*c.Reply);
+        bool saved = false;
+        EXPECT_EQ(ConfirmDiscard(game, host, [&] { saved = true; }), c.Proceed);
+        EXPECT_EQ(saved, c.Saved);
+        if (!c.Reply) {
+            EXPECT_TRUE(host.Messages.empty());
+            continue;
+        }
+        ASSERT_EQ(host.Messages.size(), 1u);
+        EXPECT_EQ(host.Messages[0].Text, "Do you want to save the game?");
+        EXPECT_EQ(host.Messages[0].Kind, Icon::Question);
+        EXPECT_EQ(host.Messages[0].Choice, Buttons::YesNoCancel);
+    }
+}
+
+} // namespace
+} // namespace mosvik

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/game.h"
+#include "game/settings.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+#include "tests/game/memory_settings_store.h"
+
+namespace mosvik {
+namespace {
+
+using test::MemorySettingsStore;
+using Strings = std::vector<std::string>;
+
+const std::filesystem::path ProgramFolder = "/opt/mosvik";
+
+// A key as a previous run leaves it: every value present and of its type.
+void StoreFullKey(MemorySettingsStore& store) {
+    store.Values = {{"FullScreen", 1u}, {"Level", 3u}, {"Placement", 1u}, {"Color", 0x123456u},
+                    {"NumOfMusic", 2u}, {"Music0", "/m/a.mid"}, {"Music1", "/m/b.mid"}};
+    for (int k = 0; k < 4; ++k) {
+        store.Values["MRUL" + std::to_string(k)] = k < 2 ? "/pic/" + std::to_string(k) + ".jpg" : "";
+        store.Values["MRULGame" + std::to_string(k)] = k < 1 ? "/games/g.mzk" : "";
+    }
+}
+
+struct Start {
+    Start() : Prefs(Store), Game(Host, GameVariant::Main(), 1) { Game.SetLevel(4); }
+    void Load() { LoadSettings(Game, Prefs, ProgramFolder); }
+    MemorySettingsStore Store;
+    Settings Prefs;
+    test::FakeHost Host;
+    mosvik::Game Game;
+};
+
+void ExpectReset(const Start& s) {
+    EXPECT_FALSE(s.Prefs.FullScreen);
+    EXPECT_EQ(s.Game.Level, 1);
+    EXPECT_EQ(s.Game.PieceSize, 96);
+    EXPECT_EQ(s.Game.Placement, 2);
+    EXPECT_EQ(s.Game.BackgroundColor, 0x808000u);
+    EXPECT_TRUE(s.Prefs.RecentPictures.Entries().empty());
+    EXPECT_TRUE(s.Prefs.RecentGames.Entries().empty());
+    EXPECT_EQ(s.Prefs.Playlist, (Strings{"/opt/mosvik/mosvik1.mid", "/opt/mosvik/mosvik2.mid", "/opt/mosvik/mosvik3.mid",
+                                         "/opt/mosvik/mosvik4.mid", "/opt/mosvik/mosvik5.mid"}));
+    EXPECT_TRUE(s.Prefs.ReopenMenu().empty());
+    EXPECT_FALSE(s.Prefs.ReopenEnabled());
+}
+
+TEST(LoadSettingsTest, ReadsEveryValueInOrder) {
+    Start s;
+    StoreFullKey(s.Store);
+    s.Load();
+    EXPECT_EQ(s.Store.ReadLog, (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0", "MRUL1",
+                                        "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3", "NumOfMusic",
+                                        "Music0", "NumOfMusic", "Music1", "NumOfMusic"}));
+    EXPECT_TRUE(s.Prefs.FullScreen);
+    EXPECT_EQ(s.Game.Level, 3);
+    EXPECT_EQ(s.Game.PieceSize, 64);
+    EXPECT_EQ(s.Game.Placement, 1);
+    EXPECT_EQ(s.Game.BackgroundColor, 0x123456u);
+    EXPECT_EQ(s.Prefs.RecentPictures.Entries(), (Strings{"/pic/0.jpg", "/pic/1.jpg"}));
+    EXPECT_EQ(s.Prefs.RecentGames.Entries(), Strings{"/games/g.mzk"});
+    EXPECT_EQ(s.Prefs.Playlist, (Strings{"/m/a.mid", "/m/b.mid"}));
+    EXPECT_TRUE(s.Prefs.ReopenEnabled());
+    const SettingsTicks ticks = TicksFor(s.Game, s.Prefs);
+    EXPECT_TRUE(ticks.FullScreen);
+    EXPECT_EQ(ticks.Level, 3);
+    EXPECT_TRUE(ticks.ArrangeInGrid);
+    EXPECT_FALSE(ticks.Random);
+}
+
+TEST(LoadSettingsTest, AMissingOrMistypedValueResetsEverything) {
+    struct Case {
+        const char* Name;
+        std::function<void(MemorySettingsStore&)> Damage;
+    };
+    const Case cases[] = {
+        {"first run: empty key", [](MemorySettingsStore& st) { st.Values.clear(); }},
+        {"only NumOfMusic missing", [](MemorySettingsStore& st) { st.Values.erase("NumOfMusic"); }},
+        {"Level stored as a string", [](MemorySettingsStore& st) { st.Values["Level"] = "3"; }},
+        {"Color missing", [](MemorySettingsStore& st) { st.Values.erase("Color"); }},
+        {"a recent game stored as a DWORD", [](MemorySettingsStore& st) { st.Values["MRULGame2"] = 5u; }},
+        {"a playlist entry stored as a DWORD", [](MemorySettingsStore& st) { st.Values["Music1"] = 1u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start s;
+        StoreFullKey(s.Store);
+        c.Damage(s.Store);
+        s.Load();
+        ExpectReset(s);
+        const SettingsTicks ticks = TicksFor(s.Game, s.Prefs);
+        EXPECT_FALSE(ticks.ArrangeInGrid);
+        EXPECT_TRUE(ticks.Random);
+    }
+}
+
+TEST(LoadSettingsTest, MissingStringsReadAsEmpty) {
+    Start s;
+    StoreFullKey(s.Store);
+    s.Store.Values["NumOfMusic"] = 3u; // Music2 does not exist
+    s.Store.Values.erase("MRUL0");     // the next picture moves up
+    s.Load();
+    EXPECT_EQ(s.Prefs.Playlist, (Strings{"/m/a.mid", "/m/b.mid", ""}));
+    EXPECT_EQ(s.Prefs.RecentPictures.Entries(), Strings{"/pic/1.jpg"});
+    EXPECT_EQ(s.Game.Level, 3);
+}
+
+TEST(LoadSettingsTest, AKeyThatCannotBeOpenedKeepsTheInitialValuesAndIsNotWritten) {
+    test::FakeHost host;
+    Game game(host, GameVariant::Main(), 1);
+    MemorySettingsStore store;
+    StoreFullKey(store);
+    const auto stored = store.Values;
+    store.Openable = false;
+    Settings prefs(store);
+    LoadSettings(game, prefs, ProgramFolder);
+    EXPECT_EQ(game.Level, 1);
+    EXPECT_EQ(game.Placement, 1);
+    EXPECT_EQ(game.BackgroundColor, 0x000080u);
+    EXPECT_TRUE(prefs.Playlist.empty());
+    prefs.AddRecentPicture(1, "/p.jpg");
+    SaveSettings(game, prefs);
+    EXPECT_EQ(store.Values, stored);
+    EXPECT_TRUE(store.ReadLog.empty());
+}
+
+TEST(SaveSettingsTest, WritesTheOptionsAndThePlaylistButNotTheRecentLists) {
+    Start s;
+    s.Load(); // first run
+    s.Store.Values.clear();
+    s.Prefs.FullScreen = true;
+    s.Game.SetLevel(2);
+    s.Prefs.Playlist = {"/x.mid"};
+    SaveSettings(s.Game, s.Prefs);
+    EXPECT_EQ(s.Store.Values, (std::map<std::string, MemorySettingsStore::Value>{{"FullScreen", 1u},
+                                                                                {"Level", 2u},
+                                                                                {"Placement", 2u},
+                                                                                {"Color", 0x808000u},
+                                                                                {"NumOfMusic", 1u},
+                                                                                {"Music0", "/x.mid"}}));
+}
+
+TEST(RecentFilesTest, ListsAndTheReopenMenu) {
+    struct Add {
+        bool Game;
+        const char* Path;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Add> Adds;
+        Strings Menu;
+    };
+    const Case cases[] = {
+        {"a repeat moves to the front", {{false, "a"}, {false, "b"}, {false, "a"}}, {"&1 a", "&2 b"}},
+        {"the fifth drops the oldest",
+         {{false, "p1"}, {false, "p2"}, {false, "p3"}, {false, "p4"}, {false, "p5"}},
+         {"&1 p5", "&2 p4", "&3 p3", "&4 p2"}},
+        {"the comparison is case-sensitive", {{false, "/x/Pic.jpg"}, {false, "/x/pic.jpg"}},
+         {"&1 /x/pic.jpg", "&2 /x/Pic.jpg"}},
+        {"a game alone brings the separator", {{true, "g1"}}, {"-", "&5 g1"}},
+        {"pictures stay before the separator",
+         {{false, "a"}, {true, "g1"}, {true, "g2"}, {false, "b"}},
+         {"&1 b", "&2 a", "-", "&5 g2", "&6 g1"}},
+        {"games number 5 to 8",
+         {{true, "g1"}, {true, "g2"}, {true, "g3"}, {true, "g4"}, {true, "g5"}, {true, "g3"}},
+         {"-", "&5 g3", "&6 g5", "&7 g4", "&8 g2"}},
+        {"an empty path adds nothing", {{false, ""}, {true, ""}}, {}},
+        {"an ampersand is shown, not taken as an accelerator", {{false, "/a&b.jpg"}}, {"&1 /a&&b.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemorySettingsStore store;
+        Settings prefs(store);
+        for (const Add& a : c.Adds) a.Game ? prefs.AddRecentGame(1, a.Path) : prefs.AddRecentPicture(1, a.Path);
+        Strings menu;
+        for (const ReopenItem& item : prefs.ReopenMenu()) menu.push_back(item.Caption);
+        EXPECT_EQ(menu, c.Menu);
+        EXPECT_EQ(prefs.ReopenEnabled(), !c.Menu.empty());
+        // The stored values follow each change: the list in order, free slots as "".
+        const auto& pictures = prefs.RecentPictures.Entries();
+        const auto& games = prefs.RecentGames.Entries();
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!pictures.empty()) {
+                EXPECT_EQ(store.Values["MRUL" + std::to_string(k)],
+                          MemorySettingsStore::Value(k < pictures.size() ? pictures[k] : ""));
+            }
+            if (!games.empty()) {
+                EXPECT_EQ(store.Values["MRULGame" + std::to_string(k)],
+                          MemorySettingsStore::Value(k < games.size() ? games[k] : ""));
+            }
+        }
+    }
+    // Tags select the entry each item opens.
+    MemorySettingsStore store;
+    Settings prefs(store);
+    for (const char* p : {"c", "b", "a"}) prefs.AddRecentPicture(1, p);
+    prefs.AddRecentGame(1, "g");
+    std::vector<int> tags;
+    for (const ReopenItem& item : prefs.ReopenMenu()) tags.push_back(item.Tag);
+    EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, -1, 0}));
+}
+
+TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
+    test::TempDir dir;
+    const auto file = dir / "Mosvik.conf";
+    {
+        QSettingsStore store(file);
+        ASSERT_TRUE(store.Open());
+        store.WriteDWord("Level", 3);
+        store.WriteString("MRUL0", "/p/a.jpg");
+        store.WriteString("Digits", "12");
+        store.WriteString("Color", "@red"); // text that looks like QSettings' own markers stays text
+        store.WriteDWord("Color", 0x808000); // a value changes its type as a whole
+    }
+    QSettingsStore store(file);
+    using Status = SettingsStore::Status;
+    EXPECT_EQ(store.ReadDWord("Level").State, Status::Ok);
+    EXPECT_EQ(store.ReadDWord("Level").Value, 3u);
+    EXPECT_EQ(store.ReadDWord("Color").Value, 0x808000u);
+    EXPECT_EQ(store.ReadString("Color").State, Status::WrongType);
+    EXPECT_EQ(store.ReadString("Level").State, Status::WrongType);
+    EXPECT_EQ(store.ReadDWord("MRUL0").State, Status::WrongType);
+    EXPECT_EQ(store.ReadDWord("Digits").State, Status::WrongType);
+    EXPECT_EQ(store.ReadString("MRUL0").Value, "/p/a.jpg");
+    EXPECT_EQ(store.ReadString("Nothing").State, Status::Missing);
+    EXPECT_EQ(store.ReadDWord("Nothing").State, Status::Missing);
+
+    // A whole run through the real store: a saved key loads back as saved.
+    {
+        test::FakeHost host;
+        Game game(host, GameVariant::Main(), 1);
+        QSettingsStore real(dir / "run.conf");
+        Settings prefs(real);
+        LoadSettings(game, prefs, ProgramFolder); // first run: reset values
+        prefs.AddRecentPicture(1, "/p/tiger.jpg");
+        prefs.AddRecentGame(1, "/g/x.mzk");
+        game.SetLevel(4);
+        SaveSettings(game, prefs);
+    }
+    test::FakeHost host;
+    Game game(host, GameVariant::Main(), 1);
+    QSettingsStore real(dir / "run.conf");
+    Settings prefs(real);
+    LoadSettings(game, prefs, ProgramFolder);
+    EXPECT_EQ(game.Level, 4);
+    EXPECT_EQ(game.Placement, 2);
+    EXPECT_EQ(prefs.RecentPictures.Entries(), Strings{"/p/tiger.jpg"});
+    EXPECT_EQ(prefs.RecentGames.Entries(), Strings{"/g/x.mzk"});
+    EXPECT_EQ(prefs.Playlist.size(), 5u);
+}
+
+} // namespace
+} // namespace mosvik
