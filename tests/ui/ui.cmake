@@ -9,3 +9,7 @@ mosvik_test(ui_widgets_test GUI
 mosvik_test(form_main_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_main_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(play_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/play_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)

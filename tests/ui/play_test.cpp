@@ -1,0 +1,135 @@
+// Whole games through the real window: a picture opened with the real dialog, and a small puzzle
+// solved with real mouse events.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "mosvik/form_main.h"
+#include "support/test_files.h"
+#include "ui/gui_test_support.h"
+#include "ui/play_area_widget.h"
+
+namespace mosvik {
+namespace {
+
+using test::WaitFor;
+using test::WhenModal;
+
+class PlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        Form = std::make_unique<TFormMain>();
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(Form->PlayArea->mapToGlobal(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Form->PlayArea, &event);
+    }
+    // Drags the piece by its body centre so that its box lands at target, in a few steps.
+    void DragTo(const TPuzzle& piece, QPoint target) {
+        const QPoint grip((piece.Bounds.Left + piece.Bounds.Right) / 2, (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
+        const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
+        Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        ASSERT_EQ(Form->Jigsaw.GrabbedPiece, &piece);
+        for (int step = 1; step <= 4; ++step)
+            Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    }
+    const TPuzzle* PieceAt(int column, int row) const {
+        for (const auto& p : *Form->Jigsaw.Pieces)
+            if (p->Column == column && p->Row == row) return p.get();
+        return nullptr;
+    }
+
+    test::TempDir Dir;
+    std::unique_ptr<TFormMain> Form;
+};
+
+TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
+    const std::string path = (Dir / "meadow.jpg").string();
+    test::WriteJpeg(path, test::PatternPicture(400, 300));
+    Form->Jigsaw.ZoomPercent = 50;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Form->OpenImageMenu->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Form->Jigsaw.HasPieces(); }));
+    EXPECT_EQ(Form->Jigsaw.ZoomPercent, 100); // opening a picture resets the zoom
+    EXPECT_EQ(Form->Jigsaw.ImageFileName, path);
+    EXPECT_EQ(Form->Jigsaw.Columns * Form->Jigsaw.Rows, int(Form->Jigsaw.Pieces->size()));
+
+    // Every piece shows on screen: its body centre has the picture's colour, not the background.
+    const QImage shown = Form->PlayArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t background = ToPixel(Form->Jigsaw.BackgroundColor);
+    int drawn = 0;
+    for (const auto& p : *Form->Jigsaw.Pieces) {
+        const int x = (p->Bounds.Left + p->Bounds.Right) / 2, y = (p->Bounds.Top + p->Bounds.Bottom) / 2;
+        drawn += shown.pixel(x, y) != background && shown.pixel(x, y) == Form->Jigsaw.PlayBuffer->Pixel(x, y);
+    }
+    EXPECT_EQ(drawn, int(Form->Jigsaw.Pieces->size()));
+}
+
+TEST_F(PlayTest, SolvingASmallPuzzleWithTheMouseIsCongratulatedOnce) {
+    const std::string path = (Dir / "small.bmp").string();
+    test::WriteBitmap24(path, test::PatternPicture(240, 160));
+    Form->ArrangeGridMenu->trigger();
+    ASSERT_TRUE(Form->StartGame(path));
+    ASSERT_EQ(Form->Jigsaw.Columns, 3);
+    ASSERT_EQ(Form->Jigsaw.Rows, 2);
+
+    // Move the top-left piece below the grid's first rows, then put every other piece next to it
+    // where it belongs, dropped up to 3 pixels off.
+    const TPuzzle* anchor = PieceAt(0, 0);
+    ASSERT_NE(anchor, nullptr);
+    ASSERT_GT(Form->PlayArea->height(), 480);
+    DragTo(*anchor, QPoint(120, 250));
+    ASSERT_EQ(anchor->Bounds.Left, 120);
+    QStringList messages;
+    auto answerEveryBox = [&] {
+        WhenModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) messages << box->text();
+            modal->close();
+        });
+    };
+    answerEveryBox();
+    const int step = Form->Jigsaw.PieceSize - Form->Jigsaw.KnobSize;
+    int placed = 0;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            if (row == 0 && column == 0) continue;
+            const TPuzzle* piece = PieceAt(column, row);
+            ASSERT_NE(piece, nullptr);
+            const QPoint home(anchor->Bounds.Left + column * step + placed % 4,
+                              anchor->Bounds.Top + row * step - placed % 3);
+            DragTo(*piece, home);
+            ++placed;
+            EXPECT_EQ(piece->Bounds.Left, anchor->Bounds.Left + column * step) << column << "," << row;
+            EXPECT_EQ(piece->Bounds.Top, anchor->Bounds.Top + row * step) << column << "," << row;
+        }
+    ASSERT_TRUE(WaitFor([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{"Congratulations. You solved the puzzle."});
+    EXPECT_TRUE(Form->Jigsaw.GameOver);
+    EXPECT_FALSE(Form->Jigsaw.TimerEnabled);
+
+    // Another drop of the solved puzzle is no second solution.
+    answerEveryBox();
+    DragTo(*anchor, QPoint(anchor->Bounds.Left + 30, anchor->Bounds.Top + 20));
+    QTest::qWait(50);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+} // namespace
+} // namespace mosvik
