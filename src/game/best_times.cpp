@@ -19,18 +19,21 @@ constexpr std::int32_t MaxSeconds = std::numeric_limits<std::int32_t>::max();
 int TwoDigitNumber(std::string_view text) {
     text = text.substr(0, 2);
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + (text[i] - '0');
     return negative ? -value : value;
 }
 
 // A non-negative decimal number after optional spaces, saturating; anything else reads as 0.
 std::int64_t Decimal(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     std::int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), MaxSeconds);
@@ -45,13 +48,15 @@ std::string Printf2(int value) {
 
 std::string SizeText(GridSize size) {
     char text[64];
-    std::snprintf(text, sizeof text, "%2d x %2d (%d pieces)", size.Rows, size.Columns, size.Rows * size.Columns);
+    std::snprintf(text, sizeof text, "%2d x %2d (%d pieces)", size.Rows, size.Columns,
+                  size.Rows * size.Columns);
     return text;
 }
 
 std::string CleanName(std::string_view name) {
     std::string clean(name);
-    std::replace_if(clean.begin(), clean.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }, ' ');
+    std::replace_if(
+        clean.begin(), clean.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }, ' ');
     return clean;
 }
 
@@ -59,10 +64,12 @@ std::string CleanName(std::string_view name) {
 // the whole stays within MaxEntryChars.
 std::string FitName(const std::string& head, std::string_view name, const std::string& tail) {
     std::string clean = CleanName(name);
-    std::size_t room = MaxEntryChars > head.size() + tail.size() ? MaxEntryChars - head.size() - tail.size() : 0;
+    std::size_t room =
+        MaxEntryChars > head.size() + tail.size() ? MaxEntryChars - head.size() - tail.size() : 0;
     if (clean.size() > room) {
         std::size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80)
+            --cut;
         clean.resize(cut);
     }
     return head + clean + tail;
@@ -110,7 +117,7 @@ BestTimeRow SplitDisplay(const std::string& display) {
 
 // One reading of the table: the section's keys, looked up without rereading the file.
 class Snapshot {
-public:
+  public:
     explicit Snapshot(const BestTimesTable& table) {
         if (!table.SectionName()) return;
         if (auto text = LoadProfileFile(table.IniFileName())) Keys = text->Section(*table.SectionName());
@@ -122,7 +129,9 @@ public:
         if (value.size() > maxChars) value.resize(maxChars);
         return value;
     }
-    std::optional<std::string> Entry(int index) const { return DisplayForm(Value(index, "0", MaxEntryChars)); }
+    std::optional<std::string> Entry(int index) const {
+        return DisplayForm(Value(index, "0", MaxEntryChars));
+    }
 
     struct Match {
         int Index;
@@ -133,11 +142,12 @@ public:
             auto entry = Entry(i);
             if (!entry) return std::nullopt;
             GridSize size = ParseSize(*entry);
-            if (size.Rows == rows && size.Columns == columns) return Match{i, ParseTime(SplitDisplay(*entry).Time)};
+            if (size.Rows == rows && size.Columns == columns)
+                return Match{i, ParseTime(SplitDisplay(*entry).Time)};
         }
     }
 
-private:
+  private:
     std::unordered_map<std::string, std::string> Keys;
 };
 
@@ -149,7 +159,8 @@ GridSize ParseSize(std::string_view text) {
     std::size_t x = text.find('x');
     if (x != std::string_view::npos) {
         std::size_t i = x + 1;
-        while (i < text.size() && !(text[i] >= '0' && text[i] <= '9')) ++i;
+        while (i < text.size() && !(text[i] >= '0' && text[i] <= '9'))
+            ++i;
         size.Columns = TwoDigitNumber(text.substr(i));
     }
     return size;
@@ -174,7 +185,8 @@ std::int32_t ParseTime(std::string_view text) {
 }
 
 std::string FormatEntry(int rows, int columns, std::string_view name, std::int32_t seconds) {
-    return FitName(Printf2(rows) + "~" + Printf2(columns) + " (" + std::to_string(rows * columns) + " pieces)~",
+    return FitName(Printf2(rows) + "~" + Printf2(columns) + " (" + std::to_string(rows * columns) +
+                       " pieces)~",
                    name, "~" + std::to_string(seconds));
 }
 
@@ -191,7 +203,8 @@ void BestTimesTable::SetTable(const std::filesystem::path& scoresFolder,
         if (slash != std::string::npos && slash + 1 < picturePath->size()) {
             // One character: a whole UTF-8 sequence, not a lone lead byte.
             std::size_t end = slash + 2;
-            while (end < picturePath->size() && (static_cast<unsigned char>((*picturePath)[end]) & 0xC0) == 0x80)
+            while (end < picturePath->size() &&
+                   (static_cast<unsigned char>((*picturePath)[end]) & 0xC0) == 0x80)
                 ++end;
             name += picturePath->substr(slash + 1, end - slash - 1);
         }
@@ -199,7 +212,9 @@ void BestTimesTable::SetTable(const std::filesystem::path& scoresFolder,
     File = scoresFolder / std::filesystem::u8path(name + ".ini");
 }
 
-std::optional<std::string> BestTimesTable::ReadEntry(int index) const { return Snapshot(*this).Entry(index); }
+std::optional<std::string> BestTimesTable::ReadEntry(int index) const {
+    return Snapshot(*this).Entry(index);
+}
 
 bool BestTimesTable::IsBestTime(int columns, int rows, std::int32_t seconds) const {
     auto match = Snapshot(*this).Find(columns, rows);
@@ -215,7 +230,8 @@ void BestTimesTable::RecordTime(int columns, int rows, std::string_view name, st
         key = match->Index;
     } else {
         key = 0;
-        while (!table.Value(key, "", 8).empty()) ++key;
+        while (!table.Value(key, "", 8).empty())
+            ++key;
     }
     WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds));
 }

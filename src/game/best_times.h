@@ -48,7 +48,7 @@ struct BestTimeRow {
 // chosen by the first character of the picture's file name. Nothing is cached between calls, and
 // no failure is reported: a missing file or section reads as an empty table, a failed write is lost.
 class BestTimesTable {
-public:
+  public:
     // Names the table: scoresFolder/"Scores" + first character of the file name + ".ini", and the
     // picture path as the section. Without a picture the table is empty and never written.
     void SetTable(const std::filesystem::path& scoresFolder, const std::optional<std::string>& picturePath);
@@ -70,7 +70,7 @@ public:
     const std::optional<std::string>& SectionName() const { return Section; }
     const std::filesystem::path& IniFileName() const { return File; }
 
-private:
+  private:
     std::optional<std::string> Section;
     std::filesystem::path File;
 };

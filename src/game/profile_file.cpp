@@ -8,15 +8,21 @@ namespace mosvik {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 std::string Folded(std::string_view text) {
     std::string folded(text);
@@ -28,17 +34,19 @@ std::string Folded(std::string_view text) {
 // the Windows functions write it; reading trims it.
 std::string OneLineValue(std::string_view text) {
     std::string line(text);
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
     return line;
 }
 
 // A section or key name as it can stand on one line, trimmed as names are compared.
-std::string OneLine(std::string_view text) { return std::string(Trim(OneLineValue(text))); }
+std::string OneLine(std::string_view text) {
+    return std::string(Trim(OneLineValue(text)));
+}
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Fold(x) == Fold(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
 // The name of a section line, or nothing. The name runs to the last "]" so that a picture path
@@ -86,7 +94,8 @@ std::optional<std::string> ProfileText::Get(std::string_view section, std::strin
             if (inside) return std::nullopt;
             inside = SameName(*name, wantedSection);
         } else if (inside) {
-            if (auto entry = KeyOf(line); entry && SameName(entry->Key, wantedKey)) return std::string(entry->Value);
+            if (auto entry = KeyOf(line); entry && SameName(entry->Key, wantedKey))
+                return std::string(entry->Value);
         }
     }
     return std::nullopt;
@@ -147,7 +156,8 @@ void ProfileText::DeleteSection(std::string_view section) {
 
 std::string ProfileText::Text() const {
     std::string text;
-    for (const std::string& line : Lines) text += line + "\r\n";
+    for (const std::string& line : Lines)
+        text += line + "\r\n";
     return text;
 }
 
@@ -166,8 +176,8 @@ bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text
     return ReplaceFile(file, text.Text()) == ReplaceResult::Replaced;
 }
 
-std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t maxChars) {
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view defaultValue, std::size_t maxChars) {
     std::string value(Trim(defaultValue));
     if (auto text = LoadProfileFile(file))
         if (auto found = text->Get(section, key)) value = *found;

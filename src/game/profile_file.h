@@ -18,7 +18,7 @@ namespace mosvik {
 // A name or value cannot hold a line break: CR, LF and NUL in what is written or looked up are
 // turned into spaces, so a hostile name can never start a line of its own.
 class ProfileText {
-public:
+  public:
     ProfileText() = default;
     // Parses the whole text; never fails (a line that is neither a section nor a key is kept as is).
     explicit ProfileText(std::string_view text);
@@ -36,7 +36,7 @@ public:
     // Returns the text to store, each line ended by CRLF.
     std::string Text() const;
 
-private:
+  private:
     std::vector<std::string> Lines;
 };
 
@@ -45,8 +45,8 @@ inline constexpr std::uintmax_t MaxProfileFileSize = 4u << 20;
 
 // Returns the value of a key trimmed and cut to at most maxChars bytes, or defaultValue (cut the
 // same way) when the file, the section or the key is missing or the file cannot be read.
-std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t maxChars);
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view defaultValue, std::size_t maxChars);
 // Writes one key, creating the file and the section when needed; false when the file could not be
 // read or replaced (the old file is then left as it was).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,

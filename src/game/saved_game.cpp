@@ -16,11 +16,13 @@ namespace mosvik {
 namespace {
 
 constexpr char Magic[6] = {'M', 'Z', 'K', '5', '0', '\0'};
-constexpr std::size_t PathOffset = 6, PathField = 255, LevelOffset = 261, ElapsedOffset = 264, ZoomOffset = 270;
+constexpr std::size_t PathOffset = 6, PathField = 255, LevelOffset = 261, ElapsedOffset = 264,
+                      ZoomOffset = 270;
 
 const char* const CannotSave = "Unable to save to %s.";
 const char* const CannotWrite = "Unable to write to %s.";
-const char* const PathTooLong = "Unable to save to %s because the picture's path is longer than 254 characters.";
+const char* const PathTooLong =
+    "Unable to save to %s because the picture's path is longer than 254 characters.";
 const char* const CannotOpen = "Unable to open %s.";
 const char* const NotOurs = "File %s is not a Mosvik 5.0 file.";
 const char* const Corrupted = "File %s may be corrupted.";
@@ -37,10 +39,13 @@ void Put16(std::string& bytes, std::size_t at, std::uint16_t value) {
 }
 
 void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
 }
 
-std::uint16_t Get16(const unsigned char* bytes) { return std::uint16_t(bytes[0] | (bytes[1] << 8)); }
+std::uint16_t Get16(const unsigned char* bytes) {
+    return std::uint16_t(bytes[0] | (bytes[1] << 8));
+}
 
 std::uint32_t Get32(const unsigned char* bytes) {
     return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
@@ -48,8 +53,8 @@ std::uint32_t Get32(const unsigned char* bytes) {
 }
 
 std::uint16_t SideFlags(const TPuzzle& p) {
-    return std::uint16_t(p.TopKnob << 7 | p.LeftKnob << 6 | p.RightKnob << 5 | p.BottomKnob << 4 | p.TopFlat << 3 |
-                         p.LeftFlat << 2 | p.RightFlat << 1 | int(p.BottomFlat));
+    return std::uint16_t(p.TopKnob << 7 | p.LeftKnob << 6 | p.RightKnob << 5 | p.BottomKnob << 4 |
+                         p.TopFlat << 3 | p.LeftFlat << 2 | p.RightFlat << 1 | int(p.BottomFlat));
 }
 
 std::string Record(const TPuzzle& p) {
@@ -70,7 +75,8 @@ std::string Record(const TPuzzle& p) {
 
 // A piece from its record; Right and Bottom are ignored and the outline is not built yet.
 std::unique_ptr<TPuzzle> PieceOf(const unsigned char* r, int pieceSize) {
-    auto p = std::make_unique<TPuzzle>(std::int16_t(Get16(r)), std::int16_t(Get16(r + 2)), pieceSize, pieceSize);
+    auto p =
+        std::make_unique<TPuzzle>(std::int16_t(Get16(r)), std::int16_t(Get16(r + 2)), pieceSize, pieceSize);
     p->SourceX = std::int16_t(Get16(r + 8));
     p->SourceY = std::int16_t(Get16(r + 10));
     const std::uint16_t flags = Get16(r + 12);
@@ -107,7 +113,8 @@ bool PlausibleGroups(const PieceList& pieces, const Game& game) {
         e.Box = {std::min(e.Box.Left, p->Bounds.Left), std::min(e.Box.Top, p->Bounds.Top),
                  std::max(e.Box.Right, p->Bounds.Right), std::max(e.Box.Bottom, p->Bounds.Bottom)};
     }
-    const long long maxWidth = (long long)game.Columns * game.PieceSize, maxHeight = (long long)game.Rows * game.PieceSize;
+    const long long maxWidth = (long long)game.Columns * game.PieceSize,
+                    maxHeight = (long long)game.Rows * game.PieceSize;
     return std::all_of(groups.begin(), groups.end(), [&](const auto& g) {
         return g.second.Box.Width() <= maxWidth && g.second.Box.Height() <= maxHeight;
     });
@@ -117,16 +124,19 @@ bool PlausibleGroups(const PieceList& pieces, const Game& game) {
 // groups past the left or top edge stay where they are.
 void BringGroupsBack(PieceList& pieces, int width, int height) {
     std::unordered_map<std::int16_t, std::vector<TPuzzle*>> groups;
-    for (const auto& p : pieces) groups[p->Group].push_back(p.get());
+    for (const auto& p : pieces)
+        groups[p->Group].push_back(p.get());
     for (const auto& p : pieces) {
         const Rect box = p->Bounds;
         if (box.Right > width) {
             const int d = std::int16_t(box.Right - width);
-            for (TPuzzle* q : groups[p->Group]) q->Bounds = q->Bounds.Translated(-d, 0);
+            for (TPuzzle* q : groups[p->Group])
+                q->Bounds = q->Bounds.Translated(-d, 0);
         }
         if (box.Bottom > height) {
             const int d = std::int16_t(box.Bottom - height);
-            for (TPuzzle* q : groups[p->Group]) q->Bounds = q->Bounds.Translated(0, -d);
+            for (TPuzzle* q : groups[p->Group])
+                q->Bounds = q->Bounds.Translated(0, -d);
         }
     }
 }
@@ -147,12 +157,18 @@ bool WriteGameFile(const Game& game, const std::filesystem::path& path, const st
     Put32(bytes, ElapsedOffset, elapsedSeconds);
     Put16(bytes, ZoomOffset, std::uint16_t(game.ZoomPercent));
     if (game.Pieces)
-        for (const auto& p : *game.Pieces) bytes += Record(*p);
+        for (const auto& p : *game.Pieces)
+            bytes += Record(*p);
 
     switch (ReplaceFile(path, bytes)) {
-    case ReplaceResult::Replaced: return true;
-    case ReplaceResult::CannotCreate: host.Ask(Format(CannotSave, shown), Icon::Error, Buttons::Ok); return false;
-    case ReplaceResult::CannotWrite: host.Ask(Format(CannotWrite, shown), Icon::Error, Buttons::Ok); return false;
+    case ReplaceResult::Replaced:
+        return true;
+    case ReplaceResult::CannotCreate:
+        host.Ask(Format(CannotSave, shown), Icon::Error, Buttons::Ok);
+        return false;
+    case ReplaceResult::CannotWrite:
+        host.Ask(Format(CannotWrite, shown), Icon::Error, Buttons::Ok);
+        return false;
     }
     return false;
 }
@@ -293,9 +309,13 @@ bool SaveGameAs(Game& game, const std::filesystem::path& path, Host& host, Setti
 bool ConfirmDiscard(const Game& game, Host& host, const std::function<void()>& saveGame) {
     if (game.GameOver) return true;
     switch (host.Ask("Do you want to save the game?", Icon::Question, Buttons::YesNoCancel)) {
-    case Answer::Cancel: return false;
-    case Answer::Yes: saveGame(); return true;
-    default: return true;
+    case Answer::Cancel:
+        return false;
+    case Answer::Yes:
+        saveGame();
+        return true;
+    default:
+        return true;
     }
 }
 

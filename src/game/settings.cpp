@@ -19,7 +19,9 @@ constexpr std::uint32_t MaxPlaylistLength = 1000;
 constexpr Color ResetColor = 0x808000;
 constexpr int ResetPlacement = 2;
 
-std::string Numbered(std::string_view prefix, std::size_t k) { return std::string(prefix) + std::to_string(k); }
+std::string Numbered(std::string_view prefix, std::size_t k) {
+    return std::string(prefix) + std::to_string(k);
+}
 
 // A caption's path with "&" doubled, so the menu shows it instead of taking it as an accelerator.
 std::string MenuText(const std::string& path) {
@@ -91,7 +93,9 @@ struct QSettingsStore::Impl {
     // True where QSettings keeps the type of a value (the registry); elsewhere values are text.
     bool TypesKept = false;
 
-    static QString Name(std::string_view name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
+    static QString Name(std::string_view name) {
+        return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    }
 };
 
 QSettingsStore::QSettingsStore() : Data(std::make_unique<Impl>()) {
@@ -102,12 +106,15 @@ QSettingsStore::QSettingsStore() : Data(std::make_unique<Impl>()) {
 }
 
 QSettingsStore::QSettingsStore(const std::filesystem::path& iniFile) : Data(std::make_unique<Impl>()) {
-    Data->Q = std::make_unique<QSettings>(QString::fromStdU16String(iniFile.u16string()), QSettings::IniFormat);
+    Data->Q =
+        std::make_unique<QSettings>(QString::fromStdU16String(iniFile.u16string()), QSettings::IniFormat);
 }
 
 QSettingsStore::~QSettingsStore() = default;
 
-bool QSettingsStore::Open() { return Data->Q->status() == QSettings::NoError; }
+bool QSettingsStore::Open() {
+    return Data->Q->status() == QSettings::NoError;
+}
 
 SettingsStore::Read<std::uint32_t> QSettingsStore::ReadDWord(std::string_view name) {
     QSettings& q = *Data->Q;
@@ -140,7 +147,8 @@ SettingsStore::Read<std::string> QSettingsStore::ReadString(std::string_view nam
         if (v.typeId() != QMetaType::QString) return {Status::WrongType, {}};
         return {Status::Ok, v.toString().toStdString()};
     }
-    if (!Data->TypesKept && q.contains(QStringLiteral("DWORD/") + Impl::Name(name))) return {Status::WrongType, {}};
+    if (!Data->TypesKept && q.contains(QStringLiteral("DWORD/") + Impl::Name(name)))
+        return {Status::WrongType, {}};
     return {Status::Missing, {}};
 }
 
@@ -200,11 +208,13 @@ std::vector<ReopenItem> Settings::ReopenMenu() const {
     std::vector<ReopenItem> items;
     const auto& pictures = RecentPictures.Entries();
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        items.push_back({ReopenItem::Kind::Picture, "&" + std::to_string(i + 1) + " " + MenuText(pictures[i]), int(i)});
+        items.push_back(
+            {ReopenItem::Kind::Picture, "&" + std::to_string(i + 1) + " " + MenuText(pictures[i]), int(i)});
     const auto& games = RecentGames.Entries();
     if (!games.empty()) items.push_back({ReopenItem::Kind::Separator, "-", -1});
     for (std::size_t i = 0; i < games.size(); ++i)
-        items.push_back({ReopenItem::Kind::Game, "&" + std::to_string(i + 5) + " " + MenuText(games[i]), int(i)});
+        items.push_back(
+            {ReopenItem::Kind::Game, "&" + std::to_string(i + 5) + " " + MenuText(games[i]), int(i)});
     return items;
 }
 
@@ -215,7 +225,8 @@ void LoadSettings(Game& game, Settings& settings, const std::filesystem::path& p
     std::array<std::string, 4> pictures, games;
     for (std::size_t k = 0; k < settings.RecentPictures.Entries().size(); ++k)
         pictures[k] = settings.RecentPictures.Entries()[k];
-    for (std::size_t k = 0; k < settings.RecentGames.Entries().size(); ++k) games[k] = settings.RecentGames.Entries()[k];
+    for (std::size_t k = 0; k < settings.RecentGames.Entries().size(); ++k)
+        games[k] = settings.RecentGames.Entries()[k];
     if (settings.Store.Open() && !ReadStored(game, settings, settings.Store, pictures, games)) {
         settings.FullScreen = false;
         game.SetLevel(1);
@@ -241,7 +252,8 @@ void SaveSettings(const Game& game, const Settings& settings) {
     store.WriteDWord("Placement", std::uint32_t(game.Placement));
     store.WriteDWord("Color", game.BackgroundColor);
     store.WriteDWord("NumOfMusic", std::uint32_t(settings.Playlist.size()));
-    for (std::size_t k = 0; k < settings.Playlist.size(); ++k) store.WriteString(Numbered("Music", k), settings.Playlist[k]);
+    for (std::size_t k = 0; k < settings.Playlist.size(); ++k)
+        store.WriteString(Numbered("Music", k), settings.Playlist[k]);
 }
 
 SettingsTicks TicksFor(const Game& game, const Settings& settings) {

@@ -15,18 +15,17 @@ class Game;
 
 // The five MIDI files shipped in the program folder, in playlist order; used when no playlist is
 // stored.
-inline constexpr std::array<std::string_view, 5> DefaultMusicFiles = {"mosvik1.mid", "mosvik2.mid", "mosvik3.mid",
-                                                                      "mosvik4.mid", "mosvik5.mid"};
+inline constexpr std::array<std::string_view, 5> DefaultMusicFiles = {
+    "mosvik1.mid", "mosvik2.mid", "mosvik3.mid", "mosvik4.mid", "mosvik5.mid"};
 // Returns the default playlist as full paths in programFolder.
 std::vector<std::string> DefaultPlaylist(const std::filesystem::path& programFolder);
 
 // The settings key ("Software\Corvane\Mosvik"): named values that are either a DWORD or a string,
 // and a value of the other type is told apart from a missing one.
 class SettingsStore {
-public:
+  public:
     enum class Status { Ok, Missing, WrongType };
-    template <typename T>
-    struct Read {
+    template <typename T> struct Read {
         Status State = Status::Missing;
         T Value{};
     };
@@ -47,7 +46,7 @@ public:
 // it keeps only text (the ".conf" file elsewhere) each value lives in a group named after its type,
 // "DWORD/Level" or "String/MRUL0", so a DWORD read finds a string of the same name as WrongType.
 class QSettingsStore : public SettingsStore {
-public:
+  public:
     QSettingsStore();
     // Uses an ".ini" file instead of the user's settings (with typed groups as above).
     explicit QSettingsStore(const std::filesystem::path& iniFile);
@@ -59,7 +58,7 @@ public:
     void WriteDWord(std::string_view name, std::uint32_t value) override;
     void WriteString(std::string_view name, std::string_view value) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> Data;
 };
@@ -67,7 +66,7 @@ private:
 // A recent-file list: at most four non-empty, pairwise different (case-sensitive) paths, most
 // recent first.
 class RecentList {
-public:
+  public:
     static constexpr int Capacity = 4;
     // Puts path at 1-based position (1 = front; a position past the end appends), taking out an
     // equal entry first and dropping the oldest when the list was full. An empty path does nothing.
@@ -75,7 +74,7 @@ public:
     const std::vector<std::string>& Entries() const { return Items; }
     void Clear() { Items.clear(); }
 
-private:
+  private:
     std::vector<std::string> Items;
 };
 
@@ -90,7 +89,7 @@ struct ReopenItem {
 // Everything the settings key holds besides the fields of Game (Level, Placement,
 // BackgroundColor): the full-screen flag, the recent lists and the playlist.
 class Settings {
-public:
+  public:
     explicit Settings(SettingsStore& store) : Store(store) {}
 
     bool FullScreen = false;
@@ -111,7 +110,7 @@ public:
 
     SettingsStore& Store;
 
-private:
+  private:
     bool ReopenWasEnabled = false;
     void WriteList(const RecentList& list, std::string_view prefix);
 };

@@ -35,8 +35,7 @@ TEST(ProfileFileTest, ReadsLikeTheWindowsProfileFunctions) {
     const Case cases[] = {
         {"pics", "KEY", 98, "some value"}, // names match in any case; the value is trimmed
         {"Pics", "key", 4, "some"},        // cut to the buffer
-        {"Pics", "empty", 98, ""},
-        {"Pics", "k", 98, "second"},
+        {"Pics", "empty", 98, ""},         {"Pics", "k", 98, "second"},
         {"Pics", "missing", 98, "dflt"}, // the default for a missing key...
         {"none", "key", 98, "dflt"},     // ...or section
         {"other", "key", 98, "x"},
@@ -51,12 +50,12 @@ TEST(ProfileFileTest, WritesAndDeletesKeepingEverythingElse) {
     TempDir dir;
     const auto file = dir / "t.ini";
     WriteText(file, "; kept comment\n[A]\nx=1\nnot a key line\n\n[b]\ny=2\n[A]\nx=dup\n");
-    ASSERT_TRUE(WriteProfileString(file, "a", "X", "10"));   // replaces the first occurrence
-    ASSERT_TRUE(WriteProfileString(file, "A", "z", "3"));    // added after the section's last line
-    ASSERT_TRUE(WriteProfileString(file, "New", "k", "v"));  // a new section at the end
+    ASSERT_TRUE(WriteProfileString(file, "a", "X", "10"));  // replaces the first occurrence
+    ASSERT_TRUE(WriteProfileString(file, "A", "z", "3"));   // added after the section's last line
+    ASSERT_TRUE(WriteProfileString(file, "New", "k", "v")); // a new section at the end
     EXPECT_EQ(FileText(file), "; kept comment\r\n[A]\r\nX=10\r\nnot a key line\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"
                               "[A]\r\nx=dup\r\n[New]\r\nk=v\r\n");
-    ASSERT_TRUE(DeleteProfileSection(file, "a"));             // every section of the name goes
+    ASSERT_TRUE(DeleteProfileSection(file, "a")); // every section of the name goes
     EXPECT_EQ(FileText(file), "; kept comment\r\n[b]\r\ny=2\r\n[New]\r\nk=v\r\n");
     ASSERT_TRUE(WriteProfileString(dir / "fresh.ini", "s", "k", "v"));
     EXPECT_EQ(FileText(dir / "fresh.ini"), "[s]\r\nk=v\r\n");
@@ -78,8 +77,12 @@ TEST(BestTimesTextTest, ParsesAndFormatsSizesAndTimes) {
         int Rows, Columns;
     };
     const SizeCase sizes[] = {
-        {" 5 x  8 (40 pieces)", 5, 8}, {"12 x 10 (120 pieces)", 12, 10}, {" 5x 8", 5, 8},
-        {"no size", 0, 0},             {"7", 7, 0},                      {"123 x 456", 12, 45},
+        {" 5 x  8 (40 pieces)", 5, 8},
+        {"12 x 10 (120 pieces)", 12, 10},
+        {" 5x 8", 5, 8},
+        {"no size", 0, 0},
+        {"7", 7, 0},
+        {"123 x 456", 12, 45},
     };
     for (const SizeCase& c : sizes) {
         GridSize size = ParseSize(c.Text);
@@ -130,10 +133,11 @@ TEST(BestTimesTableTest, ReadsEntriesInBothStoredForms) {
     const Case cases[] = {
         {0, " 5 x  8 (40 pieces)\tAnn\t00:02:23"},
         {1, "12 x 10 (120 pieces)\tBo~b\t01:02:05"},
-        {2, "00:00:00"}, // no "~" at all: only a time of 0, with no size
+        {2, "00:00:00"},   // no "~" at all: only a time of 0, with no size
         {3, std::nullopt}, // shorter than 4 characters: the table ends here
     };
-    for (const Case& c : cases) EXPECT_EQ(s.Table.ReadEntry(c.Index), c.Display) << c.Index;
+    for (const Case& c : cases)
+        EXPECT_EQ(s.Table.ReadEntry(c.Index), c.Display) << c.Index;
     const std::vector<BestTimeRow> rows = s.Table.Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].Size, " 5 x  8 (40 pieces)");
@@ -152,12 +156,13 @@ TEST(BestTimesTableTest, OnlyAFasterTimeOrAStoredZeroIsBeaten) {
         bool Best;
     };
     const Case cases[] = {
-        {8, 5, 143, false}, {8, 5, 144, false}, {8, 5, 142, true},
-        {9, 6, 100000, true}, // a stored 0 is beaten by any time
-        {5, 8, 1000, true},   // rows and columns swapped: another grid
+        {8, 5, 143, false}, {8, 5, 144, false},
+        {8, 5, 142, true},  {9, 6, 100000, true}, // a stored 0 is beaten by any time
+        {5, 8, 1000, true},                       // rows and columns swapped: another grid
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s.Table.IsBestTime(c.Columns, c.Rows, c.Seconds), c.Best) << c.Columns << "x" << c.Rows << " " << c.Seconds;
+        EXPECT_EQ(s.Table.IsBestTime(c.Columns, c.Rows, c.Seconds), c.Best)
+            << c.Columns << "x" << c.Rows << " " << c.Seconds;
 
     const std::string before = FileText(s.File());
     s.Table.RecordTime(8, 5, "Slow", 143);
@@ -201,7 +206,8 @@ TEST(BestTimesTableTest, OkRewritesTheSectionInDisplayOrder) {
     std::swap(rows[0], rows[1]);
     rows.insert(rows.begin() + 1, BestTimeRow{"edited away", "Gone", "00:00:05"}); // 0 rows: key 1 stays free
     s.Table.Rewrite(rows);
-    EXPECT_EQ(FileText(s.File()), "[keep]\r\nx=1\r\n[/pictures/tiger.jpg]\r\n0= 3~ 4~B~20\r\n2= 5~ 8~A~10\r\n");
+    EXPECT_EQ(FileText(s.File()),
+              "[keep]\r\nx=1\r\n[/pictures/tiger.jpg]\r\n0= 3~ 4~B~20\r\n2= 5~ 8~A~10\r\n");
     const std::string before = FileText(s.File());
     s.Table.Rewrite({}); // an empty list leaves the file alone
     EXPECT_EQ(FileText(s.File()), before);
@@ -245,7 +251,8 @@ TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
     const Case cases[] = {
         {"first time", "", "Ann", SolvedOutcome::Recorded, false, "5~ 8 (40 pieces)~Ann~61"},
         {"equal time", "0= 5~ 8~Bo~61\n", std::nullopt, SolvedOutcome::Congratulated, true, "5~ 8~Bo~61"},
-        {"cancelled name box", "0= 5~ 8~Bo~99\n", std::nullopt, SolvedOutcome::NameCancelled, false, "5~ 8~Bo~99"},
+        {"cancelled name box", "0= 5~ 8~Bo~99\n", std::nullopt, SolvedOutcome::NameCancelled, false,
+         "5~ 8~Bo~99"},
         {"stored zero", "0= 5~ 8~Bo~0\n", "Cy", SolvedOutcome::Recorded, false, "5~ 8 (40 pieces)~Cy~61"},
     };
     for (const Case& c : cases) {

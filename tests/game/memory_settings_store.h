@@ -12,7 +12,7 @@ namespace mosvik::test {
 // A settings key in memory: DWORD and string values kept apart, every read logged by name, and a
 // switch that makes the key impossible to open.
 class MemorySettingsStore : public SettingsStore {
-public:
+  public:
     using Value = std::variant<std::uint32_t, std::string>;
 
     bool Open() override { return Openable; }
@@ -30,7 +30,9 @@ public:
         if (auto* s = std::get_if<std::string>(&it->second)) return {Status::Ok, *s};
         return {Status::WrongType, {}};
     }
-    void WriteDWord(std::string_view name, std::uint32_t value) override { Values[std::string(name)] = value; }
+    void WriteDWord(std::string_view name, std::uint32_t value) override {
+        Values[std::string(name)] = value;
+    }
     void WriteString(std::string_view name, std::string_view value) override {
         Values[std::string(name)] = std::string(value);
     }

@@ -25,7 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A game on a play area whose images are (playWidth + 1) x playHeight, with its own folder and settings.
 struct Bench {
-    explicit Bench(int playWidth = 999, int playHeight = 700) : Prefs(Store), Game(Host, GameVariant::Main(), 5) {
+    explicit Bench(int playWidth = 999, int playHeight = 700)
+        : Prefs(Store), Game(Host, GameVariant::Main(), 5) {
         Game.RecreateBuffers(playWidth, playHeight);
     }
     std::string Picture(const std::string& name = "pic.bmp", int w = 400, int h = 300) {
@@ -50,8 +51,9 @@ std::vector<Fields> PieceFields(const Game& game) {
     std::vector<Fields> all;
     if (!game.Pieces) return all;
     for (const auto& p : *game.Pieces)
-        all.emplace_back(p->Bounds, p->SourceX, p->SourceY, p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob,
-                         p->TopFlat, p->LeftFlat, p->RightFlat, p->BottomFlat, p->Column, p->Row, p->Group, p->Screen);
+        all.emplace_back(p->Bounds, p->SourceX, p->SourceY, p->TopKnob, p->LeftKnob, p->RightKnob,
+                         p->BottomKnob, p->TopFlat, p->LeftFlat, p->RightFlat, p->BottomFlat, p->Column,
+                         p->Row, p->Group, p->Screen);
     return all;
 }
 
@@ -151,7 +153,8 @@ TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
     const int count = int(saved.Game.Pieces->size());
     EXPECT_EQ(loaded.Host.ProgressMaximum, count);
     std::vector<int> positions(count);
-    for (int i = 0; i < count; ++i) positions[i] = i + 1;
+    for (int i = 0; i < count; ++i)
+        positions[i] = i + 1;
     EXPECT_EQ(loaded.Host.ProgressPositions, positions);
     EXPECT_FALSE(loaded.Host.ProgressOpen);
 }
@@ -178,13 +181,16 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         {"other magic", [](Bytes& f, Bench&) { f[3] = '4'; }, "File %s is not a Mosvik 5.0 file.", Untouched},
         {"path without its NUL", [](Bytes& f, Bench&) { std::fill(f.begin() + 6, f.begin() + 261, 'a'); },
          "File %s may be corrupted.", Untouched},
-        {"negative zoom", [](Bytes& f, Bench&) { Put16(f, 270, -100); }, "File %s may be corrupted.", Untouched},
+        {"negative zoom", [](Bytes& f, Bench&) { Put16(f, 270, -100); }, "File %s may be corrupted.",
+         Untouched},
         {"huge zoom", [](Bytes& f, Bench&) { Put16(f, 270, 30000); }, "File %s may be corrupted.", Untouched},
         {"one record too few", [](Bytes& f, Bench&) { f.resize(f.size() - 28); }, "File %s may be corrupted.",
          Discarded},
-        {"last record cut short", [](Bytes& f, Bench&) { f.pop_back(); }, "File %s may be corrupted.", Discarded},
+        {"last record cut short", [](Bytes& f, Bench&) { f.pop_back(); }, "File %s may be corrupted.",
+         Discarded},
         {"missing picture", [&](Bytes& f, Bench&) { setPath(f, missing); }, "Unable to open %p.", Discarded},
-        {"picture on no screen", [](Bytes& f, Bench&) { f[272 + 20] = 7; }, "File %s may be corrupted.", Discarded},
+        {"picture on no screen", [](Bytes& f, Bench&) { f[272 + 20] = 7; }, "File %s may be corrupted.",
+         Discarded},
         {"group spread over the 16-bit range",
          [](Bytes& f, Bench&) {
              Put16(f, 272 + 0, -32768);
@@ -221,7 +227,8 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         const auto path = bench.Dir / "damaged.mzk";
         if (!file.empty()) test::WriteBytes(path, file);
         std::string picture(reinterpret_cast<const char*>(file.data()) + 6,
-                            file.size() > 6 ? strnlen(reinterpret_cast<const char*>(file.data()) + 6, 255) : 0);
+                            file.size() > 6 ? strnlen(reinterpret_cast<const char*>(file.data()) + 6, 255)
+                                            : 0);
         std::string message = c.Message;
         if (auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, path.string());
         if (auto at = message.find("%p"); at != std::string::npos) message.replace(at, 2, picture);
@@ -257,7 +264,8 @@ TEST(SavedGameTest, HarmlessOdditiesStillLoad) {
         {"zoom 0 means 100", [](Bytes& f) { Put16(f, 270, 0); }},
         {"extra records are ignored",
          [](Bytes& f) {
-             for (int i = 0; i < 3 * 28; ++i) f.push_back(std::uint8_t(0xA5 + i));
+             for (int i = 0; i < 3 * 28; ++i)
+                 f.push_back(std::uint8_t(0xA5 + i));
          }},
         {"garbage Right and Bottom",
          [](Bytes& f) {
@@ -312,7 +320,7 @@ TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
     TPuzzle &c0 = saved.Piece(2, 1), &c1 = saved.Piece(3, 1); // past the right and bottom edges at once
     place(c0, 900, 600, nullptr);
     place(c1, 900 + g, 600, &c0);
-    place(saved.Piece(2, 2), -40, 50, nullptr); // past the left edge: stays
+    place(saved.Piece(2, 2), -40, 50, nullptr);  // past the left edge: stays
     place(saved.Piece(3, 2), 200, -30, nullptr); // past the top edge: stays
     const auto path = saved.Dir / "g.mzk";
     ASSERT_TRUE(WriteGameFile(saved.Game, path, *saved.Game.ImageFileName, 0, saved.Host));
@@ -323,9 +331,14 @@ TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
         int Column, Row, Left, Top;
     };
     const Expect expected[] = {
-        {0, 0, 990 - s - g - 390, 100}, {1, 0, 990 - s - 390, 100},  {0, 1, 100, 690 - s - g - 291},
-        {0, 2, 100, 690 - s - 291},     {2, 1, 600 - s - g, 399 - s}, {3, 1, 600 - s, 399 - s},
-        {2, 2, -40, 50},                {3, 2, 200, -30},
+        {0, 0, 990 - s - g - 390, 100},
+        {1, 0, 990 - s - 390, 100},
+        {0, 1, 100, 690 - s - g - 291},
+        {0, 2, 100, 690 - s - 291},
+        {2, 1, 600 - s - g, 399 - s},
+        {3, 1, 600 - s, 399 - s},
+        {2, 2, -40, 50},
+        {3, 2, 200, -30},
     };
     for (const Expect& e : expected) {
         EXPECT_EQ(loaded.Piece(e.Column, e.Row).Bounds, Rect::FromSize(e.Left, e.Top, s, s))
@@ -393,7 +406,8 @@ TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         }
         // No temporary file is left beside it.
         int files = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.Dir.Path())) ++files;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.Dir.Path()))
+            ++files;
         EXPECT_EQ(files, c.InMissingFolder ? 1 : 2);
     }
 }

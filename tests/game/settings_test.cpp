@@ -18,7 +18,7 @@ const std::filesystem::path ProgramFolder = "/opt/mosvik";
 
 // A key as a previous run leaves it: every value present and of its type.
 void StoreFullKey(MemorySettingsStore& store) {
-    store.Values = {{"FullScreen", 1u}, {"Level", 3u}, {"Placement", 1u}, {"Color", 0x123456u},
+    store.Values = {{"FullScreen", 1u}, {"Level", 3u},          {"Placement", 1u},     {"Color", 0x123456u},
                     {"NumOfMusic", 2u}, {"Music0", "/m/a.mid"}, {"Music1", "/m/b.mid"}};
     for (int k = 0; k < 4; ++k) {
         store.Values["MRUL" + std::to_string(k)] = k < 2 ? "/pic/" + std::to_string(k) + ".jpg" : "";
@@ -43,8 +43,9 @@ void ExpectReset(const Start& s) {
     EXPECT_EQ(s.Game.BackgroundColor, 0x808000u);
     EXPECT_TRUE(s.Prefs.RecentPictures.Entries().empty());
     EXPECT_TRUE(s.Prefs.RecentGames.Entries().empty());
-    EXPECT_EQ(s.Prefs.Playlist, (Strings{"/opt/mosvik/mosvik1.mid", "/opt/mosvik/mosvik2.mid", "/opt/mosvik/mosvik3.mid",
-                                         "/opt/mosvik/mosvik4.mid", "/opt/mosvik/mosvik5.mid"}));
+    EXPECT_EQ(s.Prefs.Playlist,
+              (Strings{"/opt/mosvik/mosvik1.mid", "/opt/mosvik/mosvik2.mid", "/opt/mosvik/mosvik3.mid",
+                       "/opt/mosvik/mosvik4.mid", "/opt/mosvik/mosvik5.mid"}));
     EXPECT_TRUE(s.Prefs.ReopenMenu().empty());
     EXPECT_FALSE(s.Prefs.ReopenEnabled());
 }
@@ -53,9 +54,9 @@ TEST(LoadSettingsTest, ReadsEveryValueInOrder) {
     Start s;
     StoreFullKey(s.Store);
     s.Load();
-    EXPECT_EQ(s.Store.ReadLog, (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0", "MRUL1",
-                                        "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3", "NumOfMusic",
-                                        "Music0", "NumOfMusic", "Music1", "NumOfMusic"}));
+    EXPECT_EQ(s.Store.ReadLog, (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0",
+                                        "MRUL1", "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3",
+                                        "NumOfMusic", "Music0", "NumOfMusic", "Music1", "NumOfMusic"}));
     EXPECT_TRUE(s.Prefs.FullScreen);
     EXPECT_EQ(s.Game.Level, 3);
     EXPECT_EQ(s.Game.PieceSize, 64);
@@ -137,11 +138,11 @@ TEST(SaveSettingsTest, WritesTheOptionsAndThePlaylistButNotTheRecentLists) {
     s.Prefs.Playlist = {"/x.mid"};
     SaveSettings(s.Game, s.Prefs);
     EXPECT_EQ(s.Store.Values, (std::map<std::string, MemorySettingsStore::Value>{{"FullScreen", 1u},
-                                                                                {"Level", 2u},
-                                                                                {"Placement", 2u},
-                                                                                {"Color", 0x808000u},
-                                                                                {"NumOfMusic", 1u},
-                                                                                {"Music0", "/x.mid"}}));
+                                                                                 {"Level", 2u},
+                                                                                 {"Placement", 2u},
+                                                                                 {"Color", 0x808000u},
+                                                                                 {"NumOfMusic", 1u},
+                                                                                 {"Music0", "/x.mid"}}));
 }
 
 TEST(RecentFilesTest, ListsAndTheReopenMenu) {
@@ -159,7 +160,8 @@ TEST(RecentFilesTest, ListsAndTheReopenMenu) {
         {"the fifth drops the oldest",
          {{false, "p1"}, {false, "p2"}, {false, "p3"}, {false, "p4"}, {false, "p5"}},
          {"&1 p5", "&2 p4", "&3 p3", "&4 p2"}},
-        {"the comparison is case-sensitive", {{false, "/x/Pic.jpg"}, {false, "/x/pic.jpg"}},
+        {"the comparison is case-sensitive",
+         {{false, "/x/Pic.jpg"}, {false, "/x/pic.jpg"}},
          {"&1 /x/pic.jpg", "&2 /x/Pic.jpg"}},
         {"a game alone brings the separator", {{true, "g1"}}, {"-", "&5 g1"}},
         {"pictures stay before the separator",
@@ -175,9 +177,11 @@ TEST(RecentFilesTest, ListsAndTheReopenMenu) {
         SCOPED_TRACE(c.Name);
         MemorySettingsStore store;
         Settings prefs(store);
-        for (const Add& a : c.Adds) a.Game ? prefs.AddRecentGame(1, a.Path) : prefs.AddRecentPicture(1, a.Path);
+        for (const Add& a : c.Adds)
+            a.Game ? prefs.AddRecentGame(1, a.Path) : prefs.AddRecentPicture(1, a.Path);
         Strings menu;
-        for (const ReopenItem& item : prefs.ReopenMenu()) menu.push_back(item.Caption);
+        for (const ReopenItem& item : prefs.ReopenMenu())
+            menu.push_back(item.Caption);
         EXPECT_EQ(menu, c.Menu);
         EXPECT_EQ(prefs.ReopenEnabled(), !c.Menu.empty());
         // The stored values follow each change: the list in order, free slots as "".
@@ -197,10 +201,12 @@ TEST(RecentFilesTest, ListsAndTheReopenMenu) {
     // Tags select the entry each item opens.
     MemorySettingsStore store;
     Settings prefs(store);
-    for (const char* p : {"c", "b", "a"}) prefs.AddRecentPicture(1, p);
+    for (const char* p : {"c", "b", "a"})
+        prefs.AddRecentPicture(1, p);
     prefs.AddRecentGame(1, "g");
     std::vector<int> tags;
-    for (const ReopenItem& item : prefs.ReopenMenu()) tags.push_back(item.Tag);
+    for (const ReopenItem& item : prefs.ReopenMenu())
+        tags.push_back(item.Tag);
     EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, -1, 0}));
 }
 
@@ -213,7 +219,7 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
         store.WriteDWord("Level", 3);
         store.WriteString("MRUL0", "/p/a.jpg");
         store.WriteString("Digits", "12");
-        store.WriteString("Color", "@red"); // text that looks like QSettings' own markers stays text
+        store.WriteString("Color", "@red");  // text that looks like QSettings' own markers stays text
         store.WriteDWord("Color", 0x808000); // a value changes its type as a whole
     }
     QSettingsStore store(file);
