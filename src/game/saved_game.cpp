@@ -227,7 +227,11 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
         game.ImageFileName.reset();
         return result;
     }
-    if (!game.LoadPicture(picturePath, false) || !game.Picture || !game.FitGrid()) return result;
+    if (!game.LoadPicture(picturePath, false) || !game.Picture) return result;
+    if (!game.FitGrid()) {
+        game.DropPicture(); // the thumbnail goes with the picture
+        return result;
+    }
 
     game.RecreateBuffers(game.PlayWidth, game.PlayHeight);
     const int count = game.Columns * game.Rows;

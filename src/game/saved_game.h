@@ -43,7 +43,8 @@ struct GameFileRead {
 // reported and leaves the game as it was), loads the picture without cutting, refits the grid,
 // rebuilds every piece under the progress window, brings groups sticking out past the right or
 // bottom edge back into the play area and renders. Every failure is reported through host with
-// the messages of the saved-game rules. Does not touch GameFileName, ImageFileName or the clock.
+// the messages of the saved-game rules. GameFileName and the clock are left to LoadGameFile; the
+// picture loader sets or clears ImageFileName as it goes.
 GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& host);
 
 // The whole load: remembers the path as GameFileName, reads the file and, on success, sets

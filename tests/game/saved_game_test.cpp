@@ -189,6 +189,9 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         {"last record cut short", [](Bytes& f, Bench&) { f.pop_back(); }, "File %s may be corrupted.",
          Discarded},
         {"missing picture", [&](Bytes& f, Bench&) { setPath(f, missing); }, "Unable to open %p.", Discarded},
+        {"picture too small for a grid",
+         [&](Bytes& f, Bench& bench) { setPath(f, bench.Picture("tiny.bmp", 60, 40)); },
+         "Cannot create puzzle because the image is too small.", Discarded},
         {"picture on no screen", [](Bytes& f, Bench&) { f[272 + 20] = 7; }, "File %s may be corrupted.",
          Discarded},
         {"group spread over the 16-bit range",
@@ -248,6 +251,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
             EXPECT_FALSE(bench.Game.GameOver);
         } else {
             EXPECT_EQ(bench.Game.Picture, nullptr);
+            EXPECT_EQ(bench.Game.ThumbnailPicture, nullptr);
             EXPECT_TRUE(!bench.Game.Pieces || bench.Game.Pieces->empty());
             EXPECT_EQ(bench.Game.ImageFileName, std::nullopt);
             EXPECT_TRUE(bench.Game.GameOver);
