@@ -18,10 +18,11 @@ TEST(FormatElapsedTest, HoursMinutesSecondsWithAtLeastTwoDigits) {
         const char* Text;
     };
     const Case cases[] = {
-        {0, "00:00:00"},     {59, "00:00:59"},      {65, "00:01:05"},
-        {3599, "00:59:59"},  {3725, "01:02:05"},    {360000, "100:00:00"},
+        {0, "00:00:00"},    {59, "00:00:59"},   {65, "00:01:05"},
+        {3599, "00:59:59"}, {3725, "01:02:05"}, {360000, "100:00:00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatElapsed(c.Seconds), c.Text) << c.Seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatElapsed(c.Seconds), c.Text) << c.Seconds;
 }
 
 // A game started at a chosen tick of the scripted tick source.
@@ -50,7 +51,7 @@ TEST(ClockTest, PauseAndResumeLeaveOutTheTimeAway) {
         std::int32_t Seconds;
     };
     const Case cases[] = {
-        {1000, 10'500, 60'000, 2'000, 12},
+        {1000, 10'500, 60'000, 2'000, 12},       // far from the wrap
         {0xFFFFF000u, 3'000, 5'000, 4'000, 7},   // wraps while away
         {0xFFFFFC18u, 2'500, 60'000, 500, 3},    // wraps while playing before the pause
         {0xFFFF0000u, 1'000, 60'000, 9'999, 10}, // wraps while playing after the pause
@@ -79,7 +80,7 @@ TEST(ClockTest, TimerChangesTheShownTimeAtMostOnceASecond) {
         bool Changes;
         std::int32_t Shown;
     };
-    const Step steps[] = {{250, false, 0},  {999, false, 0},   {1000, true, 1}, {1250, false, 1},
+    const Step steps[] = {{250, false, 0},  {999, false, 0},   {1000, true, 1},  {1250, false, 1},
                           {1999, false, 1}, {2000, true, 2},   {2250, false, 2}, {7300, true, 7},
                           {7550, false, 7}, {60'000, true, 60}};
     for (const Step& s : steps) {
@@ -119,11 +120,23 @@ TEST(SetLevelTest, LevelNumbersMapToSizes) {
         int Level, PieceSize, KnobSize;
     };
     const Case cases[] = {
-        {false, 1, 1, 96, 16},  {false, 2, 2, 80, 14},  {false, 3, 3, 64, 10}, {false, 4, 4, 48, 8},
-        {false, 11, 1, 96, 16}, {false, 12, 2, 80, 14}, {false, 14, 4, 48, 8}, {false, 7, 3, 64, 10},
-        {false, 0, 3, 64, 10},  {false, -1, 3, 64, 10}, {false, 15, 3, 64, 10}, {false, 10, 3, 64, 10},
+        {false, 1, 1, 96, 16},
+        {false, 2, 2, 80, 14},
+        {false, 3, 3, 64, 10},
+        {false, 4, 4, 48, 8},
+        {false, 11, 1, 96, 16},
+        {false, 12, 2, 80, 14},
+        {false, 14, 4, 48, 8},
+        {false, 7, 3, 64, 10},
+        {false, 0, 3, 64, 10},
+        {false, -1, 3, 64, 10},
+        {false, 15, 3, 64, 10},
+        {false, 10, 3, 64, 10},
         // The player never reads 11 to 14 as levels.
-        {true, 12, 3, 64, 10},  {true, 11, 3, 64, 10},  {true, 4, 4, 48, 8},   {true, -1, 3, 64, 10},
+        {true, 12, 3, 64, 10},
+        {true, 11, 3, 64, 10},
+        {true, 4, 4, 48, 8},
+        {true, -1, 3, 64, 10},
     };
     for (const Case& c : cases) {
         FakeHost host;

@@ -24,7 +24,8 @@ const char* const PlayerSolved = "Congratulations. You've solved the puzzle.";
 // Copies a rectangle (clipped to both images) from one image to the same place in another.
 void CopyRect(Image32& to, const Image32& from, const Rect& area) {
     Rect r = Intersect(Intersect(area, to.Bounds()), from.Bounds());
-    for (int y = r.Top; y < r.Bottom; ++y) std::copy(from.Row(y) + r.Left, from.Row(y) + r.Right, to.Row(y) + r.Left);
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::copy(from.Row(y) + r.Left, from.Row(y) + r.Right, to.Row(y) + r.Left);
 }
 
 // Compares two images; on a difference names the first differing pixel and how many differ.
@@ -40,9 +41,9 @@ void CopyRect(Image32& to, const Image32& from, const Rect& area) {
                 fy = y;
             }
     if (count == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << count << " pixels differ, first at " << fx << "," << fy << ": "
-                                         << std::hex << actual.Pixel(fx, fy) << " instead of "
-                                         << expected.Pixel(fx, fy);
+    return ::testing::AssertionFailure()
+           << count << " pixels differ, first at " << fx << "," << fy << ": " << std::hex
+           << actual.Pixel(fx, fy) << " instead of " << expected.Pixel(fx, fy);
 }
 
 // A level-1 game (piece 96, knob 16, grid step 80) on a 999 x 700 play area, cut from a pattern
@@ -56,7 +57,8 @@ struct Board {
         Game.Placement = 1;
         EXPECT_TRUE(Game.StartGame(path.string()));
         int i = 0;
-        for (const auto& p : *Game.Pieces) Put(*p, 10 + 110 * i++, 590);
+        for (const auto& p : *Game.Pieces)
+            Put(*p, 10 + 110 * i++, 590);
         Settle();
     }
 
@@ -95,7 +97,8 @@ struct Board {
     }
     std::vector<Cell> Order() const {
         std::vector<Cell> cells;
-        for (const auto& p : *Game.Pieces) cells.push_back({p->Column, p->Row});
+        for (const auto& p : *Game.Pieces)
+            cells.push_back({p->Column, p->Row});
         return cells;
     }
 
@@ -133,7 +136,8 @@ struct Board {
 
     std::set<int> Groups() const {
         std::set<int> groups;
-        for (const auto& p : *Game.Pieces) groups.insert(p->Group);
+        for (const auto& p : *Game.Pieces)
+            groups.insert(p->Group);
         return groups;
     }
 
@@ -172,11 +176,12 @@ TEST(SnapTest, FivePixelsOffSnapsSixDoesNotInEveryDirection) {
         int Dx, Dy;
         bool Joins;
     };
-    const Offset offsets[] = {{0, 0, true},   {5, 5, true},   {-5, -5, true}, {5, -5, true}, {-5, 5, true},
-                              {6, 0, false},  {-6, 0, false}, {0, 6, false},  {0, -6, false}};
+    const Offset offsets[] = {{0, 0, true},  {5, 5, true},   {-5, -5, true}, {5, -5, true}, {-5, 5, true},
+                              {6, 0, false}, {-6, 0, false}, {0, 6, false},  {0, -6, false}};
     for (const Direction& d : directions) {
         for (const Offset& o : offsets) {
-            SCOPED_TRACE(std::string(d.Name) + " offset " + std::to_string(o.Dx) + "," + std::to_string(o.Dy));
+            SCOPED_TRACE(std::string(d.Name) + " offset " + std::to_string(o.Dx) + "," +
+                         std::to_string(o.Dy));
             Board b(160, 160);
             ASSERT_EQ(b.Game.Columns, 2);
             ASSERT_EQ(b.Game.Rows, 2);
@@ -209,10 +214,10 @@ TEST(SnapTest, NonNeighboursOwnGroupAndOtherScreenNeverJoin) {
     struct Case {
         const char* Name;
         Cell Held, Other;
-        int Dx, Dy;            // the held piece's drop place relative to the other piece's box
-        int OtherScreen;       // the other piece's screen
-        int Current;           // the screen shown
-        bool SameGroup;        // the other piece belongs to the held group, 3 pixels off its home
+        int Dx, Dy;      // the held piece's drop place relative to the other piece's box
+        int OtherScreen; // the other piece's screen
+        int Current;     // the screen shown
+        bool SameGroup;  // the other piece belongs to the held group, 3 pixels off its home
     };
     const Case cases[] = {
         {"two columns apart, right", {2, 0}, {0, 0}, 80, 0, 0, 0, false},
@@ -230,7 +235,8 @@ TEST(SnapTest, NonNeighboursOwnGroupAndOtherScreenNeverJoin) {
         ASSERT_EQ(b.Game.Rows, 2);
         TPuzzle& held = b.At(c.Held);
         TPuzzle& other = b.At(c.Other);
-        for (const auto& p : *b.Game.Pieces) p->Screen = std::uint8_t(c.Current);
+        for (const auto& p : *b.Game.Pieces)
+            p->Screen = std::uint8_t(c.Current);
         other.Screen = std::uint8_t(c.OtherScreen);
         b.Put(other, 300, 200);
         if (c.SameGroup) {
@@ -411,7 +417,8 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
     // The window is repaired from PlayBuffer where the group was.
     ASSERT_EQ(b.Host.Shown.size(), 1u);
     const Rect shown = b.Host.Shown[0];
-    for (const TPuzzle* p : {&b.At(0, 0), &right}) EXPECT_EQ(Intersect(shown, p->Bounds), p->Bounds);
+    for (const TPuzzle* p : {&b.At(0, 0), &right})
+        EXPECT_EQ(Intersect(shown, p->Bounds), p->Bounds);
     for (int y = shown.Top; y < shown.Bottom; ++y)
         for (int x = shown.Left; x < shown.Right; ++x)
             ASSERT_EQ(b.Host.Screen.Pixel(x, y), b.Game.PlayBuffer->Pixel(x, y)) << x << "," << y;
@@ -440,7 +447,8 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
     const Image32 first = b.Drawn(0);
     const std::vector<Rect> before = [&] {
         std::vector<Rect> boxes;
-        for (const auto& p : *b.Game.Pieces) boxes.push_back(p->Bounds);
+        for (const auto& p : *b.Game.Pieces)
+            boxes.push_back(p->Bounds);
         return boxes;
     }();
     EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, first));
@@ -461,7 +469,8 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
     EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, first));
     EXPECT_GT(b.Host.Invalidations, invalidations);
     std::vector<Rect> after;
-    for (const auto& p : *b.Game.Pieces) after.push_back(p->Bounds);
+    for (const auto& p : *b.Game.Pieces)
+        after.push_back(p->Bounds);
     EXPECT_EQ(after, before);
     // Where the piece of screen 2 covers (0,0), the press goes through to (0,0).
     b.Game.MouseDown(MouseButton::Left, 150, 150);
@@ -570,7 +579,8 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
 
     TPuzzle& grabbed = s.At(0, 0);
     std::vector<std::pair<TPuzzle*, Rect>> start;
-    for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)}) start.push_back({&s.At(c), s.At(c).Bounds});
+    for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)})
+        start.push_back({&s.At(c), s.At(c).Bounds});
     const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
     ASSERT_TRUE(grabbed.HitTest(px, py));
     g.MouseDown(MouseButton::Left, px, py);
@@ -583,8 +593,10 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
     const int dw = extent.Width(), dh = extent.Height();
     auto frame = [&](const Rect& area) {
         CopyRect(background, *g.PlayBuffer, area);
-        for (TPuzzle* h : g.HeldGroup) h->DrawShadow(background);
-        for (TPuzzle* h : g.HeldGroup) h->Draw(background, *g.Picture);
+        for (TPuzzle* h : g.HeldGroup)
+            h->DrawShadow(background);
+        for (TPuzzle* h : g.HeldGroup)
+            h->Draw(background, *g.Picture);
         CopyRect(window, background, area);
     };
     frame(Rect::FromSize(extent.Left, extent.Top, dw + 2, dh + 2));
@@ -593,13 +605,14 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
 
     // Small and large steps, the group partly past the left and top edges, then past the right
     // and bottom edges, then back inside.
-    const std::pair<int, int> path[] = {{123, 172}, {120, 172}, {300, 140}, {12, 25}, {3, 2},
+    const std::pair<int, int> path[] = {{123, 172}, {120, 172}, {300, 140}, {12, 25},  {3, 2},
                                         {990, 690}, {996, 697}, {700, 400}, {701, 399}};
     int lastX = px, lastY = py;
     for (auto [x, y] : path) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         g.MouseMove(x, y);
-        for (auto [piece, box] : start) ASSERT_EQ(piece->Bounds, box.Translated(x - px, y - py));
+        for (auto [piece, box] : start)
+            ASSERT_EQ(piece->Bounds, box.Translated(x - px, y - py));
         frame(Rect::FromSize(std::min(x, lastX) - dw - 2, std::min(y, lastY) - dh - 2,
                              std::abs(x - lastX) + 2 * dw + 4, std::abs(y - lastY) + 2 * dh + 4));
         ASSERT_TRUE(SameImage(*g.BackgroundBuffer, background));
@@ -629,7 +642,8 @@ TEST(DragPixelsTest, DropRepaintsAsAFullRender) {
     g.RenderPlayArea();
     EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer));
     Image32 window(dropped.Width(), dropped.Height());
-    for (const Rect& r : s.Host.Shown) CopyRect(window, dropped, r);
+    for (const Rect& r : s.Host.Shown)
+        CopyRect(window, dropped, r);
     EXPECT_TRUE(SameImage(s.Host.Screen, window));
 }
 

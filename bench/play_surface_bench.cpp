@@ -1,0 +1,197 @@
+// Speed of the play surface on a 1920 x 1080 play area with a level-4 puzzle of about 1,200
+// pieces: one drag step, one drop and one press for held groups of 1, 100 and 1000 pieces, each
+// set against a plain copy of the same repaint rectangle, and a full render of the play area.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "game/game.h"
+#include "support/test_files.h"
+
+namespace mosvik {
+namespace {
+
+constexpr int PlayWidth = 1920, PlayHeight = 1080;
+constexpr int Move = 3; // pixels per drag step
+
+// A window that shows nothing: the benchmarks time the game's own work.
+class QuietHost : public Host {
+  public:
+    Answer Ask(std::string_view, Icon, Buttons) override { return Answer::Ok; }
+    void ProgressBegin(int) override {}
+    void ProgressSet(int) override {}
+    void ProgressEnd() override {}
+    void Invalidate() override {}
+    void ShowRect(const Image32& from, const Rect& area) override {
+        benchmark::DoNotOptimize(from.Row(area.Top));
+    }
+    void ConfineCursor(const Rect&) override {}
+    void ReleaseCursor() override {}
+    std::uint32_t TickCount() override { return 0; }
+};
+
+// Block sizes (columns x rows) of the held groups.
+std::pair<int, int> BlockOf(int pieces) {
+    switch (pieces) {
+    case 1:
+        return {1, 1};
+    case 100:
+        return {10, 10};
+    default:
+        return {40, 25};
+    }
+}
+
+// The puzzle with one group of the given size laid out at its home offsets from (40, 40), on top
+// of the pile and held by its middle piece. The other pieces keep their scattered places, except the group's
+// grid neighbours, which are parked at the right edge so that no drop ever joins.
+struct Scene {
+    explicit Scene(int groupSize) : Game(Window, GameVariant::Main(), 99) {
+        Game.RecreateBuffers(PlayWidth, PlayHeight);
+        Game.SetLevel(4);
+        Game.Placement = 2;
+        auto path = Dir / "p.bmp";
+        test::WriteBitmap24(path, test::PatternPicture(1880, 1040));
+        if (!Game.StartGame(path.string())) throw std::runtime_error("no puzzle");
+        const auto [w, h] = BlockOf(groupSize);
+        if (Game.Columns < w || Game.Rows < h) throw std::runtime_error("puzzle too small");
+        const int step = Game.PieceSize - Game.KnobSize, p = Game.PieceSize;
+        std::int16_t group = 0;
+        int parked = 0;
+        PieceList block;
+        for (auto it = Game.Pieces->begin(); it != Game.Pieces->end();) {
+            auto next = std::next(it);
+            TPuzzle& piece = **it;
+            if (piece.Column == 0 && piece.Row == 0) group = piece.Group;
+            if (piece.Column < w && piece.Row < h) {
+                piece.Bounds = Rect::FromSize(40 + piece.Column * step, 40 + piece.Row * step, p, p);
+                block.splice(block.end(), *Game.Pieces, it);
+            } else if (piece.Column <= w && piece.Row <= h) {
+                piece.Bounds = Rect::FromSize(1750 + parked % 3 * 40, 20 + parked / 3 * 25 % 1000, p, p);
+                ++parked;
+            }
+            it = next;
+        }
+        for (const auto& piece : block)
+            piece->Group = group;
+        Game.Pieces->splice(Game.Pieces->end(), block);
+        Game.RenderPlayArea();
+        // Held by the middle piece of the block, so the repaint rectangle spreads round it.
+        PressX = 40 + w / 2 * step + p / 2;
+        PressY = 40 + h / 2 * step + p / 2;
+        Pieces = int(Game.Pieces->size());
+    }
+
+    void Press() {
+        Game.MouseDown(MouseButton::Left, PressX, PressY);
+        if (!Game.GrabbedPiece) throw std::runtime_error("nothing picked");
+    }
+    int Groups() const {
+        std::set<int> groups;
+        for (const auto& p : *Game.Pieces)
+            groups.insert(p->Group);
+        return int(groups.size());
+    }
+    // The repaint rectangle of one drag step, clipped to the play-area images.
+    Rect StepRect() const {
+        const int dw = Game.DragBounds.Width(), dh = Game.DragBounds.Height();
+        Rect r = Rect::FromSize(PressX - dw - 2, PressY - dh - 2, Move + 2 * dw + 4, 2 * dh + 4);
+        return Intersect(r, Game.PlayBuffer->Bounds());
+    }
+
+    test::TempDir Dir;
+    QuietHost Window;
+    mosvik::Game Game;
+    int PressX = 0, PressY = 0;
+    int Pieces = 0;
+};
+
+Scene& SceneFor(int groupSize) {
+    static std::map<int, std::unique_ptr<Scene>> scenes;
+    auto& scene = scenes[groupSize];
+    if (!scene) scene = std::make_unique<Scene>(groupSize);
+    return *scene;
+}
+
+void Describe(benchmark::State& state, const Scene& scene, const Rect& r) {
+    state.counters["pieces"] = scene.Pieces;
+    state.counters["rect_w"] = r.Width();
+    state.counters["rect_h"] = r.Height();
+}
+
+void BM_DragStep(benchmark::State& state) {
+    Scene& s = SceneFor(int(state.range(0)));
+    s.Press();
+    if (int(s.Game.HeldGroup.size()) != state.range(0)) state.SkipWithError("wrong group size");
+    int x = s.PressX;
+    for (auto _ : state) {
+        x = x == s.PressX ? s.PressX + Move : s.PressX;
+        s.Game.MouseMove(x, s.PressY);
+    }
+    Describe(state, s, s.StepRect());
+    s.Game.MouseMove(s.PressX, s.PressY);
+    s.Game.MouseUp(s.PressX, s.PressY);
+}
+
+// The copy a drag step is measured against: the same rectangle, row by row, image to image.
+void BM_MemcpyRect(benchmark::State& state) {
+    Scene& s = SceneFor(int(state.range(0)));
+    s.Press();
+    const Rect r = s.StepRect();
+    s.Game.MouseUp(s.PressX, s.PressY);
+    Image32 from(s.Game.PlayBuffer->Width(), s.Game.PlayBuffer->Height());
+    Image32 to(from.Width(), from.Height());
+    for (auto _ : state) {
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(to.Row(y) + r.Left, from.Row(y) + r.Left, std::size_t(r.Width()) * 4);
+        benchmark::DoNotOptimize(to.Row(r.Top));
+        benchmark::ClobberMemory();
+    }
+    Describe(state, s, r);
+}
+
+void BM_Drop(benchmark::State& state) {
+    Scene& s = SceneFor(int(state.range(0)));
+    const int groups = s.Groups();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Press();
+        state.ResumeTiming();
+        s.Game.MouseUp(s.PressX, s.PressY);
+    }
+    if (s.Groups() != groups) state.SkipWithError("a drop joined");
+}
+
+void BM_Press(benchmark::State& state) {
+    Scene& s = SceneFor(int(state.range(0)));
+    for (auto _ : state) {
+        s.Press();
+        state.PauseTiming();
+        s.Game.MouseUp(s.PressX, s.PressY);
+        state.ResumeTiming();
+    }
+}
+
+void BM_RenderPlayArea(benchmark::State& state) {
+    Scene& s = SceneFor(1);
+    for (auto _ : state) {
+        s.Game.RenderPlayArea();
+        benchmark::DoNotOptimize(s.Game.PlayBuffer->Row(0));
+    }
+    state.counters["pieces"] = s.Pieces;
+}
+
+BENCHMARK(BM_DragStep)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyRect)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Drop)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Press)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPlayArea)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace mosvik
