@@ -1,5 +1,5 @@
 # One warning list for all of our own targets.
-set(MOSVIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(MOSVIK_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 # Adds a library of ours with the project's warnings.
 function(mosvik_library name)
