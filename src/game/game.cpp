@@ -515,7 +515,7 @@ void Game::MouseMove(int x, int y) {
     LastMouseY = y;
 }
 
-bool Game::SnapSearch(TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const {
+bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const {
     const int s = PieceSize, k = KnobSize;
     for (TPuzzle* o : HeldGroup) {
         for (const auto& wp : *Pieces) {
@@ -546,6 +546,7 @@ bool Game::SnapSearch(TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& t
             } else {
                 found = false;
             }
+            if (found && exactOnly && (targetLeft != o->Bounds.Left || targetTop != o->Bounds.Top)) found = false;
             if (found) {
                 held = o;
                 partner = wp.get();
@@ -588,8 +589,10 @@ void Game::MouseUp(int x, int y) {
     TPuzzle* held = nullptr;
     TPuzzle* partner = nullptr;
     int targetLeft = 0, targetTop = 0;
-    // Every group that has come into place joins on this drop, not only the first one found.
-    while (SnapSearch(held, partner, targetLeft, targetTop)) {
+    // The first join may move the held group by up to the snap tolerance. Every other group that then
+    // lies exactly in place joins on the same drop; one that is merely near is left alone, since
+    // joining it would move the held group again and leave joined pieces out of line.
+    while (SnapSearch(joined, held, partner, targetLeft, targetTop)) {
         Join(held, partner, targetLeft, targetTop);
         joined = true;
     }

@@ -145,7 +145,9 @@ private:
     bool IsFree(const TPuzzle& p, const std::vector<int>& counts) const;
     void RepairUnder(const Rect& area, std::int16_t exceptGroup);
     Rect RepaintRect(int x, int y) const;
-    bool SnapSearch(TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const;
+    // Finds the first held piece with a partner within the snap tolerance (exactly in place when
+    // exactOnly) and where the held piece belongs.
+    bool SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const;
     void Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop);
     void PrepareSprite();
     void ComposeDragFrame(const Rect& area);
