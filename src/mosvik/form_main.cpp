@@ -7,16 +7,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <chrono>
 #include <ctime>
 
+#include "game/best_times.h"
+#include "game/saved_game.h"
+#include "mosvik/form_times.h"
 #include "mosvik/toolbar_icons.h"
 #include "ui/busy_cursor.h"
 #include "ui/file_filter.h"
@@ -30,6 +36,7 @@ namespace mosvik {
 const QString TFormMain::PictureFilter =
     QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
                    "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+const QString TFormMain::GameFilter = QStringLiteral("Mosvik files (*.mzk)|*.mzk");
 
 namespace {
 
@@ -42,11 +49,35 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString FromPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+// The saved-game dialogs share their filter and extension; title and mode tell them apart.
+void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& gameFileName,
+                     const std::filesystem::path& programFolder) {
+    dialog.setNameFilters(ToQtNameFilters(TFormMain::GameFilter));
+    dialog.setDefaultSuffix(QStringLiteral("mzk"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (gameFileName && !gameFileName->empty()) {
+        const QFileInfo file(FromUtf8(*gameFileName));
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.fileName());
+    } else {
+        dialog.setDirectory(FromPath(programFolder));
+    }
+}
+
 } // namespace
 
 TFormMain::TFormMain(QStringList arguments, QWidget* parent)
     : QMainWindow(parent, SingleBorder),
       Jigsaw(*this, GameVariant::Main(), std::uint32_t(std::time(nullptr))),
+      SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
       StartDirectory(QDir::currentPath()), Arguments(std::move(arguments)) {
     setWindowTitle(QStringLiteral("Mosvik"));
     setWindowIcon(ProgramIcon());
@@ -271,10 +302,12 @@ QMenu* TFormMain::createPopupMenu() {
 
 void TFormMain::FormCreate() {
     const QString programFolder = QCoreApplication::applicationDirPath();
+    ProgramFolder = ToPath(programFolder);
     QDir::setCurrent(programFolder);
-    // A program folder without write access keeps working; the best-times code writes into its own
-    // fallback folder.
-    QDir(programFolder).mkdir(QStringLiteral("Scores"));
+    // A program folder without write access keeps working: the tables then go to the user's data folder.
+    ScoresFolder = ChooseScoresFolder(
+        ProgramFolder, ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    Jigsaw.OnSolved = [this] { PuzzleSolved(); };
     RecentPictureCount = 0;
     RecentGameCount = 0;
     for (int i = 0; i < 4; ++i) {
@@ -287,6 +320,8 @@ void TFormMain::FormCreate() {
         connect(game, &QAction::triggered, this, [this, i] { ReopenGameMenuClick(i); });
         RecentGameItems[std::size_t(i)] = game;
     }
+    RecentSeparator = new QAction(this);
+    RecentSeparator->setSeparator(true);
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -300,6 +335,57 @@ void TFormMain::FormShow() {
     FitToScreen();
     // Opening may show message boxes; let the window appear first.
     QTimer::singleShot(0, this, &TFormMain::OpenCommandLine);
+}
+
+void TFormMain::LoadSettings() {
+    mosvik::LoadSettings(Jigsaw, ProgramSettings, ProgramFolder);
+    FullScreen = ProgramSettings.FullScreen;
+    const SettingsTicks ticks = TicksFor(Jigsaw, ProgramSettings);
+    FullScreenMenu->setChecked(ticks.FullScreen);
+    for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu})
+        item->setChecked(item->data().toInt() == ticks.Level);
+    ArrangeGridMenu->setChecked(ticks.ArrangeInGrid);
+    RandomMenu->setChecked(ticks.Random);
+    // The colour read may differ from the one the play area was first painted in.
+    if (Jigsaw.PlayBuffer) Jigsaw.SetBackgroundColor(Jigsaw.BackgroundColor);
+    ShowRecentLists();
+}
+
+void TFormMain::SaveSettings() {
+    ProgramSettings.FullScreen = FullScreen;
+    mosvik::SaveSettings(Jigsaw, ProgramSettings);
+}
+
+void TFormMain::AddRecentPicture(int position, const std::string& path) {
+    ProgramSettings.AddRecentPicture(position, path);
+    ShowRecentLists();
+}
+
+void TFormMain::ShowRecentLists() {
+    const auto copy = [](const RecentList& list, std::array<std::string, 4>& fields, std::int16_t& count) {
+        const auto& entries = list.Entries();
+        count = std::int16_t(entries.size());
+        for (std::size_t k = 0; k < fields.size(); ++k)
+            fields[k] = k < entries.size() ? entries[k] : std::string();
+    };
+    copy(ProgramSettings.RecentPictures, RecentPictures, RecentPictureCount);
+    copy(ProgramSettings.RecentGames, RecentGames, RecentGameCount);
+    // The items are gone once the window has closed.
+    if (!RecentSeparator) return;
+
+    // The submenu holds only our own items, which outlive it; taking them out deletes nothing.
+    for (QAction* item : ReopenSubmenu->actions())
+        ReopenSubmenu->removeAction(item);
+    for (const ReopenItem& entry : ProgramSettings.ReopenMenu()) {
+        QAction* item = RecentSeparator;
+        if (entry.Type == ReopenItem::Kind::Picture)
+            item = RecentPictureItems[std::size_t(entry.Tag)];
+        else if (entry.Type == ReopenItem::Kind::Game)
+            item = RecentGameItems[std::size_t(entry.Tag)];
+        if (item != RecentSeparator) item->setText(FromUtf8(entry.Caption));
+        ReopenSubmenu->addAction(item);
+    }
+    if (ProgramSettings.ReopenEnabled()) ReopenMenu->setEnabled(true);
 }
 
 void TFormMain::OpenCommandLine() {
@@ -358,6 +444,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::FormClose() {
     SaveSettings();
+    for (QAction* item : ReopenSubmenu->actions())
+        ReopenSubmenu->removeAction(item);
+    delete RecentSeparator;
+    RecentSeparator = nullptr;
     for (QAction*& item : RecentPictureItems) {
         delete item;
         item = nullptr;
@@ -479,17 +569,46 @@ void TFormMain::SelectScreen(int screen) {
     CheckScreenItem(screen);
 }
 
-bool TFormMain::ConfirmDiscard() {
-    return true;
+void TFormMain::SyncWithGame() {
+    CheckLevelItem();
+    CheckZoomItem(Jigsaw.ZoomPercent);
+    CheckScreenItem(Jigsaw.CurrentScreen);
+    UpdateStatus();
+    EnableGameCommands();
 }
 
-void TFormMain::LoadSettings() {}
+bool TFormMain::ConfirmDiscard() {
+    return mosvik::ConfirmDiscard(Jigsaw, *this, [this] { SaveGameMenuClick(); });
+}
 
-void TFormMain::SaveSettings() {}
+bool TFormMain::LoadGameFile(const QString& path) {
+    bool loaded;
+    {
+        BusyCursor busy;
+        loaded = mosvik::LoadGameFile(Jigsaw, ToPath(path), *this, ProgramSettings);
+    }
+    // A failed load may have discarded the previous game, so everything is brought in line either way.
+    SyncWithGame();
+    ShowRecentLists();
+    return loaded;
+}
 
-void TFormMain::AddRecentPicture(int, const std::string&) {}
-
-void TFormMain::LoadGameFile(const QString&) {}
+void TFormMain::PuzzleSolved() {
+    // The game has stopped the clock: the status bar shows the final time while the boxes are up.
+    UpdateStatus();
+    const NameBox askName = [this](std::string_view prompt,
+                                   std::string_view initial) -> std::optional<std::string> {
+        QInputDialog box(this);
+        box.setWindowTitle(QStringLiteral("Mosvik"));
+        box.setLabelText(QString::fromUtf8(prompt.data(), qsizetype(prompt.size())));
+        box.setTextValue(QString::fromUtf8(initial.data(), qsizetype(initial.size())));
+        if (box.exec() != QDialog::Accepted) return std::nullopt;
+        return box.textValue().toStdString();
+    };
+    if (RecordSolvedGame(Jigsaw, *this, ScoresFolder, LastPlayerName, askName) == SolvedOutcome::Recorded)
+        BestTimesMenuClick();
+    UpdateStatus();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -515,7 +634,15 @@ void TFormMain::OpenImageMenuClick() {
     UpdateStatus();
 }
 
-void TFormMain::LoadGameMenuClick() {}
+void TFormMain::LoadGameMenuClick() {
+    if (!ConfirmDiscard()) return;
+    QFileDialog dialog(this, QStringLiteral("Load Game"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    SetUpGameDialog(dialog, Jigsaw.GameFileName, ProgramFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    LoadGameFile(dialog.selectedFiles().first());
+}
 
 void TFormMain::ReopenMenuClick(int tag) {
     if (!ConfirmDiscard()) return;
@@ -526,11 +653,29 @@ void TFormMain::ReopenMenuClick(int tag) {
     StartGame(path);
 }
 
-void TFormMain::ReopenGameMenuClick(int) {}
+void TFormMain::ReopenGameMenuClick(int tag) {
+    if (!ConfirmDiscard()) return;
+    LoadGameFile(FromUtf8(RecentGames[std::size_t(tag)]));
+}
 
-void TFormMain::SaveGameMenuClick() {}
+void TFormMain::SaveGameMenuClick() {
+    QFileDialog dialog(this, QStringLiteral("Save Game"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Replacing an existing file is not asked about.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    SetUpGameDialog(dialog, Jigsaw.GameFileName, ProgramFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SaveGameAs(Jigsaw, ToPath(dialog.selectedFiles().first()), *this, ProgramSettings);
+    ShowRecentLists();
+}
 
-void TFormMain::BestTimesMenuClick() {}
+void TFormMain::BestTimesMenuClick() {
+    if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;
+    TFormTimes times(this);
+    times.SetTable(ScoresFolder, Jigsaw.ImageFileName);
+    times.exec();
+}
 
 void TFormMain::PrintMenuClick() {}
 

@@ -4,12 +4,14 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "game/game.h"
 #include "game/host.h"
+#include "game/settings.h"
 
 class QAction;
 class QActionGroup;
@@ -58,8 +60,15 @@ class TFormMain : public QMainWindow, public Host {
     // Ticks the screen's menu item and presses its button; screen is 0 or 1.
     void CheckScreenItem(int screen);
     void CheckPlacementItem();
-    // Returns false when the player cancels leaving the game in progress.
+    // Asks whether to save the game in play (Yes runs the Save game command); returns false when
+    // the player cancels, and the command that asked must then do nothing.
     bool ConfirmDiscard();
+    // Loads a saved game (UTF-8 or local path as Qt gives it) and brings ticks, status bar, game
+    // commands and the Reopen menu in line with whatever the load left. True when a game was loaded.
+    bool LoadGameFile(const QString& path);
+    // What a solved puzzle does once the game has stopped the clock: the best-time name box and
+    // table, or the congratulation.
+    void PuzzleSolved();
 
     // Commands.
     void NewGameMenuClick();
@@ -97,9 +106,21 @@ class TFormMain : public QMainWindow, public Host {
 
     // The filter of the open-picture dialog, in the "description|patterns" form.
     static const QString PictureFilter;
+    // The filter of the saved-game dialogs, in the same form.
+    static const QString GameFilter;
 
     // Declared first: the widgets below refer to it.
     Game Jigsaw;
+    // The settings key of the program and what it holds besides the game's own fields.
+    std::unique_ptr<SettingsStore> SettingsKey;
+    Settings ProgramSettings;
+    // The folder of the executable: start folder of the saved-game dialogs, home of the default music.
+    std::filesystem::path ProgramFolder;
+    // Where the best-times files live: "Scores" in the program folder, or in the user's data folder
+    // when that one is not writable.
+    std::filesystem::path ScoresFolder;
+    // The name last entered in the best-time name box, offered again during this run only.
+    std::string LastPlayerName;
 
     QMenu* GameMenu = nullptr;
     QAction* NewGameMenu = nullptr;
@@ -165,9 +186,12 @@ class TFormMain : public QMainWindow, public Host {
     // Exists only while a puzzle is cut.
     std::unique_ptr<TFormProgress> FormProgress;
 
-    // Menu items of the recent pictures and saved games; Tag i is the index into the lists.
+    // Menu items of the recent pictures and saved games; Tag i is the index into the lists. They
+    // live in ReopenSubmenu only while their entry exists.
     std::array<QAction*, 4> RecentPictureItems{};
     std::array<QAction*, 4> RecentGameItems{};
+    // The line between the picture and the game entries, in the menu once a game entry exists.
+    QAction* RecentSeparator = nullptr;
     std::int16_t RecentPictureCount = 0;
     std::int16_t RecentGameCount = 0;
     std::array<std::string, 4> RecentPictures;
@@ -206,11 +230,14 @@ class TFormMain : public QMainWindow, public Host {
     void OpenCommandLine();
     void SelectScreen(int screen);
 
-    // Hooks for the settings, recent lists and saved games, which arrive with their own code.
     void LoadSettings();
     void SaveSettings();
     void AddRecentPicture(int position, const std::string& path);
-    void LoadGameFile(const QString& path);
+    // Copies the recent lists from ProgramSettings into the window's fields and rebuilds the Reopen
+    // submenu from them; run after every change of either list.
+    void ShowRecentLists();
+    // Ticks of level, zoom and screen, status bar and game commands after the game changed under them.
+    void SyncWithGame();
 };
 
 } // namespace mosvik

@@ -12,7 +12,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -431,35 +433,55 @@ TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
     struct Case {
         const char* Argument;
         bool Opens;
+        // The box the argument must bring up, %s standing for its path; nullptr for none.
+        const char* Message;
     };
-    const Case cases[] = {
-        {"harbour.JPG", true}, {"harbour", false}, {"saved.MZK", false}, {"saved.mzk", false}};
-    // Opening the wrong way would end in a message box: the picture decoder cannot read these files.
-    bool boxShown = false;
-    test::WhenModal([&](QWidget* modal) {
-        boxShown = true;
-        modal->close();
+    // A ".mzk" argument goes to the saved-game reader, the only one with this message.
+    const Case cases[] = {{"harbour.JPG", true, nullptr},
+                          {"harbour", false, nullptr},
+                          {"saved.MZK", false, "File %s is not a Mosvik 5.0 file."},
+                          {"saved.mzk", false, "File %s is not a Mosvik 5.0 file."}};
+    std::vector<std::uint8_t> notSaved(272, 0);
+    std::copy_n("MZK49", 5, notSaved.begin());
+    // Every box is answered and remembered, for as long as the cases run.
+    QStringList shown;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) shown << box->text();
+            modal->close();
+        }
     });
+    answerer.start(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Argument);
+        shown.clear();
         test::TempDir dir;
         test::WriteJpeg(dir / "harbour.JPG", test::PatternPicture(320, 240));
         test::WriteJpeg(dir / "harbour", test::PatternPicture(320, 240));
-        test::WriteBytes(dir / "saved.MZK", {'M', 'Z', 'K'});
-        test::WriteBytes(dir / "saved.mzk", {'M', 'Z', 'K'});
+        test::WriteBytes(dir / "saved.MZK", notSaved);
+        test::WriteBytes(dir / "saved.mzk", notSaved);
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path().string())));
         TFormMain form({QString::fromUtf8(c.Argument)});
         EXPECT_NE(QDir::currentPath(), QString::fromStdString(dir.Path().string()));
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QString path = QString::fromStdString((dir / c.Argument).string());
         if (c.Opens) {
             ASSERT_TRUE(WaitFor([&] { return form.Jigsaw.HasPieces(); }));
-            EXPECT_EQ(form.Jigsaw.ImageFileName, (dir / c.Argument).string());
+            EXPECT_EQ(form.Jigsaw.ImageFileName, path.toStdString());
+        } else if (c.Message) {
+            ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
+            EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.Message).replace(QStringLiteral("%s"), path)});
+            EXPECT_EQ(form.Jigsaw.GameFileName, path.toStdString());
+            EXPECT_FALSE(form.Jigsaw.ImageFileName.has_value());
         } else {
             QCoreApplication::processEvents();
             EXPECT_FALSE(form.Jigsaw.ImageFileName.has_value());
         }
-        EXPECT_FALSE(boxShown);
+        if (!c.Message) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        }
     }
 }
 

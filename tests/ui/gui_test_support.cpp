@@ -1,6 +1,9 @@
 #include "ui/gui_test_support.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -8,12 +11,23 @@
 
 namespace mosvik::test {
 
+QString SettingsFolder() {
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
 void EnsureApplication() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "mosvik_gui_test";
-    static char* argv[] = {name, nullptr};
-    new Application(argc, argv);
+    if (!QApplication::instance()) {
+        // Before any QSettings exists: the paths are fixed at the first use.
+        QStandardPaths::setTestModeEnabled(true);
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, SettingsFolder());
+        static int argc = 1;
+        static char name[] = "mosvik_gui_test";
+        static char* argv[] = {name, nullptr};
+        new Application(argc, argv);
+    }
+    QSettings(QStringLiteral("Corvane"), QStringLiteral("Mosvik")).clear();
 }
 
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer) {

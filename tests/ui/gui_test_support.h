@@ -3,12 +3,18 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 class QWidget;
 
 namespace mosvik::test {
 
-// Creates the program's application object once per test process (GUI tests run offscreen).
+// Creates the program's application object once per test process (GUI tests run offscreen). The
+// program's settings live in a folder of the process's own, never in the user's configuration,
+// and are emptied at every call, so each test starts as a first run.
 void EnsureApplication();
+// The folder that holds the settings file while the tests run.
+QString SettingsFolder();
 
 // Calls answer with the next modal window that opens, once, from the event loop that runs it.
 // Returns a flag that turns true once answer has run.

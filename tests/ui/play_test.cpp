@@ -1,16 +1,22 @@
 // Whole games through the real window: a picture opened with the real dialog, and a small puzzle
-// solved with real mouse events.
+// solved with real mouse events, ending in the congratulation or a best time.
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "game/best_times.h"
 #include "mosvik/form_main.h"
+#include "mosvik/form_times.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/play_area_widget.h"
@@ -37,7 +43,8 @@ class PlayTest : public ::testing::Test {
     }
     // Drags the piece by its body centre so that its box lands at target, in a few steps.
     void DragTo(const TPuzzle& piece, QPoint target) {
-        const QPoint grip((piece.Bounds.Left + piece.Bounds.Right) / 2, (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
+        const QPoint grip((piece.Bounds.Left + piece.Bounds.Right) / 2,
+                          (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
         ASSERT_EQ(Form->Jigsaw.GrabbedPiece, &piece);
@@ -82,13 +89,71 @@ TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
     EXPECT_EQ(drawn, int(Form->Jigsaw.Pieces->size()));
 }
 
-TEST_F(PlayTest, SolvingASmallPuzzleWithTheMouseIsCongratulatedOnce) {
+// How a solved puzzle ends, by what the picture's best-times table held and how the player
+// answers the name box.
+struct SolveCase {
+    const char* Name;
+    int StoredSeconds;      // the table's time for the 2 x 3 grid; -1 for no entry
+    const char* NameAnswer; // what the player types into the name box; nullptr cancels it
+    QStringList Shown;      // every box and dialog that came up, in order
+    std::string Recorded;   // the 2 x 3 row of the table afterwards, "name|time"; "" for none
+};
+
+void PrintTo(const SolveCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class SolveTest : public PlayTest, public ::testing::WithParamInterface<SolveCase> {};
+
+TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
+    const SolveCase& c = GetParam();
     const std::string path = (Dir / "small.bmp").string();
     test::WriteBitmap24(path, test::PatternPicture(240, 160));
+    Form->ScoresFolder = Dir.Path();
+    BestTimesTable table;
+    table.SetTable(Dir.Path(), path);
+    if (c.StoredSeconds >= 0) table.RecordTime(3, 2, "Ann", c.StoredSeconds);
+    const std::vector<std::uint8_t> stored =
+        c.StoredSeconds >= 0 ? test::ReadBytes(table.IniFileName()) : std::vector<std::uint8_t>{};
+    Form->LastPlayerName = "Eve";
+
     Form->ArrangeGridMenu->trigger();
     ASSERT_TRUE(Form->StartGame(path));
     ASSERT_EQ(Form->Jigsaw.Columns, 3);
     ASSERT_EQ(Form->Jigsaw.Rows, 2);
+    // An hour of play: slower than any stored time above.
+    Form->Jigsaw.StartTick -= 3'600'000;
+
+    // Every box and dialog is answered as the case says, and noted.
+    QStringList shown;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown << box->windowTitle() + "|" + box->text();
+            box->close();
+        } else if (auto* name = qobject_cast<QInputDialog*>(modal)) {
+            shown << name->windowTitle() + "|" + name->labelText() + "|" + name->textValue();
+            if (c.NameAnswer) {
+                name->setTextValue(QString::fromUtf8(c.NameAnswer));
+                name->accept();
+            } else {
+                name->reject();
+            }
+        } else if (auto* times = qobject_cast<TFormTimes*>(modal)) {
+            QStringList rows;
+            for (int i = 0; i < times->ListView->topLevelItemCount(); ++i)
+                rows << times->ListView->topLevelItem(i)->text(0) + "/" +
+                            times->ListView->topLevelItem(i)->text(1);
+            shown << times->windowTitle() + "|" + rows.join(',');
+            times->close();
+        } else {
+            shown << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    answerer.start(10);
 
     // Move the top-left piece below the grid's first rows, then put every other piece next to it
     // where it belongs, dropped up to 3 pixels off.
@@ -97,14 +162,6 @@ TEST_F(PlayTest, SolvingASmallPuzzleWithTheMouseIsCongratulatedOnce) {
     ASSERT_GT(Form->PlayArea->height(), 480);
     DragTo(*anchor, QPoint(120, 250));
     ASSERT_EQ(anchor->Bounds.Left, 120);
-    QStringList messages;
-    auto answerEveryBox = [&] {
-        WhenModal([&](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) messages << box->text();
-            modal->close();
-        });
-    };
-    answerEveryBox();
     const int step = Form->Jigsaw.PieceSize - Form->Jigsaw.KnobSize;
     int placed = 0;
     for (int row = 0; row < 2; ++row)
@@ -119,17 +176,42 @@ TEST_F(PlayTest, SolvingASmallPuzzleWithTheMouseIsCongratulatedOnce) {
             EXPECT_EQ(piece->Bounds.Left, anchor->Bounds.Left + column * step) << column << "," << row;
             EXPECT_EQ(piece->Bounds.Top, anchor->Bounds.Top + row * step) << column << "," << row;
         }
-    ASSERT_TRUE(WaitFor([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{"Congratulations. You solved the puzzle."});
+    ASSERT_TRUE(WaitFor([&] { return shown.size() >= c.Shown.size(); }));
+    EXPECT_EQ(shown, c.Shown);
     EXPECT_TRUE(Form->Jigsaw.GameOver);
     EXPECT_FALSE(Form->Jigsaw.TimerEnabled);
+    EXPECT_EQ(Form->StatusPanels[0]->text(), QString::fromStdString(Form->Jigsaw.ElapsedText()));
+
+    std::string recorded;
+    for (const BestTimeRow& row : table.Rows())
+        if (row.Size == " 2 x  3 (6 pieces)") recorded = row.Name + "|" + row.Time.substr(0, 5);
+    EXPECT_EQ(recorded, c.Recorded);
+    if (c.StoredSeconds >= 0 && !c.NameAnswer) {
+        EXPECT_EQ(test::ReadBytes(table.IniFileName()), stored);
+    }
+    EXPECT_EQ(Form->LastPlayerName, c.NameAnswer ? c.NameAnswer : "Eve");
 
     // Another drop of the solved puzzle is no second solution.
-    answerEveryBox();
     DragTo(*anchor, QPoint(anchor->Bounds.Left + 30, anchor->Bounds.Top + 20));
     QTest::qWait(50);
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(shown.size(), c.Shown.size());
 }
+
+const QString NameBox = "Mosvik|You have the best time. Please enter your name:|Eve";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SolveTest,
+    ::testing::Values(
+        SolveCase{"SlowerThanTheTable",
+                  60,
+                  nullptr,
+                  {"Mosvik|Congratulations. You solved the puzzle."},
+                  "Ann|00:01"},
+        SolveCase{"FirstTime", -1, "Kim", {NameBox, "Best Times| 2 x  3 (6 pieces)/Kim"}, "Kim|01:00"},
+        SolveCase{
+            "FasterThanTheTable", 7200, "Kim", {NameBox, "Best Times| 2 x  3 (6 pieces)/Kim"}, "Kim|01:00"},
+        SolveCase{"NameCancelled", 7200, nullptr, {NameBox}, "Ann|02:00"}),
+    [](const ::testing::TestParamInfo<SolveCase>& param) { return std::string(param.param.Name); });
 
 } // namespace
 } // namespace mosvik

@@ -13,3 +13,11 @@ mosvik_test(form_main_test GUI
 mosvik_test(play_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/play_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(keeping_games_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/keeping_games_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(form_times_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_times_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)

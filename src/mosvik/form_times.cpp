@@ -1,0 +1,143 @@
+#include "mosvik/form_times.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace mosvik {
+
+namespace {
+
+constexpr int PiecesWidth = 125;
+constexpr int NameWidth = 175;
+constexpr int TimesWidth = 100;
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A report list whose rows edit only their first column, as a list view edits an item's caption:
+// a double-click anywhere on a row, or F2, opens the editor on the "Pieces" text.
+class CaptionEditList : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+  protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        return QTreeWidget::edit(index.siblingAtColumn(0), trigger, event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        // The editor passes Return on after committing; it ends the edit, and must not go on to
+        // the dialog's default button, which would write the table before the edit reached it.
+        if (state() == EditingState && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            event->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+TFormTimes::TFormTimes(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Best Times"));
+    // A fixed dialog frame: no help button, no resizing.
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+
+    TitleLabel = new QLabel(QStringLiteral("File name: "), this);
+    QFont bold = TitleLabel->font();
+    bold.setBold(true);
+    TitleLabel->setFont(bold);
+    FileNameLabel = new QLabel(this);
+    FileNameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    ListView = new CaptionEditList(this);
+    ListView->setRootIsDecorated(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setAllColumnsShowFocus(true);
+    ListView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    ListView->header()->setSectionsClickable(false);
+    ListView->header()->setSectionsMovable(false);
+    ListView->header()->setStretchLastSection(false);
+    // Room for the three columns without a horizontal scroll bar.
+    const int frame = 2 * ListView->frameWidth();
+    ListView->setFixedSize(PiecesWidth + NameWidth + TimesWidth + frame +
+                               ListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                           220);
+
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormTimes::BitBtn1Click);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(10);
+    title->addWidget(TitleLabel);
+    title->addWidget(FileNameLabel, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(title);
+    layout->addWidget(ListView);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TFormTimes::SetTable(const std::filesystem::path& scoresFolder,
+                          const std::optional<std::string>& picturePath) {
+    Times.SetTable(scoresFolder, picturePath);
+}
+
+void TFormTimes::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormTimes::FormShow() {
+    ListView->clear();
+    ListView->setSortingEnabled(false);
+    ListView->setColumnCount(3);
+    ListView->setHeaderLabels({QStringLiteral("Pieces"), QStringLiteral("Name"), QStringLiteral("Times")});
+    ListView->setColumnWidth(0, PiecesWidth);
+    ListView->setColumnWidth(1, NameWidth);
+    ListView->setColumnWidth(2, TimesWidth);
+    for (const BestTimeRow& row : Times.Rows()) {
+        auto* item =
+            new QTreeWidgetItem(ListView, {FromUtf8(row.Size), FromUtf8(row.Name), FromUtf8(row.Time)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    // Sorting on keeps the list ordered by the size text, also after an edit; the header stays
+    // unclickable, so no other column can take over.
+    ListView->setSortingEnabled(true);
+    ListView->sortByColumn(0, Qt::AscendingOrder);
+    ListView->header()->setSortIndicatorShown(false);
+    if (ListView->topLevelItemCount() > 0) ListView->setCurrentItem(ListView->topLevelItem(0));
+
+    const QString section = Times.SectionName() ? FromUtf8(*Times.SectionName()) : QString();
+    // A long path is shortened in the middle so the dialog keeps the list's width.
+    const int room = ListView->width() - TitleLabel->sizeHint().width() - 10;
+    FileNameLabel->setText(FileNameLabel->fontMetrics().elidedText(section, Qt::ElideMiddle, room));
+    FileNameLabel->setToolTip(section);
+}
+
+void TFormTimes::BitBtn1Click() {
+    std::vector<BestTimeRow> rows;
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView->topLevelItem(i);
+        rows.push_back(
+            {item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString()});
+    }
+    Times.Rewrite(rows);
+    accept();
+}
+
+} // namespace mosvik

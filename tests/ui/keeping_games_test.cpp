@@ -1,0 +1,305 @@
+// Keeping games through the real window: saving and loading with the file dialogs, the save
+// question before a game is discarded, and the Reopen menu kept in the program's settings.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "mosvik/form_main.h"
+#include "support/test_files.h"
+#include "ui/gui_test_support.h"
+
+namespace mosvik {
+namespace {
+
+using test::WaitFor;
+using test::WhenModal;
+
+QString Q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// What a saved game must bring back of a piece, in list order.
+using PieceState =
+    std::tuple<Rect, int, int, int, int, int, int, bool, bool, bool, bool, bool, bool, bool, bool>;
+
+std::vector<PieceState> Pieces(const Game& game) {
+    std::vector<PieceState> result;
+    for (const auto& p : *game.Pieces)
+        result.emplace_back(p->Bounds, p->Column, p->Row, p->Group, p->Screen, p->SourceX, p->SourceY,
+                            p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob, p->TopFlat, p->LeftFlat,
+                            p->RightFlat, p->BottomFlat);
+    return result;
+}
+
+// The entries of the Reopen submenu, "-" for its separator.
+QStringList ReopenEntries(const TFormMain& form) {
+    QStringList entries;
+    for (const QAction* item : form.ReopenSubmenu->actions())
+        entries << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    return entries;
+}
+
+QAction* ReopenItem(const TFormMain& form, const QString& text) {
+    for (QAction* item : form.ReopenSubmenu->actions())
+        if (item->text() == text) return item;
+    return nullptr;
+}
+
+// Answers the next file dialog with path, after noting its title, filters, suffix and the file it
+// offered.
+struct FileDialogSeen {
+    QString Title;
+    QStringList Filters;
+    QString Suffix;
+    QString Offered;
+    bool OverwriteAsked = true;
+};
+
+std::shared_ptr<FileDialogSeen> AnswerFileDialog(const QString& path) {
+    auto seen = std::make_shared<FileDialogSeen>();
+    WhenModal([seen, path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen->Title = dialog->windowTitle();
+        seen->Filters = dialog->nameFilters();
+        seen->Suffix = dialog->defaultSuffix();
+        seen->Offered = dialog->selectedFiles().value(0);
+        seen->OverwriteAsked = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    return seen;
+}
+
+// Answers the next box "Do you want to save the game?" with the button; then runs next, if any,
+// so that the box after it can be answered too.
+std::shared_ptr<QString> AnswerSaveQuestion(QMessageBox::StandardButton button,
+                                            std::function<void()> next = {}) {
+    auto asked = std::make_shared<QString>();
+    WhenModal([asked, button, next](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        *asked = box->windowTitle() + "|" + box->text();
+        if (next) next();
+        box->button(button)->click();
+    });
+    return asked;
+}
+
+class KeepingGamesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        Form = std::make_unique<TFormMain>();
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        First = Dir / "harbour.bmp";
+        Second = Dir / "meadow.jpg";
+        test::WriteBitmap24(First, test::PatternPicture(480, 360));
+        test::WriteJpeg(Second, test::PatternPicture(400, 300));
+    }
+    void TearDown() override {
+        // A window left with a game in play would ask on closing.
+        if (Form) Form->Jigsaw.GameOver = true;
+    }
+
+    test::TempDir Dir;
+    std::filesystem::path First, Second;
+    std::unique_ptr<TFormMain> Form;
+};
+
+TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
+    Form->NoviceMenu->trigger();
+    Form->Zoom90Menu->trigger();
+    ASSERT_TRUE(Form->StartGame(First.string()));
+    ASSERT_EQ(Form->Jigsaw.Level, 2);
+    ASSERT_EQ(Form->Jigsaw.ZoomPercent, 90);
+    // Some play: one piece on the second screen and on top of the pile, two minutes on the clock.
+    Form->Jigsaw.Pieces->front()->Screen = 1;
+    Form->Jigsaw.Pieces->splice(Form->Jigsaw.Pieces->end(), *Form->Jigsaw.Pieces,
+                                Form->Jigsaw.Pieces->begin());
+    Form->Jigsaw.StartTick -= 125'000;
+    const std::vector<PieceState> saved = Pieces(Form->Jigsaw);
+
+    // Save game: the file gets the dialog's default extension.
+    auto saveDialog = AnswerFileDialog(Q(Dir / "first"));
+    Form->SaveGameMenu->trigger();
+    ASSERT_FALSE(saveDialog->Title.isEmpty()) << "no save dialog";
+    EXPECT_EQ(saveDialog->Title, "Save Game");
+    EXPECT_EQ(saveDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
+    EXPECT_EQ(saveDialog->Suffix, "mzk");
+    EXPECT_FALSE(saveDialog->OverwriteAsked);
+    const std::filesystem::path file = Dir / "first.mzk";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Form->Jigsaw.GameFileName, file.string());
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(file);
+    ASSERT_GE(bytes.size(), 272u);
+    const std::uint32_t seconds =
+        bytes[264] | bytes[265] << 8 | bytes[266] << 16 | std::uint32_t(bytes[267]) << 24;
+    EXPECT_GE(seconds, 125u);
+
+    // Another game, started through the level command after declining to save.
+    auto asked = AnswerSaveQuestion(QMessageBox::No);
+    Form->IntermediateMenu->trigger();
+    EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
+    Form->Screen2Menu->trigger();
+    ASSERT_EQ(Form->Jigsaw.Level, 3);
+    ASSERT_NE(Pieces(Form->Jigsaw), saved);
+
+    // Load game: the question, then the dialog, which offers the file last saved.
+    std::shared_ptr<FileDialogSeen> loadDialog;
+    AnswerSaveQuestion(QMessageBox::No, [&] { loadDialog = AnswerFileDialog(Q(file)); });
+    Form->LoadGameMenu->trigger();
+    ASSERT_NE(loadDialog, nullptr);
+    EXPECT_EQ(loadDialog->Title, "Load Game");
+    EXPECT_EQ(loadDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
+    EXPECT_EQ(loadDialog->Offered, Q(file));
+
+    EXPECT_EQ(Pieces(Form->Jigsaw), saved);
+    EXPECT_FALSE(Form->Jigsaw.GameOver);
+    EXPECT_EQ(Form->StatusPanels[0]->text(),
+              QString::fromStdString("Elapsed time: " + FormatElapsed(int(seconds))));
+    EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(Form->Jigsaw.GridText()));
+    EXPECT_EQ(Form->StatusPanels[2]->text(), Q(First));
+    const std::pair<QAction*, bool> ticks[] = {{Form->NoviceMenu, true},   {Form->IntermediateMenu, false},
+                                               {Form->Zoom90Menu, true},   {Form->NormalMenu, false},
+                                               {Form->Screen1Menu, true},  {Form->Screen2Menu, false},
+                                               {Form->ButtonScreen1, true}};
+    for (auto [item, ticked] : ticks)
+        EXPECT_EQ(item->isChecked(), ticked) << item->text().toStdString();
+    for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
+                             Form->ButtonSaveGame, Form->ButtonBestTimes})
+        EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+    EXPECT_TRUE(Form->Jigsaw.TimerEnabled);
+}
+
+TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFormMain&)> Command;
+    };
+    const Case cases[] = {
+        {"New game", [](TFormMain& f) { f.NewGameMenu->trigger(); }},
+        {"Open image", [](TFormMain& f) { f.OpenImageMenu->trigger(); }},
+        {"Load game", [](TFormMain& f) { f.LoadGameMenu->trigger(); }},
+        {"Reopen picture", [](TFormMain& f) { f.ReopenSubmenu->actions().value(0)->trigger(); }},
+        {"Level", [](TFormMain& f) { f.AdvancedMenu->trigger(); }},
+        {"Zoom", [](TFormMain& f) { f.Zoom150Menu->trigger(); }},
+        {"Close", [](TFormMain& f) { EXPECT_FALSE(f.close()); }},
+    };
+    ASSERT_TRUE(Form->StartGame(First.string()));
+    const std::vector<PieceState> before = Pieces(Form->Jigsaw);
+    const std::uint32_t started = Form->Jigsaw.StartTick;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto asked = AnswerSaveQuestion(QMessageBox::Cancel);
+        c.Command(*Form);
+        EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
+        // Nothing else was shown: a dialog would have been left waiting.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(Pieces(Form->Jigsaw), before);
+        EXPECT_EQ(Form->Jigsaw.StartTick, started);
+        EXPECT_FALSE(Form->Jigsaw.GameOver);
+        EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
+        EXPECT_TRUE(Form->BeginnerMenu->isChecked());
+        EXPECT_FALSE(Form->AdvancedMenu->isChecked());
+        EXPECT_TRUE(Form->NormalMenu->isChecked());
+        EXPECT_FALSE(Form->Zoom150Menu->isChecked());
+    }
+
+    // Yes saves through the Save command before the window closes; No would not have.
+    std::shared_ptr<FileDialogSeen> saveDialog;
+    AnswerSaveQuestion(QMessageBox::Yes, [&] { saveDialog = AnswerFileDialog(Q(Dir / "closing.mzk")); });
+    EXPECT_TRUE(Form->close());
+    ASSERT_NE(saveDialog, nullptr);
+    EXPECT_EQ(saveDialog->Title, "Save Game");
+    EXPECT_TRUE(std::filesystem::exists(Dir / "closing.mzk"));
+}
+
+TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
+    // The settings these windows write are the tests' own, never the user's.
+    EXPECT_TRUE(QSettings("Corvane", "Mosvik").fileName().startsWith(test::SettingsFolder()));
+    EXPECT_FALSE(Form->ReopenMenu->isEnabled());
+    EXPECT_TRUE(ReopenEntries(*Form).isEmpty());
+
+    ASSERT_TRUE(Form->StartGame(First.string()));
+    ASSERT_TRUE(Form->StartGame(Second.string()));
+    EXPECT_TRUE(Form->ReopenMenu->isEnabled());
+    EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(Second), "&2 " + Q(First)}));
+
+    AnswerFileDialog(Q(Dir / "kept.mzk"));
+    Form->SaveGameMenu->trigger();
+    const QString game = Q(Dir / "kept.mzk");
+    const QStringList withGame{"&1 " + Q(Second), "&2 " + Q(First), "-", "&5 " + game};
+    EXPECT_EQ(ReopenEntries(*Form), withGame);
+
+    // A picture entry opens its picture and moves to the front, still above the separator.
+    AnswerSaveQuestion(QMessageBox::No);
+    QAction* firstPicture = ReopenItem(*Form, "&2 " + Q(First));
+    ASSERT_NE(firstPicture, nullptr);
+    firstPicture->trigger();
+    EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
+    EXPECT_FALSE(Form->Jigsaw.GameFileName.has_value());
+    EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(First), "&2 " + Q(Second), "-", "&5 " + game}));
+
+    // A game entry loads its game.
+    AnswerSaveQuestion(QMessageBox::No);
+    QAction* keptGame = ReopenItem(*Form, "&5 " + game);
+    ASSERT_NE(keptGame, nullptr);
+    keptGame->trigger();
+    EXPECT_EQ(Form->Jigsaw.ImageFileName, Second.string());
+    EXPECT_EQ(Form->Jigsaw.GameFileName, game.toStdString());
+
+    // Closing writes the settings; the next window starts with the same lists and choices.
+    Form->Jigsaw.GameOver = true;
+    Form->AdvancedMenu->trigger();
+    Form->ArrangeGridMenu->trigger();
+    // The level command started the picture again; the game is left as solved so closing does not ask.
+    Form->Jigsaw.GameOver = true;
+    const QStringList shownBefore = ReopenEntries(*Form);
+    ASSERT_TRUE(Form->close());
+    Form = std::make_unique<TFormMain>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(ReopenEntries(*Form), shownBefore);
+    EXPECT_TRUE(Form->ReopenMenu->isEnabled());
+    EXPECT_TRUE(Form->AdvancedMenu->isChecked());
+    EXPECT_TRUE(Form->ArrangeGridMenu->isChecked());
+    EXPECT_FALSE(Form->RandomMenu->isChecked());
+}
+
+TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
+    ASSERT_TRUE(Form->StartGame(First.string()));
+    const QString file = Q(Dir / "only.mzk");
+    AnswerFileDialog(file);
+    Form->SaveGameMenu->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file.toStdString()));
+
+    // A first run that loads the game through the command-line branch: no picture entry exists.
+    Form->Jigsaw.GameOver = true;
+    Form.reset();
+    test::EnsureApplication();
+    Form = std::make_unique<TFormMain>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    ASSERT_FALSE(Form->ReopenMenu->isEnabled());
+    ASSERT_TRUE(Form->LoadGameFile(file));
+    EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
+    EXPECT_EQ(ReopenEntries(*Form), (QStringList{"-", "&5 " + file}));
+    EXPECT_TRUE(Form->ReopenMenu->isEnabled());
+}
+
+} // namespace
+} // namespace mosvik
