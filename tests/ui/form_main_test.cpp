@@ -366,6 +366,11 @@ TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
 
 TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
     ASSERT_TRUE(Form->StartGame(PicturePath));
+    // The progress window may have taken the activation while cutting; the window gets it back
+    // here, so that real pair is over before the test sends its own.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QCoreApplication::processEvents();
     Game& game = Form->Jigsaw;
     auto send = [&](QEvent::Type type) {
         QEvent event(type);
