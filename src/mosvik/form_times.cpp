@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace mosvik {
 
@@ -66,11 +67,8 @@ TFormTimes::TFormTimes(QWidget* parent) : QDialog(parent) {
     ListView->header()->setSectionsClickable(false);
     ListView->header()->setSectionsMovable(false);
     ListView->header()->setStretchLastSection(false);
-    // Room for the three columns without a horizontal scroll bar.
-    const int frame = 2 * ListView->frameWidth();
-    ListView->setFixedSize(PiecesWidth + NameWidth + TimesWidth + frame +
-                               ListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                           220);
+    ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView->setFixedHeight(220);
 
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setDefault(true);
@@ -97,6 +95,8 @@ void TFormTimes::SetTable(const std::filesystem::path& scoresFolder,
 
 void TFormTimes::showEvent(QShowEvent* event) {
     FormShow();
+    // The list's width follows its columns; the dialog takes its size now so it can be centred.
+    layout()->activate();
     QDialog::showEvent(event);
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -107,14 +107,25 @@ void TFormTimes::FormShow() {
     ListView->setSortingEnabled(false);
     ListView->setColumnCount(3);
     ListView->setHeaderLabels({QStringLiteral("Pieces"), QStringLiteral("Name"), QStringLiteral("Times")});
-    ListView->setColumnWidth(0, PiecesWidth);
-    ListView->setColumnWidth(1, NameWidth);
-    ListView->setColumnWidth(2, TimesWidth);
+    // The sizes and times are short and bounded, so their columns grow to show them whole in a
+    // font wider than the one the widths were chosen for; a long name is cut off in its column.
+    const QFontMetrics metrics(ListView->font());
+    const int padding =
+        2 * ListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView) + 8;
+    int piecesWidth = PiecesWidth;
+    int timesWidth = std::max(TimesWidth, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + padding);
     for (const BestTimeRow& row : Times.Rows()) {
         auto* item =
             new QTreeWidgetItem(ListView, {FromUtf8(row.Size), FromUtf8(row.Name), FromUtf8(row.Time)});
         item->setFlags(item->flags() | Qt::ItemIsEditable);
+        piecesWidth = std::max(piecesWidth, metrics.horizontalAdvance(item->text(0)) + padding);
+        timesWidth = std::max(timesWidth, metrics.horizontalAdvance(item->text(2)) + padding);
     }
+    ListView->setColumnWidth(0, piecesWidth);
+    ListView->setColumnWidth(1, NameWidth);
+    ListView->setColumnWidth(2, timesWidth);
+    ListView->setFixedWidth(piecesWidth + NameWidth + timesWidth + 2 * ListView->frameWidth() +
+                            ListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView));
     // Sorting on keeps the list ordered by the size text, also after an edit; the header stays
     // unclickable, so no other column can take over.
     ListView->setSortingEnabled(true);

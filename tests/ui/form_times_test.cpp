@@ -78,11 +78,22 @@ TEST_F(FormTimesTest, ListsTheTableSortedBySize) {
     EXPECT_EQ(Times->windowTitle(), "Best Times");
     QTreeWidget& list = *Times->ListView;
     ASSERT_EQ(list.columnCount(), 3);
+    // The designed widths, wider where a size or time would not show whole in the font in use.
     const std::pair<QString, int> columns[] = {{"Pieces", 125}, {"Name", 175}, {"Times", 100}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(list.headerItem()->text(i), columns[i].first);
-        EXPECT_EQ(list.columnWidth(i), columns[i].second);
+        if (i == 1) {
+            EXPECT_EQ(list.columnWidth(i), columns[i].second);
+        } else {
+            EXPECT_GE(list.columnWidth(i), columns[i].second);
+        }
     }
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        for (int column : {0, 2})
+            EXPECT_GT(list.columnWidth(column),
+                      list.fontMetrics().horizontalAdvance(list.topLevelItem(row)->text(column)));
+    EXPECT_LE(list.header()->length() + 2 * list.frameWidth(), list.width())
+        << "the columns overflow the list";
     EXPECT_EQ(RowTexts(list),
               (QStringList{" 2 x  3 (6 pieces)|Bob|01:02:05", " 5 x  8 (40 pieces)|Ann|00:02:23"}));
     EXPECT_EQ(Times->TitleLabel->text(), "File name: ");
