@@ -62,7 +62,6 @@ void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& game
                      const std::filesystem::path& programFolder) {
     dialog.setNameFilters(ToQtNameFilters(TFormMain::GameFilter));
     dialog.setDefaultSuffix(QStringLiteral("mzk"));
-    dialog.setOption(QFileDialog::ReadOnly, false);
     if (gameFileName && !gameFileName->empty()) {
         const QFileInfo file(FromUtf8(*gameFileName));
         dialog.setDirectory(file.absolutePath());
