@@ -82,19 +82,19 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
     }
 
     // Bake the bevel: maroon lightens, green darkens, every other index leaves the pixel alone.
+    const int firstColumn = std::max(0, -SourceX), endColumn = std::min(w, picture->Width() - SourceX);
     for (int i = 0; i < h; ++i) {
         int y = SourceY + i;
         if (y < 0 || y >= picture->Height()) continue;
         std::uint8_t* row = picture->Row(y);
         const std::uint8_t* shadeRow = shade.Row(i);
-        for (int j = 0; j < w; ++j) {
-            int x = SourceX + j;
-            if (x < 0 || x >= picture->Width()) continue;
-            int u = shadeRow[j] & 7;
-            std::uint8_t* px = row + 3 * x;
+        for (int j = firstColumn; j < endColumn; ++j) {
+            const int u = shadeRow[j] & 7;
+            if (u != Green16 && u != Maroon16) continue;
+            std::uint8_t* px = row + 3 * (SourceX + j);
             if (u == Green16) {
                 for (int c = 0; c < 3; ++c) px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
-            } else if (u == Maroon16) {
+            } else {
                 for (int c = 0; c < 3; ++c) px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
             }
         }
@@ -106,14 +106,19 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
 void TPuzzle::BuildSpans() {
     Spans.clear();
     RowStart.assign(Mask->Height() + 1, 0);
+    const int w = Mask->Width();
     for (int y = 0; y < Mask->Height(); ++y) {
         RowStart[y] = int(Spans.size());
+        const std::uint8_t* row = Mask->Row(y);
+        // Whole bytes of one colour are stepped over eight pixels at a time.
+        auto wholeByte = [&](int x, std::uint8_t value) { return (x & 7) == 0 && x + 8 <= w && row[x >> 3] == value; };
         int x = 0;
-        while (x < Mask->Width()) {
-            while (x < Mask->Width() && !Mask->IsBlack(x, y)) ++x;
-            int first = x;
-            while (x < Mask->Width() && Mask->IsBlack(x, y)) ++x;
-            if (x > first) Spans.push_back({std::int16_t(first), std::int16_t(x)});
+        while (true) {
+            while (x < w && !Mask->IsBlack(x, y)) x += wholeByte(x, 0xFF) ? 8 : 1;
+            if (x >= w) break;
+            const int first = x;
+            while (x < w && Mask->IsBlack(x, y)) x += wholeByte(x, 0x00) ? 8 : 1;
+            Spans.push_back({std::int16_t(first), std::int16_t(x)});
         }
     }
     RowStart[Mask->Height()] = int(Spans.size());
