@@ -240,6 +240,15 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     host.ProgressBegin(count);
     PieceList pieces;
     bool damaged = false;
+    // Leaves no picture and no pieces, the play area empty and the progress window closed.
+    auto discardLoaded = [&] {
+        game.ClearPieces();
+        game.DropPicture();
+        game.RenderPlayArea();
+        host.Invalidate();
+        host.ProgressEnd();
+        return result;
+    };
     try {
         int position = 0;
         unsigned char record[PieceRecordSize];
@@ -258,21 +267,11 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     } catch (const std::exception&) {
         // A strip that cannot be loaded or memory that runs out: the same end as a failed cut.
         host.Ask("Cannot create puzzle.", Icon::Error, Buttons::Ok);
-        game.ClearPieces();
-        game.DropPicture();
-        game.RenderPlayArea();
-        host.Invalidate();
-        host.ProgressEnd();
-        return result;
+        return discardLoaded();
     }
     if (damaged) {
         report(Corrupted, shown);
-        game.ClearPieces();
-        game.DropPicture();
-        game.RenderPlayArea();
-        host.Invalidate();
-        host.ProgressEnd();
-        return result;
+        return discardLoaded();
     }
     host.ProgressEnd();
 
