@@ -28,6 +28,7 @@ namespace mosvik {
 namespace {
 
 using test::EnsureApplication;
+using test::SendMouse;
 using test::WaitFor;
 using test::WhenModal;
 
@@ -391,13 +392,6 @@ TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
     send(QEvent::WindowActivate);
     EXPECT_TRUE(game.TimerEnabled);
     EXPECT_NE(game.StartTick, started) << "the pause was counted as playing time";
-}
-
-// Sends one mouse event to the play area at a play-area position.
-void SendMouse(QWidget* area, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(area->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(area, &event);
 }
 
 TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {

@@ -1,6 +1,7 @@
 #include "ui/gui_test_support.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -44,6 +45,12 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer) {
     });
     timer->start();
     return done;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
 }
 
 bool WaitFor(const std::function<bool()>& condition) {

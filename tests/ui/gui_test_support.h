@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QEvent>
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -19,6 +21,10 @@ QString SettingsFolder();
 // Calls answer with the next modal window that opens, once, from the event loop that runs it.
 // Returns a flag that turns true once answer has run.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer);
+
+// Sends one mouse event to a widget at a position in its own coordinates: a press or release of the
+// left button, or a move; held is the set of buttons down after the event.
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held);
 
 // Runs the event loop until condition holds or a generous limit passes; returns the condition.
 bool WaitFor(const std::function<bool()>& condition);

@@ -36,10 +36,7 @@ class PlayTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, QPointF(at), QPointF(Form->PlayArea->mapToGlobal(at)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(Form->PlayArea, &event);
+        test::SendMouse(Form->PlayArea, type, at, held);
     }
     // Drags the piece by its body centre so that its box lands at target, in a few steps.
     void DragTo(const TPuzzle& piece, QPoint target) {
