@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -57,14 +58,15 @@ class FormTimesTest : public ::testing::Test {
             list.setCurrentIndex(index);
             QTest::keyClick(&list, Qt::Key_F2);
         }
-        auto* editor = list.findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << "no editor opened";
+        // The list deletes its editor once the edit ends, so hold it through a guarded pointer.
+        const QPointer<QLineEdit> editor = list.findChild<QLineEdit*>();
+        ASSERT_FALSE(editor.isNull()) << "no editor opened";
         ASSERT_TRUE(editor->isVisible());
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         // The list takes the text from the editor once the key has been handled.
-        ASSERT_TRUE(test::WaitFor([&] { return !editor->isVisible(); }));
+        ASSERT_TRUE(test::WaitFor([&] { return editor.isNull() || !editor->isVisible(); }));
         ASSERT_TRUE(Times->isVisible()) << "Return in the editor closed the dialog";
     }
 
