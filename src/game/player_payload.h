@@ -1,0 +1,152 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "raster/color.h"
+
+namespace mosvik {
+
+// A player file is the player stub, the picture file and a PlayerTrailer, back to back. Nothing
+// marks the payload: the trailer is the last PlayerTrailerSize bytes and the picture the
+// PictureSize bytes before it.
+inline constexpr std::size_t PlayerTrailerSize = 280;
+// The message field holds the text and its terminating zero byte.
+inline constexpr std::size_t MessageFieldSize = 255;
+inline constexpr std::size_t MaxMessageBytes = MessageFieldSize - 1;
+// The picture is copied into a player file in pieces of this many bytes.
+inline constexpr std::size_t PictureChunkSize = 1024;
+// The highest zoom a player accepts from a trailer; the lowest is 1.
+inline constexpr std::int32_t MaxTrailerZoom = 150;
+
+// Appended to a proposed player file name: programs carry no suffix on Linux.
+#ifdef _WIN32
+inline constexpr std::string_view ExecutableSuffix = ".exe";
+#else
+inline constexpr std::string_view ExecutableSuffix = "";
+#endif
+
+// The record at the end of a player file: the sender's message and the settings the recipient
+// plays with. Integers are little-endian two's complement.
+struct PlayerTrailer {
+    // UTF-8, line breaks as CR LF. Encode keeps at most MaxMessageBytes bytes of it, cut at a
+    // character boundary, so the terminator always lies inside the field.
+    std::string Message;
+    // 1 Beginner to 4 Advanced; one byte, read back as a signed number.
+    std::int8_t Level = 1;
+    // The length of the picture section in bytes.
+    std::int32_t PictureSize = 0;
+    // Non-zero when the picture is a Windows bitmap, 0 for a JPEG.
+    std::int32_t PictureIsBitmap = 0;
+    // 1 arrange in grid, 2 random scatter.
+    std::int32_t Placement = 1;
+    std::int32_t ZoomPercent = 100;
+    Color BackgroundColor = 0;
+
+    // Returns the 280 bytes of the record; unused message bytes and the reserved field are zero.
+    std::array<std::uint8_t, PlayerTrailerSize> Encode() const;
+    // Reads the fields as they lie, judging nothing; a message without a terminator takes the whole
+    // field.
+    static PlayerTrailer Decode(std::span<const std::uint8_t, PlayerTrailerSize> bytes);
+};
+
+// Returns true when a picture named path is read as a Windows bitmap: its text from the last "."
+// on is ".BMP" in any case. Every other name is read as a JPEG.
+bool IsBitmapPicture(std::string_view path);
+
+// Returns the player file name offered for a picture (UTF-8): the picture's path with its
+// extension replaced by ExecutableSuffix, so /pictures/tiger.jpg offers /pictures/tiger here.
+std::string ProposedPlayerName(std::string_view picturePath);
+
+enum class BuildResult {
+    Built,
+    // The stub is missing or unreadable.
+    StubUnreadable,
+    // The picture is missing, unreadable, or too large for the trailer's size field.
+    PictureUnreadable,
+    // No new file can be made in the target's folder (missing folder, no access).
+    CannotCreate,
+    // Writing or replacing the target failed (full disk, size limit, a folder of that name).
+    WriteFailed,
+};
+
+// Writes a player file: a copy of stub, the picture copied in PictureChunkSize pieces, and
+// settings as trailer with PictureSize and PictureIsBitmap set from the picture. Everything goes
+// to a new file beside target that replaces target only once it is complete, so on any failure
+// no file is added and an existing target is untouched. A symbolic link is followed to the file it
+// names. The new file is executable: mode 0755 less the umask.
+BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesystem::path& picture,
+                            const PlayerTrailer& settings, const std::filesystem::path& target);
+
+// Returns true when path could be created as a new file; the file is removed again at once. False
+// when something of that name exists or its folder does not let a file be made there.
+bool CanCreateNewFile(const std::filesystem::path& path);
+
+enum class PayloadError {
+    None,
+    // The player file cannot be opened for reading.
+    CannotOpen,
+    // No complete payload: too short, a size or zoom out of range, a message without terminator,
+    // or the file changed while it was read.
+    Corrupted,
+    // The picture file cannot be written.
+    CannotCreate,
+};
+
+// What a player finds at the end of its own file.
+struct PlayerPayload {
+    PayloadError Error = PayloadError::None;
+    // Valid only without Error; Level, Placement, PictureIsBitmap and BackgroundColor as they lie.
+    PlayerTrailer Trailer;
+    // Where the picture section starts, in bytes from the beginning of the file.
+    std::uint64_t PictureOffset = 0;
+};
+
+// Checks the last bytes of a file fileLength bytes long as a trailer: nothing when fewer than
+// PlayerTrailerSize bytes are given, or PictureSize is not between 1 and fileLength - 280, or the
+// zoom is outside 1 to MaxTrailerZoom, or the message has no terminator. Only the last
+// PlayerTrailerSize bytes of tail are read.
+std::optional<PlayerTrailer> ParsePlayerTrailer(std::span<const std::uint8_t> tail, std::uint64_t fileLength);
+
+// Reads and checks the trailer at the end of a player file.
+PlayerPayload ReadPlayerPayload(const std::filesystem::path& playerFile);
+
+// Copies the picture section of a player file, as ReadPlayerPayload found it, to a new file
+// picture (which must not exist). CannotOpen or Corrupted when the player file cannot be read
+// again as found, CannotCreate when picture cannot be written; no picture file is left then.
+PayloadError ExtractPicture(const std::filesystem::path& playerFile, const PlayerPayload& payload,
+                            const std::filesystem::path& picture);
+
+// The player's picture file, "mosvik.bmp" or "mosvik.jpg", in a fresh folder of its own in the
+// system's temporary folder that only the user can enter. The file (once written) and the folder
+// go with the object.
+class TemporaryPicture {
+  public:
+    // Makes the folder; nothing when it cannot be made.
+    static std::unique_ptr<TemporaryPicture> Create(bool isBitmap);
+    ~TemporaryPicture();
+    TemporaryPicture(const TemporaryPicture&) = delete;
+    TemporaryPicture& operator=(const TemporaryPicture&) = delete;
+
+    const std::filesystem::path& File() const { return PictureFile; }
+    const std::filesystem::path& Folder() const { return Dir; }
+
+    // Makes SIGTERM, SIGHUP and SIGINT remove the file and the folder before the process ends as
+    // the signal would end it. One picture at a time is guarded; the destructor stops guarding it.
+    // False when the paths are too long to keep for the signal handler (or on Windows).
+    bool RemoveOnTermination() const;
+
+  private:
+    TemporaryPicture(std::filesystem::path folder, bool isBitmap);
+    std::filesystem::path Dir;
+    std::filesystem::path PictureFile;
+};
+
+} // namespace mosvik

@@ -1,0 +1,3 @@
+mosvik_test(player_payload_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_payload_test.cpp
+  LIBS mosvik_game mosvik_test_support)

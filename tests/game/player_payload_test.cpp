@@ -1,0 +1,550 @@
+// The player payload: the trailer's bytes, building a player file, reading it back, and the
+// player's temporary picture.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "game/player_payload.h"
+#include "support/test_files.h"
+
+namespace mosvik {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 engine(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+        b = std::uint8_t(engine());
+    return bytes;
+}
+
+Bytes Concat(std::initializer_list<const Bytes*> parts) {
+    Bytes all;
+    for (const Bytes* part : parts)
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+// A trailer laid out by hand, field by field, independently of PlayerTrailer::Encode.
+struct RawTrailer {
+    std::string Message;
+    std::uint8_t Level = 1;
+    std::uint32_t PictureSize = 0, PictureIsBitmap = 0, Placement = 1, Zoom = 100, Reserved = 0, Color = 0;
+
+    Bytes Make() const {
+        Bytes b(280, 0);
+        std::memcpy(b.data(), Message.data(), std::min<std::size_t>(Message.size(), 255));
+        b[255] = Level;
+        auto put = [&](std::size_t at, std::uint32_t v) {
+            b[at] = std::uint8_t(v);
+            b[at + 1] = std::uint8_t(v >> 8);
+            b[at + 2] = std::uint8_t(v >> 16);
+            b[at + 3] = std::uint8_t(v >> 24);
+        };
+        put(256, PictureSize);
+        put(260, PictureIsBitmap);
+        put(264, Placement);
+        put(268, Zoom);
+        put(272, Reserved);
+        put(276, Color);
+        return b;
+    }
+};
+
+void ExpectSameFields(const PlayerTrailer& a, const PlayerTrailer& b) {
+    EXPECT_EQ(a.Message, b.Message);
+    EXPECT_EQ(a.Level, b.Level);
+    EXPECT_EQ(a.PictureSize, b.PictureSize);
+    EXPECT_EQ(a.PictureIsBitmap, b.PictureIsBitmap);
+    EXPECT_EQ(a.Placement, b.Placement);
+    EXPECT_EQ(a.ZoomPercent, b.ZoomPercent);
+    EXPECT_EQ(a.BackgroundColor, b.BackgroundColor);
+}
+
+Bytes Encoded(const PlayerTrailer& trailer) {
+    const auto bytes = trailer.Encode();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+TEST(PlayerTrailerTest, LaysOutEveryFieldLittleEndian) {
+    struct Case {
+        const char* Name;
+        PlayerTrailer Fields;
+        RawTrailer Expected;
+    };
+    const std::string longest(254, 'x');
+    const Case cases[] = {
+        {"254 characters end at 253, terminator at 254, level at 255",
+         {longest, 3, 1000, 0, 1, 100, 0x808000},
+         {longest, 3, 1000, 0, 1, 100, 0, 0x808000}},
+        {"empty message", {"", 1, 1, 1, 1, 50, 0}, {"", 1, 1, 1, 1, 50, 0, 0}},
+        {"Advanced, Random, zoom 80, black",
+         {"Hi", 4, 0x01020304, 0, 2, 80, 0},
+         {"Hi", 4, 0x01020304, 0, 2, 80, 0, 0}},
+        {"line breaks and a white background",
+         {"a\r\nb", 2, 7, 1, 1, 150, 0xFFFFFF},
+         {"a\r\nb", 2, 7, 1, 1, 150, 0, 0xFFFFFF}},
+        {"negative numbers in two's complement",
+         {"", -3, -2, 0, -1, 20, 0x00C0FFEE},
+         {"", 0xFD, 0xFFFFFFFE, 0, 0xFFFFFFFF, 20, 0, 0x00C0FFEE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes expected = c.Expected.Make();
+        EXPECT_EQ(Encoded(c.Fields), expected);
+        ExpectSameFields(PlayerTrailer::Decode(std::span<const std::uint8_t, 280>(expected.data(), 280)),
+                         c.Fields);
+    }
+}
+
+TEST(PlayerTrailerTest, KeepsTheTerminatorInsideTheMessageField) {
+    struct Case {
+        const char* Name;
+        std::string Message;
+        std::string Kept;
+    };
+    const std::string e = "\xC3\xA9"; // é, two bytes in UTF-8
+    const Case cases[] = {
+        {"one byte too long", std::string(255, 'y'), std::string(254, 'y')},
+        {"far too long", std::string(1000, 'z'), std::string(254, 'z')},
+        {"a character across the limit is dropped whole", std::string(253, 'a') + e, std::string(253, 'a')},
+        {"a character ending at the limit is kept", std::string(252, 'a') + e, std::string(252, 'a') + e},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PlayerTrailer trailer;
+        trailer.Message = c.Message;
+        trailer.Level = 2;
+        const Bytes bytes = Encoded(trailer);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.Kept.size())), c.Kept);
+        EXPECT_TRUE(std::all_of(bytes.begin() + std::ptrdiff_t(c.Kept.size()), bytes.begin() + 255,
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(bytes[255], 2);
+    }
+}
+
+TEST(PlayerNameTest, PictureKindAndProposedNameFollowTheExtension) {
+    struct Case {
+        const char* Picture;
+        bool Bitmap;
+        std::string Proposed; // before the executable suffix
+    };
+    const Case cases[] = {
+        {"/a/b.bmp", true, "/a/b"},
+        {"x.BMP", true, "x"},
+        {"/pictures/x.Bmp", true, "/pictures/x"},
+        {"x.jpeg", false, "x"},
+        {"/pictures/tiger.jpg", false, "/pictures/tiger"},
+        {"/pictures/tiger.JPG", false, "/pictures/tiger"},
+        {"photo.bmp.jpg", false, "photo.bmp"},
+        {"photo.bmpx", false, "photo"},
+        {"/albums.bmp/photo", false, "/albums.bmp/photo"},
+        {"/albums.v2/photo.png", false, "/albums.v2/photo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Picture);
+        EXPECT_EQ(IsBitmapPicture(c.Picture), c.Bitmap);
+        EXPECT_EQ(ProposedPlayerName(c.Picture), c.Proposed + std::string(ExecutableSuffix));
+    }
+}
+
+// Stub and pictures in a folder of their own.
+class PlayerFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::WriteBytes(Stub, StubBytes); }
+
+    PlayerTrailer Settings() const {
+        PlayerTrailer settings;
+        settings.Message = "Good luck!";
+        settings.Level = 4;
+        settings.Placement = 2;
+        settings.ZoomPercent = 80;
+        settings.BackgroundColor = 0;
+        return settings;
+    }
+    // Names the files in the folder, to see that nothing was left behind.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempDir Dir;
+    // Holds zero bytes, so a copy that stops at one shows.
+    const Bytes StubBytes = RandomBytes(3000, 1);
+    const fs::path Stub = Dir / "mosvik.e32";
+    const fs::path Target = Dir / "friend";
+};
+
+TEST_F(PlayerFileTest, IsStubPictureAndTrailer) {
+    struct Case {
+        const char* Name;
+        std::function<Bytes(const fs::path&)> WritePicture;
+        const char* PictureName;
+        bool Bitmap;
+    };
+    auto sized = [](std::size_t size) {
+        return [size](const fs::path& path) {
+            test::WriteBytes(path, RandomBytes(size, std::uint32_t(size)));
+            return test::ReadBytes(path);
+        };
+    };
+    const Case cases[] = {
+        {"bitmap",
+         [](const fs::path& path) {
+             test::WriteBitmap24(path, test::PatternPicture(61, 40));
+             return test::ReadBytes(path);
+         },
+         "tiger.bmp", true},
+        {"JPEG",
+         [](const fs::path& path) {
+             test::WriteJpeg(path, test::PatternPicture(64, 48));
+             return test::ReadBytes(path);
+         },
+         "tiger.jpeg", false},
+        {"bitmap in capitals", sized(5000), "x.BMP", true},
+        {"one chunk less a byte", sized(1023), "a.jpg", false},
+        {"one chunk", sized(1024), "a.jpg", false},
+        {"one chunk and a byte", sized(1025), "a.jpg", false},
+        {"a single byte", sized(1), "a.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path picture = Dir / c.PictureName;
+        const Bytes pictureBytes = c.WritePicture(picture);
+        ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), Target), BuildResult::Built);
+
+        const Bytes file = test::ReadBytes(Target);
+        const std::size_t n = pictureBytes.size();
+        ASSERT_EQ(file.size(), StubBytes.size() + n + 280);
+        EXPECT_TRUE(std::equal(StubBytes.begin(), StubBytes.end(), file.begin()));
+        EXPECT_TRUE(std::equal(pictureBytes.begin(), pictureBytes.end(), file.begin() + 3000));
+        RawTrailer expected{"Good luck!", 4, std::uint32_t(n), c.Bitmap ? 1u : 0u, 2, 80, 0, 0};
+        EXPECT_EQ(Bytes(file.end() - 280, file.end()), expected.Make());
+        fs::remove(picture);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"friend", "mosvik.e32"}));
+}
+
+#ifndef _WIN32
+TEST_F(PlayerFileTest, IsExecutableForTheUser) {
+    test::WriteBytes(Dir / "p.jpg", RandomBytes(10, 2));
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = ::umask(mask);
+        const BuildResult result = BuildPlayerFile(Stub, Dir / "p.jpg", Settings(), Target);
+        ::umask(previous);
+        ASSERT_EQ(result, BuildResult::Built);
+        struct stat info {};
+        ASSERT_EQ(::stat(Target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755 & ~mask);
+        fs::remove(Target);
+    }
+}
+#endif
+
+TEST_F(PlayerFileTest, ReplacesAnOldFileWhole) {
+    const fs::path picture = Dir / "p.jpg";
+    test::WriteBytes(picture, RandomBytes(100, 3));
+    test::WriteBytes(Target, RandomBytes(50000, 4));
+    ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), Target), BuildResult::Built);
+    PlayerTrailer trailer = Settings();
+    trailer.PictureSize = 100;
+    const Bytes pictureBytes = test::ReadBytes(picture), trailerBytes = Encoded(trailer);
+    EXPECT_EQ(test::ReadBytes(Target), Concat({&StubBytes, &pictureBytes, &trailerBytes}));
+
+#ifndef _WIN32
+    // Through a symbolic link, the file it names is replaced and the link stays.
+    const fs::path link = Dir / "link";
+    fs::create_symlink(Target, link);
+    test::WriteBytes(picture, RandomBytes(7, 5));
+    ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), link), BuildResult::Built);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadBytes(Target).size(), 3000u + 7 + 280);
+#endif
+}
+
+TEST_F(PlayerFileTest, FailureLeavesNoFileAndTheOldOneUntouched) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Prepare;
+        fs::path Stub, Picture, Target;
+        BuildResult Result;
+        std::size_t SizeLimit = 0; // a file-size limit in bytes for the build
+    };
+    const fs::path picture = Dir / "p.bmp";
+    const fs::path old = Dir / "old";
+    const fs::path plainFile = Dir / "plain";
+    const Bytes oldBytes = RandomBytes(4000, 6);
+    const Case cases[] = {
+        {"missing stub", {}, Dir / "none.e32", picture, old, BuildResult::StubUnreadable},
+        {"stub is a folder", [&] { fs::create_directory(Dir / "stubdir"); }, Dir / "stubdir", picture, old,
+         BuildResult::StubUnreadable},
+        {"missing picture", {}, Stub, Dir / "gone.bmp", old, BuildResult::PictureUnreadable},
+        {"picture is a folder", [&] { fs::create_directory(Dir / "pic.bmp"); }, Stub, Dir / "pic.bmp", old,
+         BuildResult::PictureUnreadable},
+        {"missing folder", {}, Stub, picture, Dir / "no" / "friend", BuildResult::CannotCreate},
+        {"folder is a plain file", {}, Stub, picture, plainFile / "friend", BuildResult::CannotCreate},
+        {"a folder of that name", [&] { fs::create_directory(Dir / "taken"); }, Stub, picture, Dir / "taken",
+         BuildResult::WriteFailed},
+#ifndef _WIN32
+        {"disk full inside the stub", {}, Stub, picture, old, BuildResult::WriteFailed, 1000},
+        {"disk full inside the picture", {}, Stub, picture, old, BuildResult::WriteFailed, 3000 + 2048},
+        {"disk full inside the trailer", {}, Stub, picture, old, BuildResult::WriteFailed, 3000 + 4000 + 100},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteBytes(picture, RandomBytes(4000, 7));
+        test::WriteBytes(old, oldBytes);
+        test::WriteBytes(plainFile, {1, 2, 3});
+        if (c.Prepare) c.Prepare();
+        const std::vector<std::string> before = Listing();
+        BuildResult result;
+#ifndef _WIN32
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.SizeLimit) {
+            rlimit limited = previous;
+            limited.rlim_cur = rlim_t(c.SizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        result = BuildPlayerFile(c.Stub, c.Picture, Settings(), c.Target);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, oldHandler);
+#else
+        result = BuildPlayerFile(c.Stub, c.Picture, Settings(), c.Target);
+#endif
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(Listing(), before);
+        EXPECT_EQ(test::ReadBytes(old), oldBytes);
+        EXPECT_TRUE(fs::is_directory(Dir / "taken") || !fs::exists(Dir / "taken"));
+    }
+}
+
+TEST_F(PlayerFileTest, NewFileProbeLeavesNothing) {
+    test::WriteBytes(Target, {9});
+    EXPECT_FALSE(CanCreateNewFile(Target));
+    EXPECT_EQ(test::ReadBytes(Target), Bytes{9});
+    EXPECT_FALSE(CanCreateNewFile(Dir / "no" / "friend"));
+    EXPECT_FALSE(CanCreateNewFile(Stub / "friend"));
+    EXPECT_TRUE(CanCreateNewFile(Dir / "other"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"friend", "mosvik.e32"}));
+}
+
+// Reading payloads from files made by hand.
+class PayloadReadTest : public ::testing::Test {
+  protected:
+    fs::path Write(const Bytes& bytes) {
+        const fs::path path = Dir / ("player" + std::to_string(++Count));
+        test::WriteBytes(path, bytes);
+        return path;
+    }
+    test::TempDir Dir;
+    int Count = 0;
+};
+
+TEST_F(PayloadReadTest, FindsTheSettingsAndThePicture) {
+    struct Case {
+        const char* Name;
+        std::size_t StubSize;
+        Bytes Picture;
+        RawTrailer Trailer;
+    };
+    const Bytes bitmap = [&] {
+        test::WriteBitmap24(Dir / "b.bmp", test::PatternPicture(30, 20));
+        return test::ReadBytes(Dir / "b.bmp");
+    }();
+    const Bytes jpeg = [&] {
+        test::WriteJpeg(Dir / "j.jpg", test::PatternPicture(40, 30));
+        return test::ReadBytes(Dir / "j.jpg");
+    }();
+    const std::uint32_t bn = std::uint32_t(bitmap.size()), jn = std::uint32_t(jpeg.size());
+    const Case cases[] = {
+        {"bitmap", 5000, bitmap, {"Hello\r\nthere", 1, bn, 1, 1, 100, 0, 0x808000}},
+        {"JPEG", 5000, jpeg, {"", 4, jn, 0, 2, 80, 0, 0}},
+        {"no stub before the picture", 0, jpeg, {"x", 2, jn, 0, 2, 150, 0, 0xFFFFFF}},
+        {"smallest zoom, junk in fields the reader hands on",
+         10,
+         jpeg,
+         {std::string(254, 'm'), 0xF3, jn, 7, 9, 1, 0xDEADBEEF, 0xFF000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes stub = RandomBytes(c.StubSize, 8);
+        const Bytes trailer = c.Trailer.Make();
+        const fs::path file = Write(Concat({&stub, &c.Picture, &trailer}));
+        const PlayerPayload payload = ReadPlayerPayload(file);
+        ASSERT_EQ(payload.Error, PayloadError::None);
+        EXPECT_EQ(payload.Trailer.Message, c.Trailer.Message);
+        EXPECT_EQ(payload.Trailer.Level, std::int8_t(c.Trailer.Level));
+        EXPECT_EQ(payload.Trailer.PictureSize, std::int32_t(c.Picture.size()));
+        EXPECT_EQ(payload.Trailer.PictureIsBitmap, std::int32_t(c.Trailer.PictureIsBitmap));
+        EXPECT_EQ(payload.Trailer.Placement, std::int32_t(c.Trailer.Placement));
+        EXPECT_EQ(payload.Trailer.ZoomPercent, std::int32_t(c.Trailer.Zoom));
+        EXPECT_EQ(payload.Trailer.BackgroundColor, c.Trailer.Color);
+        EXPECT_EQ(payload.PictureOffset, c.StubSize);
+
+        const fs::path picture = Dir / ("picture" + std::to_string(Count));
+        ASSERT_EQ(ExtractPicture(file, payload, picture), PayloadError::None);
+        EXPECT_EQ(test::ReadBytes(picture), c.Picture);
+    }
+}
+
+TEST_F(PayloadReadTest, RefusesAFileWithoutACompletePayload) {
+    const Bytes stub = RandomBytes(2000, 9);
+    const Bytes picture = RandomBytes(700, 10);
+    auto player = [&](const RawTrailer& trailer) {
+        const Bytes bytes = trailer.Make();
+        return Concat({&stub, &picture, &bytes});
+    };
+    RawTrailer good{"hi", 1, 700, 0, 1, 100, 0, 0};
+    auto with = [&](const std::function<void(RawTrailer&)>& change) {
+        RawTrailer t = good;
+        change(t);
+        return player(t);
+    };
+    const Bytes whole = player(good);
+    struct Case {
+        const char* Name;
+        Bytes File;
+    };
+    const Case cases[] = {
+        {"empty file", {}},
+        {"shorter than a trailer", Bytes(whole.end() - 279, whole.end())},
+        {"last byte cut off", Bytes(whole.begin(), whole.end() - 1)},
+        {"stub alone", stub},
+        {"all zero bytes", Bytes(4000, 0)},
+        {"all one bits", Bytes(4000, 0xFF)},
+        {"negative size", with([](RawTrailer& t) { t.PictureSize = 0xFFFFFFFF; })},
+        {"most negative size", with([](RawTrailer& t) { t.PictureSize = 0x80000000; })},
+        {"size zero", with([](RawTrailer& t) { t.PictureSize = 0; })},
+        {"size one past the start of the file", with([](RawTrailer& t) { t.PictureSize = 2000 + 700 + 1; })},
+        {"size far too large", with([](RawTrailer& t) { t.PictureSize = 0x7FFFFFFF; })},
+        {"zoom zero", with([](RawTrailer& t) { t.Zoom = 0; })},
+        {"zoom above 150", with([](RawTrailer& t) { t.Zoom = 151; })},
+        {"negative zoom", with([](RawTrailer& t) { t.Zoom = std::uint32_t(-80); })},
+        {"message without terminator", with([](RawTrailer& t) { t.Message = std::string(255, 'q'); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path file = Write(c.File);
+        const PlayerPayload payload = ReadPlayerPayload(file);
+        EXPECT_EQ(payload.Error, PayloadError::Corrupted);
+        const fs::path out = Dir / "out.jpg";
+        EXPECT_EQ(ExtractPicture(file, payload, out), PayloadError::Corrupted);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // The largest size that fits: the picture starts at the first byte.
+    const PlayerPayload whole700 =
+        ReadPlayerPayload(Write(with([](RawTrailer& t) { t.PictureSize = 2000 + 700; })));
+    EXPECT_EQ(whole700.Error, PayloadError::None);
+    EXPECT_EQ(whole700.PictureOffset, 0u);
+    EXPECT_EQ(ReadPlayerPayload(Dir / "missing").Error, PayloadError::CannotOpen);
+    EXPECT_EQ(ReadPlayerPayload(Dir.Path()).Error, PayloadError::CannotOpen);
+}
+
+TEST_F(PayloadReadTest, ExtractingFailsWithoutLeavingAPicture) {
+    const Bytes picture = RandomBytes(3000, 11);
+    const Bytes trailer = RawTrailer{"", 1, 3000, 0, 1, 100, 0, 0}.Make();
+    const fs::path file = Write(Concat({&picture, &trailer}));
+    const PlayerPayload payload = ReadPlayerPayload(file);
+    ASSERT_EQ(payload.Error, PayloadError::None);
+
+    // An existing file is never overwritten.
+    test::WriteBytes(Dir / "taken.jpg", {1});
+    EXPECT_EQ(ExtractPicture(file, payload, Dir / "taken.jpg"), PayloadError::CannotCreate);
+    EXPECT_EQ(test::ReadBytes(Dir / "taken.jpg"), Bytes{1});
+    EXPECT_EQ(ExtractPicture(file, payload, Dir / "no" / "p.jpg"), PayloadError::CannotCreate);
+    // The file shrank after its trailer was read.
+    fs::resize_file(file, 1000);
+    EXPECT_EQ(ExtractPicture(file, payload, Dir / "short.jpg"), PayloadError::Corrupted);
+    EXPECT_FALSE(fs::exists(Dir / "short.jpg"));
+    fs::remove(file);
+    EXPECT_EQ(ExtractPicture(file, payload, Dir / "gone.jpg"), PayloadError::CannotOpen);
+    EXPECT_FALSE(fs::exists(Dir / "gone.jpg"));
+}
+
+TEST(TemporaryPictureTest, LivesInAPrivateFolderOfItsOwn) {
+    for (bool bitmap : {true, false}) {
+        SCOPED_TRACE(bitmap);
+        fs::path folder, file;
+        {
+            const auto first = TemporaryPicture::Create(bitmap);
+            const auto second = TemporaryPicture::Create(bitmap);
+            ASSERT_TRUE(first && second);
+            folder = first->Folder();
+            file = first->File();
+            EXPECT_NE(folder, second->Folder());
+            EXPECT_EQ(file, folder / (bitmap ? "mosvik.bmp" : "mosvik.jpg"));
+            EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+            EXPECT_TRUE(fs::is_directory(folder));
+            EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+            EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+#endif
+            test::WriteBytes(file, {1, 2, 3});
+        }
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(folder));
+    }
+}
+
+#ifndef _WIN32
+TEST(TemporaryPictureTest, TerminationSignalsRemoveIt) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            auto picture = TemporaryPicture::Create(false);
+            bool ok = picture && picture->RemoveOnTermination();
+            if (ok) {
+                test::WriteBytes(picture->File(), {1, 2, 3});
+                const std::string folder = picture->Folder().string() + '\n';
+                ok = ::write(channel[1], folder.data(), folder.size()) == ssize_t(folder.size());
+            }
+            ::close(channel[1]);
+            if (ok) ::raise(signal);
+            ::_exit(3);
+        }
+        ::close(channel[1]);
+        std::string folder;
+        char c;
+        while (::read(channel[0], &c, 1) == 1 && c != '\n')
+            folder += c;
+        ::close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not end by the signal";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        ASSERT_FALSE(folder.empty());
+        EXPECT_FALSE(fs::exists(folder)) << folder;
+    }
+}
+#endif
+
+} // namespace
+} // namespace mosvik
