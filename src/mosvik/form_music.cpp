@@ -1,0 +1,189 @@
+#include "mosvik/form_music.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "ui/file_filter.h"
+#include "ui/message_box.h"
+
+namespace mosvik {
+
+namespace {
+
+// Often enough that the next track follows the end of one without a gap anyone notices.
+constexpr int TrackEndPollMilliseconds = 100;
+
+QStringList ChooseMidiFiles(QWidget* parent, const QString& startFolder) {
+    QFileDialog dialog(parent, QStringLiteral("Open"), startFolder);
+    dialog.setNameFilters(ToQtNameFilters(QStringLiteral("MIDI files (*.mid)|*.mid")));
+    dialog.setDefaultSuffix(QStringLiteral("mid"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+bool AskQuestion(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Mosvik"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+TFormMusic::TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthesiser> synthesiser,
+                       MessageFunction showMessage, QWidget* parent)
+    : QDialog(parent), ChooseFiles(ChooseMidiFiles), AskYesNo(AskQuestion),
+      MusicFolder(std::move(musicFolder)), Synth(std::move(synthesiser)),
+      Music(*Synth, std::move(showMessage)) {
+    setWindowTitle(QStringLiteral("Set Music"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+
+    LabelMusic = new QLabel(QStringLiteral("List of music"), this);
+    ListBoxMusic = new QListWidget(this);
+    ListBoxMusic->setMinimumSize(320, 200);
+    ListBoxMusic->setSelectionMode(QAbstractItemView::SingleSelection);
+    LabelMusic->setBuddy(ListBoxMusic);
+
+    auto button = [this](const QString& text, const QString& hint, QStyle::StandardPixmap picture) {
+        auto* created = new QPushButton(style()->standardIcon(picture), text, this);
+        created->setToolTip(hint);
+        created->setAutoDefault(false);
+        return created;
+    };
+    BitBtnBrowse = button(QStringLiteral("Browse..."), QStringLiteral("Add MIDI files to the list"),
+                          QStyle::SP_DirOpenIcon);
+    BitBtnUp = button(QStringLiteral("Move up"), QStringLiteral("Play the selected file earlier"),
+                      QStyle::SP_ArrowUp);
+    BitBtnDown = button(QStringLiteral("Move down"), QStringLiteral("Play the selected file later"),
+                        QStyle::SP_ArrowDown);
+    BitBtnRemove = button(QStringLiteral("Remove"), QStringLiteral("Take the selected file off the list"),
+                          QStyle::SP_DialogDiscardButton);
+    BitBtnClear = button(QStringLiteral("Clear"), QStringLiteral("Empty the list"), QStyle::SP_TrashIcon);
+    BitBtnOk = button(QStringLiteral("OK"), QStringLiteral("Play the list from the selected file"),
+                      QStyle::SP_DialogOkButton);
+    BitBtnCancel = button(QStringLiteral("Cancel"), QStringLiteral("Keep the music that plays now"),
+                          QStyle::SP_DialogCancelButton);
+    BitBtnOk->setDefault(true);
+
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : {BitBtnBrowse, BitBtnUp, BitBtnDown, BitBtnRemove, BitBtnClear})
+        side->addWidget(b);
+    side->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(BitBtnOk);
+    bottom->addWidget(BitBtnCancel);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(LabelMusic, 0, 0);
+    grid->addWidget(ListBoxMusic, 1, 0);
+    grid->addLayout(side, 1, 1);
+    grid->addLayout(bottom, 2, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(BitBtnBrowse, &QPushButton::clicked, this, &TFormMusic::BitBtnBrowseClick);
+    connect(BitBtnUp, &QPushButton::clicked, this, &TFormMusic::BitBtnUpClick);
+    connect(BitBtnDown, &QPushButton::clicked, this, &TFormMusic::BitBtnDownClick);
+    connect(BitBtnRemove, &QPushButton::clicked, this, &TFormMusic::BitBtnRemoveClick);
+    connect(BitBtnClear, &QPushButton::clicked, this, &TFormMusic::BitBtnClearClick);
+    connect(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBoxMusic, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row != Music.List.Selected()) Music.List.Select(row);
+    });
+
+    if (!Music.ShowMessage)
+        Music.ShowMessage = [this](const std::string& text) {
+            AskUser(parentWidget(), text, Icon::Error, Buttons::Ok);
+        };
+    Music.SelectionChanged = [this] { ShowSelection(); };
+
+    TrackEndTimer = new QTimer(this);
+    connect(TrackEndTimer, &QTimer::timeout, this, [this] { Music.Poll(); });
+    TrackEndTimer->start(TrackEndPollMilliseconds);
+}
+
+TFormMusic::~TFormMusic() = default;
+
+void TFormMusic::SetPlaylist(const std::vector<std::string>& files) {
+    Music.List.Assign(files);
+    ShowList();
+}
+
+void TFormMusic::SetMusic() {
+    if (exec() != QDialog::Accepted) return;
+    Music.PlaylistConfirmed();
+}
+
+void TFormMusic::GameStarted() {
+    Music.StartMusic();
+}
+
+void TFormMusic::BitBtnBrowseClick() {
+    const QStringList chosen = ChooseFiles(this, QString::fromStdU16String(MusicFolder.u16string()));
+    if (chosen.isEmpty()) return;
+    std::vector<std::string> files;
+    for (const QString& file : chosen)
+        files.push_back(file.toUtf8().toStdString());
+    Music.List.Append(files);
+    ShowList();
+}
+
+void TFormMusic::BitBtnUpClick() {
+    Music.List.MoveUp();
+    ShowList();
+}
+
+void TFormMusic::BitBtnDownClick() {
+    Music.List.MoveDown();
+    ShowList();
+}
+
+void TFormMusic::BitBtnRemoveClick() {
+    Music.List.Remove();
+    ShowList();
+}
+
+void TFormMusic::BitBtnClearClick() {
+    if (!AskYesNo(this, QStringLiteral("Do you really want to clear the list?"))) return;
+    Music.List.Clear();
+    ShowList();
+}
+
+void TFormMusic::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
+}
+
+void TFormMusic::ShowList() {
+    QStringList items;
+    for (const std::string& file : Music.List.Items())
+        items << FromUtf8(file);
+    const QSignalBlocker quiet(ListBoxMusic);
+    ListBoxMusic->clear();
+    ListBoxMusic->addItems(items);
+    ShowSelection();
+}
+
+void TFormMusic::ShowSelection() {
+    const QSignalBlocker quiet(ListBoxMusic);
+    ListBoxMusic->setCurrentRow(Music.List.Selected());
+    if (Music.List.Selected() < 0) ListBoxMusic->clearSelection();
+}
+
+} // namespace mosvik

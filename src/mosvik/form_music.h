@@ -1,0 +1,92 @@
+#pragma once
+
+// The "Set Music" dialog and the music it plays. The main window
+//   - creates it once, right after itself, and keeps it until the program ends:
+//       TFormMusic(ProgramFolder, std::make_unique<FluidSynthPlayer>(), showError, this)
+//     where showError puts a text into an error box captioned "Mosvik";
+//   - fills it after LoadSettings with SetPlaylist(settings.Playlist) and reads it back with
+//     Playlist() before SaveSettings;
+//   - runs SetMusic() for "Set &music..." and the Set music tool button;
+//   - calls GameStarted() once a new or loaded game is ready.
+
+#include <QDialog>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/music/music_player.h"
+#include "ui/music/synthesiser.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace mosvik {
+
+// The playlist dialog: a list of MIDI files whose buttons change the playlist at once; OK restarts
+// the music from the selected entry (or stops it when the list is empty), Cancel leaves playback
+// alone but keeps the edits.
+class TFormMusic : public QDialog {
+    Q_OBJECT
+  public:
+    using MessageFunction = MusicPlayer::MessageFunction;
+    // Returns the files chosen in a file dialog, in its order; empty when the user cancels.
+    using FileChooser = std::function<QStringList(QWidget* parent, const QString& startFolder)>;
+    // Returns true for Yes.
+    using Question = std::function<bool(QWidget* parent, const QString& text)>;
+
+    // musicFolder holds the default music and is where Browse starts. The dialog owns synthesiser;
+    // showMessage receives the failures of playback (one sentence each).
+    TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthesiser> synthesiser,
+               MessageFunction showMessage, QWidget* parent = nullptr);
+    ~TFormMusic() override;
+
+    // Replaces the playlist (full paths in playing order) and selects no entry.
+    void SetPlaylist(const std::vector<std::string>& files);
+    const std::vector<std::string>& Playlist() const { return Music.List.Items(); }
+
+    // The Set music command: shows the dialog modally, then applies the rules of OK.
+    void SetMusic();
+    // Starts the playlist from its first entry unless music is playing already.
+    void GameStarted();
+    MusicPlayer& Player() { return Music; }
+
+    void BitBtnBrowseClick();
+    void BitBtnUpClick();
+    void BitBtnDownClick();
+    void BitBtnRemoveClick();
+    void BitBtnClearClick();
+
+    // Replaceable for tests: the file dialog of Browse and the question of Clear.
+    FileChooser ChooseFiles;
+    Question AskYesNo;
+
+    QLabel* LabelMusic = nullptr;
+    QListWidget* ListBoxMusic = nullptr;
+    QPushButton* BitBtnBrowse = nullptr;
+    QPushButton* BitBtnUp = nullptr;
+    QPushButton* BitBtnDown = nullptr;
+    QPushButton* BitBtnRemove = nullptr;
+    QPushButton* BitBtnClear = nullptr;
+    QPushButton* BitBtnOk = nullptr;
+    QPushButton* BitBtnCancel = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    std::filesystem::path MusicFolder;
+    std::unique_ptr<Synthesiser> Synth;
+    MusicPlayer Music;
+    QTimer* TrackEndTimer = nullptr;
+
+    // Shows the playlist and its selection in ListBoxMusic.
+    void ShowList();
+    void ShowSelection();
+};
+
+} // namespace mosvik

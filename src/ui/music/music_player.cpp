@@ -1,0 +1,70 @@
+#include "ui/music/music_player.h"
+
+#include <utility>
+
+namespace mosvik {
+
+MusicPlayer::MusicPlayer(Synthesiser& synthesiser, MessageFunction showMessage)
+    : ShowMessage(std::move(showMessage)), Synth(synthesiser) {}
+
+bool MusicPlayer::TrackEnded() {
+    const TrackProgress progress = Synth.Progress();
+    return progress.Done || (progress.TotalTicks > 0 && progress.Tick >= progress.TotalTicks);
+}
+
+MusicPlayer::Mode MusicPlayer::GetMode() {
+    if (!Opened) return Mode::NotReady;
+    return Playing && !TrackEnded() ? Mode::Playing : Mode::Stopped;
+}
+
+void MusicPlayer::Tell(const std::string& text) {
+    if (!text.empty() && ShowMessage) ShowMessage(text);
+}
+
+void MusicPlayer::PlayTrack(int index) {
+    List.Select(index);
+    if (SelectionChanged) SelectionChanged();
+    Playing = false;
+    std::string error;
+    const std::string& file = List.Items().at(std::size_t(index));
+    const bool opened = Synth.Open(std::filesystem::path(std::u8string(file.begin(), file.end())), error);
+    Opened = Opened || opened;
+    if (opened && Synth.Play(error))
+        Playing = true;
+    else
+        Tell(error);
+}
+
+void MusicPlayer::StartMusic() {
+    if (!List.Empty() && GetMode() != Mode::Playing) PlayTrack(0);
+}
+
+void MusicPlayer::PlaylistConfirmed() {
+    if (!List.Empty()) {
+        PlayTrack(List.Selected() < 0 ? 0 : List.Selected());
+    } else if (GetMode() == Mode::Playing) {
+        Synth.Stop();
+        Playing = false;
+    }
+}
+
+void MusicPlayer::Poll() {
+    if (!Playing) return;
+    const std::string failure = Synth.TakeFailure();
+    if (!failure.empty()) {
+        Playing = false;
+        Tell(failure);
+        return;
+    }
+    if (TrackEnded()) {
+        Playing = false;
+        MediaPlayerNotify();
+    }
+}
+
+void MusicPlayer::MediaPlayerNotify() {
+    if (GetMode() != Mode::Stopped || List.Empty()) return;
+    PlayTrack(List.NextIndex());
+}
+
+} // namespace mosvik
