@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fluidsynth.h>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "ui/music/midi_file.h"
@@ -26,7 +25,7 @@ FluidSynthPlayer::FluidSynthPlayer(std::filesystem::path soundFont, Output outpu
         fluid_set_log_function(level, nullptr, nullptr);
     Settings = new_fluid_settings();
     fluid_settings_setnum(Settings, "synth.sample-rate", SampleRate);
-    fluid_settings_setnum(Settings, "synth.gain", 0.4);
+    fluid_settings_setnum(Settings, "synth.gain", 0.7);
     Synth = new_fluid_synth(Settings);
 }
 
@@ -47,8 +46,9 @@ bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& erro
         return false;
     }
     std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.eof()) {
+    const auto size = std::filesystem::file_size(file, code);
+    std::vector<std::uint8_t> bytes(code ? 0 : size);
+    if (code || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
         error = "The music file " + Quoted(file) + " cannot be read.";
         return false;
     }
