@@ -204,6 +204,7 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
     File pictureFile = IsRegularFile(picture) ? OpenForReading(picture) : nullptr;
     if (!pictureFile) return BuildResult::PictureUnreadable;
 
+    if (target.filename().empty()) return BuildResult::CannotCreate;
     const std::filesystem::path destination = WriteTarget(target);
     std::filesystem::path temporary;
     File out(CreateTemporaryBeside(destination, temporary));

@@ -302,6 +302,7 @@ TEST_F(PlayerFileTest, FailureLeavesNoFileAndTheOldOneUntouched) {
         {"picture is a folder", [&] { fs::create_directory(Dir / "pic.bmp"); }, Stub, Dir / "pic.bmp", old,
          BuildResult::PictureUnreadable},
         {"missing folder", {}, Stub, picture, Dir / "no" / "friend", BuildResult::CannotCreate},
+        {"no file name", {}, Stub, picture, Dir / "", BuildResult::CannotCreate},
         {"folder is a plain file", {}, Stub, picture, plainFile / "friend", BuildResult::CannotCreate},
         {"a folder of that name", [&] { fs::create_directory(Dir / "taken"); }, Stub, picture, Dir / "taken",
          BuildResult::WriteFailed},

@@ -1,0 +1,222 @@
+#include "mosvik/form_exe.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextCursor>
+
+#include "game/player_payload.h"
+#include "ui/file_filter.h"
+#include "ui/message_box.h"
+
+namespace mosvik {
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+std::string WithName(std::string_view pattern, const std::string& name) {
+    std::string text(pattern);
+    text.replace(text.find("%s"), 2, name);
+    return text;
+}
+
+// Bytes a piece of the memo's text takes in the message: UTF-8, a line break as CR LF.
+std::size_t MessageBytes(QStringView text) {
+    std::size_t bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate pair is 4 bytes in UTF-8, 2 for each half.
+        bytes += u == u'\n' ? 2 : u < 0x80 ? 1 : u < 0x800 || c.isSurrogate() ? 2 : 3;
+    }
+    return bytes;
+}
+
+std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& proposed) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The send command asks itself before it replaces a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters(ToQtNameFilters(TFormExe::ProgramFilter));
+#ifdef _WIN32
+    dialog.setDefaultSuffix(QStringLiteral("exe"));
+#else
+    // Programs are told apart by their permission, not by a suffix.
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+#endif
+    if (!proposed.isEmpty()) {
+        const QFileInfo file(proposed);
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+#ifdef _WIN32
+const QString TFormExe::ProgramFilter = QStringLiteral("Executable files (*.exe)|*.exe");
+#else
+const QString TFormExe::ProgramFilter = QStringLiteral("Executable files|*");
+#endif
+
+TFormExe::TFormExe(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Send Jigsaw to Friend"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFixedSize(341, 218);
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" File name "), this);
+    GroupBox1->setGeometry(8, 8, 321, 81);
+    EditFileName = new QLineEdit(GroupBox1);
+    EditFileName->setGeometry(8, 24, 305, 21);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Browse..."),
+                              GroupBox1);
+    BitBtn1->setGeometry(200, 48, 115, 25);
+    BitBtn1->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormExe::BitBtn1Click);
+
+    GroupBox2 = new QGroupBox(QStringLiteral(" Message "), this);
+    GroupBox2->setGeometry(8, 96, 321, 81);
+    MemoMessage = new QPlainTextEdit(GroupBox2);
+    MemoMessage->setGeometry(16, 16, 289, 49);
+    // Tab leaves the memo as it leaves any other field; Return starts a new line.
+    MemoMessage->setTabChangesFocus(true);
+    connect(MemoMessage, &QPlainTextEdit::textChanged, this, &TFormExe::MemoMessageChange);
+
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                              QStringLiteral("Create exe file"), this);
+    BitBtn2->setGeometry(32, 184, 161, 25);
+    BitBtn2->setDefault(true);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    BitBtn3 =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    BitBtn3->setGeometry(224, 184, 75, 25);
+    BitBtn3->setAutoDefault(false);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(EditFileName, BitBtn1);
+    setTabOrder(BitBtn1, MemoMessage);
+    setTabOrder(MemoMessage, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+    EditFileName->setFocus();
+}
+
+void TFormExe::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormExe::BitBtn1Click() {
+    const FileChooser& choose = ChooseFile ? ChooseFile : FileChooser(ChooseProgramFile);
+    if (const std::optional<QString> chosen = choose(this, EditFileName->text()))
+        EditFileName->setText(*chosen);
+}
+
+std::string TFormExe::MessageText() const {
+    QString text = MemoMessage->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text.toStdString();
+}
+
+void TFormExe::MemoMessageChange() {
+    if (Trimming) return;
+    const QString text = MemoMessage->toPlainText();
+    std::size_t excess = MessageBytes(text);
+    if (excess <= MaxMessageBytes) return;
+    excess -= MaxMessageBytes;
+    // What was typed or pasted ends at the cursor: take back from there, whole characters only.
+    QTextCursor cursor = MemoMessage->textCursor();
+    const int end = cursor.position();
+    int start = end;
+    std::size_t removed = 0;
+    while (start > 0 && removed < excess) {
+        --start;
+        if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) --start;
+        removed = MessageBytes(QStringView(text).sliced(start, end - start));
+    }
+    Trimming = true;
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // Text put in from elsewhere, not at the cursor, is cut at its end.
+    if (MessageBytes(MemoMessage->toPlainText()) > MaxMessageBytes) {
+        QString rest = MemoMessage->toPlainText();
+        while (MessageBytes(rest) > MaxMessageBytes)
+            rest.chop(rest.size() > 1 && rest.back().isLowSurrogate() ? 2 : 1);
+        MemoMessage->setPlainText(rest);
+        cursor = MemoMessage->textCursor();
+        cursor.movePosition(QTextCursor::End);
+    }
+    MemoMessage->setTextCursor(cursor);
+    Trimming = false;
+}
+
+void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
+    TFormExe form(parent);
+    if (ChooseFile) form.ChooseFile = ChooseFile;
+    form.EditFileName->setText(FromUtf8(ProposedPlayerName(request.ImageFileName)));
+    if (form.exec() != QDialog::Accepted) return;
+
+    auto tell = [&](const std::string& text, Icon icon) {
+        if (ShowMessage)
+            ShowMessage(parent, text, icon);
+        else
+            AskUser(parent, text, icon, Buttons::Ok);
+    };
+    const QString targetText = form.EditFileName->text();
+    const std::string target = targetText.toStdString();
+    if (!CanCreateNewFile(ToPath(targetText))) {
+        const std::string question = "File " + target + " is exist. Do you want to overwrite it?";
+        const bool yes = AskYesNo
+                             ? AskYesNo(parent, question)
+                             : QMessageBox::question(parent, QStringLiteral("Mosvik"), FromUtf8(question),
+                                                     QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::Yes) == QMessageBox::Yes;
+        if (!yes) return;
+    }
+
+    PlayerTrailer settings;
+    settings.Message = form.MessageText();
+    settings.Level = std::int8_t(request.Level);
+    settings.Placement = request.Placement;
+    settings.ZoomPercent = request.ZoomPercent;
+    settings.BackgroundColor = request.BackgroundColor;
+    switch (BuildPlayerFile(request.StubPath, ToPath(FromUtf8(request.ImageFileName)), settings,
+                            ToPath(targetText))) {
+    case BuildResult::Built:
+        tell("File " + target + " has been created. You may now send it to your friend via e-mail.",
+             Icon::Information);
+        break;
+    case BuildResult::StubUnreadable:
+    case BuildResult::CannotCreate:
+        tell("Cannot create the executable file. Make sure that you have mosvik.e32 file.", Icon::Error);
+        break;
+    case BuildResult::PictureUnreadable:
+        tell(WithName("Cannot open file %s.", request.ImageFileName), Icon::Error);
+        break;
+    case BuildResult::WriteFailed:
+        tell(WithName("Cannot write file %s.", target), Icon::Error);
+        break;
+    }
+}
+
+} // namespace mosvik

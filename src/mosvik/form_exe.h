@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "game/host.h"
+#include "raster/color.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace mosvik {
+
+// Asks for a file name to save under, starting from proposed; nothing when the user cancels.
+using FileChooser = std::function<std::optional<QString>(QWidget* parent, const QString& proposed)>;
+
+// The "Send Jigsaw to Friend" dialog: the name of the player file to write and the message for the
+// friend. It closes with Accepted on "Create exe file". The components are public so tests can
+// reach them.
+class TFormExe : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TFormExe(QWidget* parent = nullptr);
+
+    // The "Browse..." button: asks ChooseFile for a name, starting from EditFileName's text, and
+    // puts the chosen one there; a cancelled choice changes nothing.
+    void BitBtn1Click();
+    // Returns MemoMessage's text as a player file carries it: UTF-8, line breaks as CR LF. The memo
+    // refuses input that would make this longer than MaxMessageBytes.
+    std::string MessageText() const;
+
+    // Browse's file chooser; by default a save dialog listing programs.
+    FileChooser ChooseFile;
+
+    // The save dialog's filter in the "description|patterns" form: programs carry no suffix on Linux.
+    static const QString ProgramFilter;
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLineEdit* EditFileName = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QPlainTextEdit* MemoMessage = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    bool Trimming = false;
+    // Takes back what was just typed or pasted beyond the message limit.
+    void MemoMessageChange();
+};
+
+// What a player file is made of: the game in play and the stub to copy.
+struct SendRequest {
+    // The picture file of the game in play, UTF-8.
+    std::string ImageFileName;
+    std::int32_t Level = 1;
+    std::int32_t Placement = 1;
+    std::int32_t ZoomPercent = 100;
+    Color BackgroundColor = 0;
+    // The player program that every player file starts with.
+    std::filesystem::path StubPath;
+};
+
+// The "Send jigsaw to friend" command: asks for a file name and a message in TFormExe, asks
+// before replacing a file, writes the player file and tells how it went. Nothing of the game
+// changes. The boxes and the file chooser can be replaced, so tests can answer them.
+class SendJigsaw {
+  public:
+    // Runs the command once with parent as the owner of its windows.
+    void Run(QWidget* parent, const SendRequest& request) const;
+
+    // Shows a box captioned "Mosvik" with an OK button; by default a message box over parent.
+    std::function<void(QWidget* parent, const std::string& text, Icon icon)> ShowMessage;
+    // Asks a question with Yes and No buttons, captioned "Mosvik"; true for Yes.
+    std::function<bool(QWidget* parent, const std::string& text)> AskYesNo;
+    // Given to the dialog's Browse button when set.
+    FileChooser ChooseFile;
+};
+
+} // namespace mosvik
