@@ -2,12 +2,16 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 #include "raster/raster_error.h"
+#include "raster/regular_file.h"
 
 namespace mosvik {
 
@@ -22,33 +26,114 @@ constexpr std::array<QRgb, 16> Standard16 = {
     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
-QImage ReadImage(QImageReader& reader, const QString& what) {
+// Compression values of the info header.
+constexpr std::uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3;
+constexpr std::size_t FileHeaderSize = 14;
+
+std::uint32_t Get16(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t Get32(const unsigned char* p) {
+    return Get16(p) | Get16(p + 2) << 16;
+}
+
+// What the headers promise, read the way Qt's reader reads them: the info header sizes 40, 64,
+// 108 and 124 have 32-bit sides and a compression field, any other size is the old layout with
+// 16-bit sides and no compression.
+struct BitmapLayout {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0; // negative for rows stored top to bottom
+    std::uint32_t BitCount = 0;
+    std::uint32_t Compression = BiRgb;
+    // Where the rows start: the header's offset, or right after the palette or colour masks when
+    // the offset points back into them (Qt then reads on from there).
+    std::uint64_t DataStart = 0;
+    std::uint64_t DataOffset = 0;
+};
+
+BitmapLayout ReadLayout(QIODevice& device) {
+    unsigned char h[FileHeaderSize + 40] = {};
+    const qint64 got = device.peek(reinterpret_cast<char*>(h), qint64(sizeof h));
+    if (got < qint64(FileHeaderSize + 4) || h[0] != 'B' || h[1] != 'M') throw RasterError("not a bitmap");
+    BitmapLayout layout;
+    layout.DataOffset = Get32(h + 10);
+    const std::uint32_t infoSize = Get32(h + 14);
+    std::uint32_t colours = 0;
+    if (infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
+        if (got < qint64(sizeof h)) throw RasterError("bitmap header cut short");
+        layout.Width = std::int32_t(Get32(h + 18));
+        layout.Height = std::int32_t(Get32(h + 22));
+        layout.BitCount = Get16(h + 28);
+        layout.Compression = Get32(h + 30);
+        colours = Get32(h + 46);
+    } else {
+        if (got < qint64(FileHeaderSize + 12)) throw RasterError("bitmap header cut short");
+        layout.Width = std::int16_t(Get16(h + 18));
+        layout.Height = std::int16_t(Get16(h + 20));
+        layout.BitCount = Get16(h + 24);
+    }
+    std::uint64_t headerEnd = FileHeaderSize + std::uint64_t(infoSize);
+    if (layout.BitCount <= 8) {
+        const std::uint64_t entries = colours ? colours : std::uint64_t(1) << layout.BitCount;
+        headerEnd += entries * (infoSize == 12 ? 3 : 4);
+    } else if (layout.Compression == BiBitfields && infoSize < 108) {
+        headerEnd += 12; // red, green and blue masks after the header
+    }
+    layout.DataStart = std::max(layout.DataOffset, headerEnd);
+    return layout;
+}
+
+// Reads a bitmap through Qt after checking what Qt leaves unchecked: the size against our limits,
+// and for rows stored as they are, whether the data holds them all. Qt stops at the first short
+// row and returns the picture with the remaining rows as the allocator left them.
+QImage ReadImage(QIODevice& device, std::uint64_t size, long long maxPixels, const QString& what) {
+    const BitmapLayout layout = ReadLayout(device);
+    const std::int64_t width = layout.Width, height = layout.Height < 0 ? -layout.Height : layout.Height;
+    if (width <= 0 || height <= 0) throw RasterError(("bitmap without pixels: " + what).toStdString());
+    if (width > MaxPictureSide || height > MaxPictureSide || width * height > maxPixels)
+        throw RasterError(("picture too large: " + what).toStdString());
+    if (layout.DataOffset >= size)
+        throw RasterError(("bitmap data starts past its end: " + what).toStdString());
+
+    QImage image;
+    const bool rle = (layout.Compression == BiRle8 && layout.BitCount == 8) ||
+                     (layout.Compression == BiRle4 && layout.BitCount == 4);
+    if (rle) {
+        // Run-length data may skip pixels and rows (delta and end codes, or data that ends).
+        // Qt writes into an image of the right size and format that it is handed, so the pixels
+        // it skips keep palette index 0 instead of whatever the allocator left there.
+        image = QImage(int(width), int(height), QImage::Format_Indexed8);
+        if (image.isNull()) throw RasterError(("out of memory for " + what).toStdString());
+        image.fill(0);
+    } else if (layout.Compression == BiRgb || layout.Compression == BiBitfields) {
+        const std::uint64_t rowBytes = (std::uint64_t(width) * layout.BitCount + 31) / 32 * 4;
+        if (size < layout.DataStart || size - layout.DataStart < rowBytes * std::uint64_t(height))
+            throw RasterError(("bitmap rows end early: " + what).toStdString());
+    }
+
+    QImageReader reader(&device, "bmp");
     reader.setAutoTransform(false);
     QImageReader::setAllocationLimit(ReaderLimitMb);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
-                           (long long)size.width() * size.height() > MaxPicturePixels))
-        throw RasterError(("picture too large: " + what).toStdString());
-    QImage image = reader.read();
-    if (image.isNull()) throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
+    if (!reader.read(&image) || image.isNull())
+        throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
+    if (image.width() != width || image.height() != height)
+        throw RasterError(("bitmap read with a size its header does not give: " + what).toStdString());
     return image;
 }
 
-QImage ReadBmpFromMemory(std::span<const std::byte> data) {
-    QByteArray bytes(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
-    QBuffer buffer(&bytes);
+QImage ReadFromMemory(std::span<const std::byte> data, long long maxPixels) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    return ReadImage(reader, "bitmap data");
+    return ReadImage(buffer, data.size(), maxPixels, "bitmap data");
 }
 
 Picture ToPicture(const QImage& source) {
-    if (source.width() > MaxPictureSide || source.height() > MaxPictureSide ||
-        (long long)source.width() * source.height() > MaxPicturePixels)
-        throw RasterError("picture too large");
     QImage image = source.convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) throw RasterError("cannot convert picture");
-    Picture picture(image.width(), image.height());
+    Picture picture(image.width(), image.height(), Picture::Uninitialized{});
     for (int y = 0; y < image.height(); ++y) {
         const uchar* s = image.constScanLine(y);
         std::uint8_t* d = picture.Row(y);
@@ -63,27 +148,37 @@ Picture ToPicture(const QImage& source) {
 
 } // namespace
 
-Picture ReadBitmapFile(const std::filesystem::path& path) {
-    QImageReader reader(QString::fromStdString(path.string()), "bmp");
-    return ToPicture(ReadImage(reader, QString::fromStdString(path.string())));
+Picture ReadBitmapFile(const std::filesystem::path& path, long long maxPixels) {
+    const QString what = QString::fromStdString(path.string());
+    RegularFile file = OpenRegularFile(path);
+    QFile device;
+    if (!file.Stream || !device.open(file.Stream.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw RasterError(("cannot open " + what).toStdString());
+    return ToPicture(ReadImage(device, file.Size, maxPixels, what));
+}
+
+Picture ReadBitmapData(std::span<const std::byte> data, long long maxPixels) {
+    return ToPicture(ReadFromMemory(data, maxPixels));
 }
 
 Mask ReadMaskBitmap(std::span<const std::byte> data) {
-    QImage image = ReadBmpFromMemory(data);
+    QImage image = ReadFromMemory(data, MaxPicturePixels);
     Mask mask(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) mask.SetBlack(x, y, (image.pixel(x, y) & 0xFFFFFF) == 0);
+        for (int x = 0; x < image.width(); ++x)
+            mask.SetBlack(x, y, (image.pixel(x, y) & 0xFFFFFF) == 0);
     return mask;
 }
 
 ShadeMap ReadShadeBitmap(std::span<const std::byte> data) {
-    QImage image = ReadBmpFromMemory(data);
+    QImage image = ReadFromMemory(data, MaxPicturePixels);
     ShadeMap map(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             QRgb rgb = image.pixel(x, y) & 0xFFFFFF;
             auto it = std::find(Standard16.begin(), Standard16.end(), rgb);
-            if (it == Standard16.end()) throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
+            if (it == Standard16.end())
+                throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
             map.Set(x, y, std::uint8_t(it - Standard16.begin()));
         }
     }

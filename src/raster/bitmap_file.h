@@ -16,8 +16,15 @@ constexpr long long MaxPicturePixels = 100'000'000;
 constexpr int MaxPictureSide = 32767;
 
 // Reads a Windows bitmap file into a three-channel picture (palette and grey bitmaps converted).
-// Throws RasterError when the file is missing, damaged, not a bitmap or too large.
-Picture ReadBitmapFile(const std::filesystem::path& path);
+// Throws RasterError when the path is not a readable regular file (a FIFO or device is refused
+// without blocking), when the data is damaged or not a bitmap, when an uncompressed bitmap is
+// shorter than its rows need (checked before the pixels are allocated), or when it has more than
+// maxPixels pixels or a side longer than MaxPictureSide. Pixels that a run-length coded bitmap
+// skips take palette colour 0.
+Picture ReadBitmapFile(const std::filesystem::path& path, long long maxPixels = MaxPicturePixels);
+
+// Reads a Windows bitmap file held in memory, with the rules and failures of ReadBitmapFile.
+Picture ReadBitmapData(std::span<const std::byte> data, long long maxPixels = MaxPicturePixels);
 
 // Reads a 1-bit bitmap from memory into a mask: pixels of palette colour black become black.
 // Throws RasterError when the data is not a readable bitmap.
