@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <cwchar>
@@ -24,6 +25,7 @@ namespace mosvik {
 namespace {
 
 constexpr std::size_t LevelOffset = 255;
+constexpr std::size_t StreamBufferSize = 64 * 1024;
 constexpr std::size_t PictureSizeOffset = 256;
 constexpr std::size_t PictureIsBitmapOffset = 260;
 constexpr std::size_t PlacementOffset = 264;
@@ -198,6 +200,8 @@ std::string ProposedPlayerName(std::string_view picturePath) {
 
 BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesystem::path& picture,
                             const PlayerTrailer& settings, const std::filesystem::path& target) {
+    // Declared before the streams, which use it until they are closed.
+    std::vector<char> buffers(3 * StreamBufferSize);
     // Regular files only: reading a pipe or a device could block or never end.
     File stubFile = IsRegularFile(stub) ? OpenForReading(stub) : nullptr;
     if (!stubFile) return BuildResult::StubUnreadable;
@@ -209,6 +213,12 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
     std::filesystem::path temporary;
     File out(CreateTemporaryBeside(destination, temporary));
     if (!out) return BuildResult::CannotCreate;
+    // The chunks stay small; the streams move them to and from the disk in larger blocks.
+    char* buffer = buffers.data();
+    for (std::FILE* stream : {stubFile.get(), pictureFile.get(), out.get()}) {
+        std::setvbuf(stream, buffer, _IOFBF, StreamBufferSize);
+        buffer += StreamBufferSize;
+    }
     auto fail = [&](BuildResult result) {
         std::fclose(out.release());
         std::error_code ignored;
