@@ -1,0 +1,169 @@
+// The "Set Music" dialog: its buttons edit the playlist shown in ListBoxMusic, OK and Cancel decide
+// what the music does, and the end of a track, seen by the dialog's timer, starts the next one.
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "mosvik/form_music.h"
+#include "tests/ui/music_fake_synthesiser.h"
+#include "ui/gui_test_support.h"
+
+namespace mosvik {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::filesystem::path MusicFolder = "/opt/mosvik";
+
+class FormMusicTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        auto synth = std::make_unique<test::FakeSynthesiser>();
+        Synth = synth.get();
+        Form = std::make_unique<TFormMusic>(MusicFolder, std::move(synth),
+                                            [this](const std::string& text) { Messages.push_back(text); });
+        Form->SetPlaylist({"/m/a.mid", "/m/b.mid", "/m/c.mid"});
+    }
+
+    QStringList Shown() const {
+        QStringList rows;
+        for (int i = 0; i < Form->ListBoxMusic->count(); ++i)
+            rows << Form->ListBoxMusic->item(i)->text();
+        return rows;
+    }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Runs the Set music command and leaves the dialog through one of its buttons, after doing
+    // whatever edit asks while it is open.
+    void SetMusic(QPushButton* TFormMusic::*leaveBy, const std::function<void()>& edit = {}) {
+        const auto answered = test::WhenModal([this, leaveBy, edit](QWidget* modal) {
+            EXPECT_EQ(modal, Form.get());
+            if (edit) edit();
+            Click(Form.get()->*leaveBy);
+        });
+        Form->SetMusic();
+        EXPECT_TRUE(*answered);
+    }
+
+    test::FakeSynthesiser* Synth = nullptr;
+    Strings Messages;
+    std::unique_ptr<TFormMusic> Form;
+};
+
+TEST_F(FormMusicTest, ShowsTheDialogAsDesigned) {
+    EXPECT_EQ(Form->windowTitle(), "Set Music");
+    EXPECT_EQ(Form->LabelMusic->text(), "List of music");
+    const QStringList captions = {Form->BitBtnBrowse->text(), Form->BitBtnUp->text(),
+                                  Form->BitBtnDown->text(),   Form->BitBtnRemove->text(),
+                                  Form->BitBtnClear->text(),  Form->BitBtnOk->text(),
+                                  Form->BitBtnCancel->text()};
+    EXPECT_EQ(captions,
+              (QStringList{"Browse...", "Move up", "Move down", "Remove", "Clear", "OK", "Cancel"}));
+    for (QPushButton* button :
+         {Form->BitBtnBrowse, Form->BitBtnUp, Form->BitBtnDown, Form->BitBtnRemove, Form->BitBtnClear}) {
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+    }
+    EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
+    EXPECT_EQ(Form->ListBoxMusic->currentRow(), -1);
+}
+
+TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolder) {
+    QString startedIn;
+    Form->ChooseFiles = [&](QWidget*, const QString& folder) {
+        startedIn = folder;
+        return QStringList{"/n/z.mid", "/n/y.mid", "/m/a.mid"};
+    };
+    Click(Form->BitBtnBrowse);
+    EXPECT_EQ(startedIn, "/opt/mosvik");
+    EXPECT_EQ(Form->Playlist(),
+              (Strings{"/m/a.mid", "/m/b.mid", "/m/c.mid", "/n/z.mid", "/n/y.mid", "/m/a.mid"}));
+    EXPECT_EQ(Shown().size(), 6);
+
+    Form->ChooseFiles = [](QWidget*, const QString&) { return QStringList{}; };
+    Click(Form->BitBtnBrowse);
+    EXPECT_EQ(Form->Playlist().size(), 6u);
+}
+
+TEST_F(FormMusicTest, MoveButtonsFollowTheRowChosenInTheList) {
+    Form->ListBoxMusic->setCurrentRow(0);
+    Click(Form->BitBtnUp);
+    EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
+    Click(Form->BitBtnDown);
+    EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
+    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
+    Form->ListBoxMusic->setCurrentRow(2);
+    Click(Form->BitBtnDown);
+    EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
+    Click(Form->BitBtnUp);
+    EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/c.mid", "/m/a.mid"}));
+    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
+    Click(Form->BitBtnRemove);
+    EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid"}));
+    EXPECT_EQ(Form->Player().List.Selected(), Form->ListBoxMusic->currentRow());
+}
+
+TEST_F(FormMusicTest, ClearAsksFirst) {
+    QString asked;
+    Form->AskYesNo = [&](QWidget*, const QString& text) {
+        asked = text;
+        return false;
+    };
+    Click(Form->BitBtnClear);
+    EXPECT_EQ(asked, "Do you really want to clear the list?");
+    EXPECT_EQ(Form->Playlist().size(), 3u);
+    Form->AskYesNo = [](QWidget*, const QString&) { return true; };
+    Click(Form->BitBtnClear);
+    EXPECT_TRUE(Form->Playlist().empty());
+    EXPECT_EQ(Form->ListBoxMusic->count(), 0);
+}
+
+TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
+    Form->GameStarted();
+    SetMusic(&TFormMusic::BitBtnOk, [this] { Form->ListBoxMusic->setCurrentRow(2); });
+    Form->GameStarted();
+    EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid", "/m/c.mid"}));
+    EXPECT_EQ(Synth->Stops, 0);
+}
+
+TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
+    Form->AskYesNo = [](QWidget*, const QString&) { return true; };
+    Form->GameStarted();
+    SetMusic(&TFormMusic::BitBtnOk, [this] { Click(Form->BitBtnClear); });
+    EXPECT_EQ(Synth->Stops, 1);
+    EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Stopped);
+}
+
+TEST_F(FormMusicTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
+    Form->AskYesNo = [](QWidget*, const QString&) { return true; };
+    Form->GameStarted();
+    SetMusic(&TFormMusic::BitBtnCancel, [this] { Click(Form->BitBtnClear); });
+    EXPECT_EQ(Synth->Stops, 0);
+    EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Playing);
+    Synth->Finish();
+    EXPECT_TRUE(test::WaitFor([this] { return Form->Player().GetMode() == MusicPlayer::Mode::Stopped; }));
+    QTest::qWait(300); // several ticks of the dialog's timer
+    EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid"}));
+}
+
+TEST_F(FormMusicTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
+    Form->GameStarted();
+    Synth->Finish();
+    ASSERT_TRUE(test::WaitFor([this] { return Synth->Played.size() == 2; }));
+    EXPECT_EQ(Synth->Played.back(), "/m/b.mid");
+    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
+}
+
+TEST_F(FormMusicTest, AFailureIsToldThroughTheWindowsMessageFunction) {
+    Synth->Broken = {"/m/a.mid"};
+    Form->GameStarted();
+    QTest::qWait(300);
+    EXPECT_EQ(Messages, (Strings{"Cannot open /m/a.mid"}));
+}
+
+} // namespace
+} // namespace mosvik

@@ -1,0 +1,305 @@
+// The playlist's edits and the rules of playback: which track plays when, over a scripted
+// synthesiser; and the MIDI file reader the player checks files with.
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/ui/music_fake_synthesiser.h"
+#include "ui/music/midi_file.h"
+#include "ui/music/music_player.h"
+
+namespace mosvik {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// ------------------------------------------------------------------ the playlist's edits
+
+enum class Edit { Up, Down, Remove };
+
+struct EditCase {
+    const char* Name;
+    Edit Button;
+    int SelectedBefore;
+    Strings After;
+    int SelectedAfter;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class PlaylistEdits : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(PlaylistEdits, ChangeTheListAndTheSelection) {
+    const EditCase& c = GetParam();
+    Playlist list;
+    list.Assign({"a", "b", "c"});
+    list.Select(c.SelectedBefore);
+    switch (c.Button) {
+    case Edit::Up:
+        list.MoveUp();
+        break;
+    case Edit::Down:
+        list.MoveDown();
+        break;
+    case Edit::Remove:
+        list.Remove();
+        break;
+    }
+    EXPECT_EQ(list.Items(), c.After);
+    EXPECT_EQ(list.Selected(), c.SelectedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, PlaylistEdits,
+    ::testing::Values(EditCase{"UpMovesTheSelectedEntry", Edit::Up, 1, {"b", "a", "c"}, 0},
+                      EditCase{"UpOnTheFirstDoesNothing", Edit::Up, 0, {"a", "b", "c"}, 0},
+                      EditCase{"UpWithoutSelectionDoesNothing", Edit::Up, -1, {"a", "b", "c"}, -1},
+                      EditCase{"DownMovesTheSelectedEntry", Edit::Down, 1, {"a", "c", "b"}, 2},
+                      EditCase{"DownOnTheLastDoesNothing", Edit::Down, 2, {"a", "b", "c"}, 2},
+                      EditCase{"DownWithoutSelectionDoesNothing", Edit::Down, -1, {"a", "b", "c"}, -1},
+                      EditCase{"RemoveSelectsTheEntryBefore", Edit::Remove, 2, {"a", "b"}, 1},
+                      EditCase{"RemoveTheFirstSelectsNone", Edit::Remove, 0, {"b", "c"}, -1},
+                      EditCase{"RemoveWithoutSelectionDoesNothing", Edit::Remove, -1, {"a", "b", "c"}, -1}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(Playlist, AppendKeepsTheOrderAndTheSelection) {
+    Playlist list;
+    list.Assign({"a"});
+    list.Select(0);
+    list.Append({"x", "y", "x"});
+    EXPECT_EQ(list.Items(), (Strings{"a", "x", "y", "x"}));
+    EXPECT_EQ(list.Selected(), 0);
+}
+
+// ------------------------------------------------------------------ playback
+
+struct Music {
+    test::FakeSynthesiser Synth;
+    Strings Messages;
+    MusicPlayer Player{Synth, [this](const std::string& text) { Messages.push_back(text); }};
+
+    explicit Music(Strings files) { Player.List.Assign(std::move(files)); }
+    // Lets the playing track end and the player notice.
+    void EndTrack() {
+        Synth.Finish();
+        Player.Poll();
+    }
+};
+
+TEST(MusicPlayback, AGameStartsTheListOnlyWhenNothingPlays) {
+    Music music({"a", "b"});
+    EXPECT_EQ(music.Player.GetMode(), MusicPlayer::Mode::NotReady);
+    music.Player.StartMusic();
+    music.Synth.Reach(500);
+    music.Player.StartMusic();
+    EXPECT_EQ(music.Synth.Played, (Strings{"a"}));
+    EXPECT_EQ(music.Synth.Now.Tick, 500) << "the track must go on";
+
+    music.EndTrack();
+    music.Player.PlaylistConfirmed(); // OK: "b" is selected now and starts again
+    music.Player.List.Clear();
+    music.Player.PlaylistConfirmed();
+    music.Player.List.Assign({"c"});
+    music.Player.StartMusic();
+    EXPECT_EQ(music.Synth.Played, (Strings{"a", "b", "b", "c"}));
+}
+
+TEST(MusicPlayback, AnEmptyListStartsNothing) {
+    Music music({});
+    music.Player.StartMusic();
+    music.Player.MediaPlayerNotify();
+    EXPECT_TRUE(music.Synth.Played.empty());
+    EXPECT_EQ(music.Player.GetMode(), MusicPlayer::Mode::NotReady);
+}
+
+// Each step moves the playing track to a tick (or says the synthesiser reports it done) and polls.
+struct Step {
+    int Tick;
+    bool Done;
+    Strings PlayedAfter;
+};
+
+struct EndCase {
+    const char* Name;
+    Strings List;
+    std::vector<Step> Steps;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class EndOfTrack : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfTrack, PlaysTheNextEntryOnceTheTicksReachTheEnd) {
+    const EndCase& c = GetParam();
+    Music music(c.List);
+    music.Player.StartMusic();
+    for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+        music.Synth.Now.Tick = c.Steps[i].Tick;
+        music.Synth.Now.Done = c.Steps[i].Done;
+        music.Player.Poll();
+        EXPECT_EQ(music.Synth.Played, c.Steps[i].PlayedAfter) << "after step " << i;
+    }
+}
+
+constexpr int End = test::FakeSynthesiser::TrackTicks;
+
+INSTANTIATE_TEST_SUITE_P(Ticks, EndOfTrack,
+                         ::testing::Values(EndCase{"WrapsToTheTop",
+                                                   {"a", "b", "c"},
+                                                   {{End - 1, false, {"a"}},
+                                                    {End, false, {"a", "b"}},
+                                                    {End + 5, false, {"a", "b", "c"}},
+                                                    {End, false, {"a", "b", "c", "a"}}}},
+                                           EndCase{"OneEntryRepeats",
+                                                   {"a"},
+                                                   {{End, false, {"a", "a"}}, {End, false, {"a", "a", "a"}}}},
+                                           EndCase{
+                                               "LateDoneCountsAsAnEnd", {"a", "b"}, {{10, true, {"a", "b"}}}},
+                                           EndCase{"NotYetLoadedIsNoEnd", {"a", "b"}, {{0, false, {"a"}}}}),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(MusicPlayback, TheTrackNotYetLoadedHasNotEnded) {
+    Music music({"a", "b"});
+    music.Player.StartMusic();
+    music.Synth.Now = {}; // loading: no length known yet
+    music.Player.Poll();
+    EXPECT_EQ(music.Player.GetMode(), MusicPlayer::Mode::Playing);
+    EXPECT_EQ(music.Synth.Played, (Strings{"a"}));
+}
+
+TEST(MusicPlayback, RemovingThePlayingEntryLetsItEndThenPlaysTheOneAfterIt) {
+    Music music({"a", "b", "c"});
+    music.Player.StartMusic();
+    music.EndTrack(); // "b" plays, selected
+    music.Player.List.Remove();
+    EXPECT_EQ(music.Synth.Stops, 0);
+    EXPECT_EQ(music.Player.GetMode(), MusicPlayer::Mode::Playing);
+    music.EndTrack();
+    EXPECT_EQ(music.Synth.Played, (Strings{"a", "b", "c"}));
+}
+
+TEST(MusicPlayback, ClearWithOkStopsAtOnceClearWithCancelLetsTheTrackEnd) {
+    Music confirmed({"a", "b"});
+    confirmed.Player.StartMusic();
+    confirmed.Player.List.Clear();
+    confirmed.Player.PlaylistConfirmed();
+    EXPECT_EQ(confirmed.Synth.Stops, 1);
+    EXPECT_EQ(confirmed.Player.GetMode(), MusicPlayer::Mode::Stopped);
+
+    Music cancelled({"a", "b"});
+    cancelled.Player.StartMusic();
+    cancelled.Player.List.Clear(); // and Cancel: no PlaylistConfirmed
+    EXPECT_EQ(cancelled.Player.GetMode(), MusicPlayer::Mode::Playing);
+    cancelled.EndTrack();
+    cancelled.Player.Poll();
+    EXPECT_EQ(cancelled.Synth.Played, (Strings{"a"}));
+    EXPECT_EQ(cancelled.Synth.Stops, 0);
+}
+
+TEST(MusicPlayback, OkRestartsTheSelectedEntryEvenWhilePlaying) {
+    Music music({"a", "b", "c"});
+    music.Player.StartMusic();
+    music.Synth.Reach(300);
+    music.Player.List.Select(2);
+    music.Player.PlaylistConfirmed();
+    music.Player.List.Select(-1);
+    music.Player.PlaylistConfirmed();
+    EXPECT_EQ(music.Synth.Played, (Strings{"a", "c", "a"}));
+}
+
+TEST(MusicPlayback, AFileThatCannotBeOpenedIsToldOnceAndTheMusicStaysSilent) {
+    Music music({"a", "bad", "c"});
+    music.Synth.Broken = {"bad"};
+    music.Player.StartMusic();
+    music.EndTrack();
+    for (int i = 0; i < 3; ++i)
+        music.Player.Poll();
+    EXPECT_EQ(music.Messages, (Strings{"Cannot open bad"}));
+    EXPECT_EQ(music.Synth.Played, (Strings{"a"}));
+    EXPECT_EQ(music.Player.List.Selected(), 1);
+    EXPECT_NE(music.Player.GetMode(), MusicPlayer::Mode::Playing);
+
+    music.Player.StartMusic(); // a new game while nothing plays starts the list again
+    EXPECT_EQ(music.Synth.Played, (Strings{"a", "a"}));
+}
+
+TEST(MusicPlayback, OutputFailuresAreToldWhenTheSynthesiserGivesAText) {
+    Music music({"a"});
+    music.Synth.PlayFails = true;
+    music.Synth.PlayError = "No sound";
+    music.Player.StartMusic();
+    music.Synth.PlayError.clear(); // told already: the synthesiser says nothing more
+    music.Player.StartMusic();
+    EXPECT_EQ(music.Messages, (Strings{"No sound"}));
+    EXPECT_TRUE(music.Synth.Played.empty());
+
+    Music late({"a", "b"});
+    late.Player.StartMusic();
+    late.Synth.Failure = "The output failed";
+    late.Player.Poll();
+    late.Synth.Finish();
+    late.Player.Poll();
+    EXPECT_EQ(late.Messages, (Strings{"The output failed"}));
+    EXPECT_EQ(late.Synth.Played, (Strings{"a"})) << "silent until started again";
+}
+
+// ------------------------------------------------------------------ reading MIDI files
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
+    return std::vector<std::uint8_t>(values.begin(), values.end());
+}
+
+// Two tracks at 96 ticks a quarter: the first sets 60 beats a minute at tick 96 and ends at 192;
+// the second plays a note with running status and ends at tick 288.
+std::vector<std::uint8_t> SmallFile() {
+    return Bytes({'M',  'T',  'h',  'd',  0,    0,   0,   6,    0,    1,    0,    2, 0,    96,
+                  'M',  'T',  'r',  'k',  0,    0,   0,   11,   0x60, 0xFF, 0x51, 3, 0x0F, 0x42,
+                  0x40, 0x60, 0xFF, 0x2F, 0,    'M', 'T', 'r',  'k',  0,    0,    0, 12,   0,
+                  0x90, 60,   100,  0x81, 0x40, 60,  0,   0x60, 0xFF, 0x2F, 0});
+}
+
+TEST(MidiFile, ReadsLengthInTicksAndSecondsThroughTheTempoMap) {
+    const std::vector<std::uint8_t> file = SmallFile();
+    std::string why;
+    const auto info = ReadMidiFileInfo(file, why);
+    ASSERT_TRUE(info) << why;
+    EXPECT_EQ(info->Tracks, 2);
+    EXPECT_EQ(info->TotalTicks, 288u);
+    // 96 ticks at 120 beats a minute, then 192 at 60.
+    EXPECT_DOUBLE_EQ(info->Seconds, 0.5 + 2.0);
+}
+
+TEST(MidiFile, RefusesWhatIsNotACompleteMidiFile) {
+    const std::vector<std::uint8_t> good = SmallFile();
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> Data;
+        const char* Why;
+    };
+    std::vector<std::uint8_t> cut(good.begin(), good.end() - 6);
+    std::vector<std::uint8_t> noStatus = good;
+    noStatus[42] = 60; // the second track's note-on without its status byte
+    std::vector<std::uint8_t> noTracks = good;
+    noTracks[11] = 0;
+    const std::vector<Case> cases = {
+        {"empty", {}, "it is not a MIDI file"},
+        {"wave file", Bytes({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}), "it is not a MIDI file"},
+        {"cut short", cut, "it is damaged"},
+        {"data without a status", noStatus, "it is damaged"},
+        {"no tracks", noTracks, "it is damaged"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ReadMidiFileInfo(c.Data, why)) << c.Name;
+        EXPECT_EQ(why, c.Why) << c.Name;
+    }
+}
+
+} // namespace
+} // namespace mosvik
