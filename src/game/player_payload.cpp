@@ -288,7 +288,8 @@ std::optional<PlayerTrailer> ParsePlayerTrailer(std::span<const std::uint8_t> ta
 
 PlayerPayload ReadPlayerPayload(const std::filesystem::path& playerFile) {
     PlayerPayload payload;
-    File file = OpenForReading(playerFile);
+    // Regular files only: opening a pipe would wait for a writer.
+    File file = IsRegularFile(playerFile) ? OpenForReading(playerFile) : nullptr;
     std::error_code error;
     const std::uintmax_t length = std::filesystem::file_size(playerFile, error);
     if (!file || error) {

@@ -462,6 +462,10 @@ TEST_F(PayloadReadTest, RefusesAFileWithoutACompletePayload) {
     EXPECT_EQ(whole700.PictureOffset, 0u);
     EXPECT_EQ(ReadPlayerPayload(Dir / "missing").Error, PayloadError::CannotOpen);
     EXPECT_EQ(ReadPlayerPayload(Dir.Path()).Error, PayloadError::CannotOpen);
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((Dir / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(ReadPlayerPayload(Dir / "pipe").Error, PayloadError::CannotOpen);
+#endif
 }
 
 TEST_F(PayloadReadTest, ExtractingFailsWithoutLeavingAPicture) {
