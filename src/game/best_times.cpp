@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/profile_file.h"
+#include "game/safe_file.h"
 
 namespace mosvik {
 
@@ -221,19 +222,19 @@ bool BestTimesTable::IsBestTime(int columns, int rows, std::int32_t seconds) con
     return !match || match->Seconds == 0 || match->Seconds > seconds;
 }
 
-void BestTimesTable::RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const {
-    if (!Section) return;
+bool BestTimesTable::RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const {
+    if (!Section) return true;
     Snapshot table(*this);
     int key;
     if (auto match = table.Find(columns, rows)) {
-        if (match->Seconds != 0 && match->Seconds <= seconds) return;
+        if (match->Seconds != 0 && match->Seconds <= seconds) return true;
         key = match->Index;
     } else {
         key = 0;
         while (!table.Value(key, "", 8).empty())
             ++key;
     }
-    WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds));
+    return WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds));
 }
 
 std::vector<BestTimeRow> BestTimesTable::Rows() const {
@@ -246,10 +247,10 @@ std::vector<BestTimeRow> BestTimesTable::Rows() const {
     }
 }
 
-void BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
-    if (rows.empty() || !Section) return;
+bool BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
+    if (rows.empty() || !Section) return true;
     auto text = LoadProfileFile(File);
-    if (!text) return;
+    if (!text) return false;
     text->DeleteSection(*Section);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         GridSize size = ParseSize(rows[i].Size);
@@ -257,7 +258,7 @@ void BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
         text->Set(*Section, std::to_string(i),
                   FormatShortEntry(size.Rows, size.Columns, rows[i].Name, ParseTime(rows[i].Time)));
     }
-    StoreProfileFile(File, *text);
+    return StoreProfileFile(File, *text);
 }
 
 std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFolder,
@@ -293,7 +294,11 @@ SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesyst
     auto name = askName("You have the best time. Please enter your name:", lastPlayerName);
     if (!name) return SolvedOutcome::NameCancelled;
     lastPlayerName = *name;
-    table.RecordTime(game.Columns, game.Rows, *name, seconds);
+    if (!table.RecordTime(game.Columns, game.Rows, *name, seconds)) {
+        std::string message = "Unable to save the best time to %s.";
+        message.replace(message.find("%s"), 2, PathText(table.IniFileName()));
+        host.Ask(message, Icon::Error, Buttons::Ok);
+    }
     return SolvedOutcome::Recorded;
 }
 

@@ -45,8 +45,8 @@ struct BestTimeRow {
 };
 
 // The best-times table of one picture: the section named by the picture path in the ".ini" file
-// chosen by the first character of the picture's file name. Nothing is cached between calls, and
-// no failure is reported: a missing file or section reads as an empty table, a failed write is lost.
+// chosen by the first character of the picture's file name. Nothing is cached between calls. A
+// missing or unreadable file or section reads as an empty table; writes say whether they were kept.
 class BestTimesTable {
   public:
     // Names the table: scoresFolder/"Scores" + first character of the file name + ".ini", and the
@@ -59,13 +59,16 @@ class BestTimesTable {
     // True when no entry of the grid exists, its time is 0, or it is slower than seconds.
     bool IsBestTime(int columns, int rows, std::int32_t seconds) const;
     // Writes the entry if it is a best time: over the grid's entry, or into the first empty key.
-    void RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const;
+    // False when a best time could not be kept: the file could not be read or replaced, or would
+    // grow past MaxProfileFileSize (the file is then left as it was).
+    bool RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const;
 
     // The table as the dialog lists it, in key order, up to its end.
     std::vector<BestTimeRow> Rows() const;
     // The dialog's OK button: unless rows is empty, replaces the section by rows in the given
     // order, keys from "0", short form; a row whose size reads as 0 rows or 0 columns leaves its key out.
-    void Rewrite(const std::vector<BestTimeRow>& rows) const;
+    // False when the file could not be read or replaced (it is then left as it was).
+    bool Rewrite(const std::vector<BestTimeRow>& rows) const;
 
     const std::optional<std::string>& SectionName() const { return Section; }
     const std::filesystem::path& IniFileName() const { return File; }
@@ -93,7 +96,9 @@ using NameBox = std::function<std::optional<std::string>(std::string_view prompt
 
 // The best-time part of PuzzleSolved, run after the clock was stopped (StopTick set): takes the
 // time (StopTick - StartTick) / 1000, asks for a name when it beats the picture's table (offering
-// lastPlayerName, which it updates) and records it, or congratulates through host.
+// lastPlayerName, which it updates) and records it, or congratulates through host. A best time
+// that cannot be kept is reported through host ("Unable to save the best time to %s." with the
+// table's file) and still counts as Recorded.
 SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
                                std::string& lastPlayerName, const NameBox& askName);
 

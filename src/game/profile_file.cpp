@@ -173,7 +173,9 @@ std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file) {
 }
 
 bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text) {
-    return ReplaceFile(file, text.Text()) == ReplaceResult::Replaced;
+    const std::string bytes = text.Text();
+    if (bytes.size() > MaxProfileFileSize) return false;
+    return ReplaceFile(file, bytes) == ReplaceResult::Replaced;
 }
 
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,

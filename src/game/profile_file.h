@@ -40,7 +40,8 @@ class ProfileText {
     std::vector<std::string> Lines;
 };
 
-// The largest profile file we read; a larger one reads as empty and is never rewritten.
+// The largest profile file we read; a larger one reads as empty and is never rewritten, and a write
+// that would make a file larger is refused, so the game never writes a file it would not read.
 inline constexpr std::uintmax_t MaxProfileFileSize = 4u << 20;
 
 // Returns the value of a key trimmed and cut to at most maxChars bytes, or defaultValue (cut the
@@ -48,7 +49,7 @@ inline constexpr std::uintmax_t MaxProfileFileSize = 4u << 20;
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key, std::string_view defaultValue, std::size_t maxChars);
 // Writes one key, creating the file and the section when needed; false when the file could not be
-// read or replaced (the old file is then left as it was).
+// read or replaced or would grow past MaxProfileFileSize (the old file is then left as it was).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value);
 // Removes a whole section; false when the file could not be read or replaced.
@@ -56,7 +57,8 @@ bool DeleteProfileSection(const std::filesystem::path& file, std::string_view se
 
 // Reads a whole profile file; nothing when it exists but cannot be read or is too large.
 std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file);
-// Replaces the file with the text through a temporary file in the same folder; false on failure.
+// Replaces the file with the text through a temporary file in the same folder; false, with the
+// file left as it was, when the text is longer than MaxProfileFileSize or replacing fails.
 bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text);
 
 } // namespace mosvik

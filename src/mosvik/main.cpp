@@ -1,9 +1,15 @@
 #include <QIcon>
 
+#include <csignal>
+
 #include "mosvik/form_main.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // A file-size limit then fails a save with its message instead of ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     mosvik::Application app(argc, argv);
     // Without a desktop session Qt looks only at hicolor, which has no action icons.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))

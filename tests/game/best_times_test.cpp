@@ -5,6 +5,7 @@
 #include "game/best_times.h"
 #include "game/game.h"
 #include "game/profile_file.h"
+#include "support/save_targets.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -288,6 +289,90 @@ TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
         EXPECT_EQ(lastName, c.Entered.value_or("Previous"));
     }
 }
+
+bool HasBothSections(const std::vector<std::uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find("[/p/a.jpg]") != std::string::npos &&
+           text.find("[/p/b.jpg]\r\n0=x") != std::string::npos;
+}
+
+TEST(BestTimesFileTest, ReplacesAFileLikeACarefulEditor) {
+    const std::string oldText = "[/p/a.jpg]\r\n0= 5~ 8~Bo~99\r\n";
+    const std::vector<std::uint8_t> old(oldText.begin(), oldText.end());
+    for (const test::SaveTargetCase& c : test::SaveTargetCases()) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const auto path = test::MakeSaveTarget(c.Kind, dir, old);
+        const bool saved = WriteProfileString(path, "/p/b.jpg", "0", "x");
+        EXPECT_EQ(test::SaveTargetFault(c, dir, old, saved, HasBothSections), "");
+    }
+}
+
+// A table file whose size after recording "Ann" in 61 s for 5 x 8 is the read limit plus over bytes.
+std::string TableFileGrowingTo(long long over) {
+    auto text = [](std::size_t padding) {
+        return "[/p/tiger.jpg]\r\n0=12~16~Bo~300\r\n[other]\r\n;" + std::string(padding, '-') + "\r\nk=v\r\n";
+    };
+    ProfileText grown(text(0));
+    grown.Set("/p/tiger.jpg", "1", FormatEntry(5, 8, "Ann", 61));
+    return text(std::size_t(static_cast<long long>(MaxProfileFileSize) + over -
+                            static_cast<long long>(grown.Text().size())));
+}
+
+TEST(BestTimesTableTest, AWriteThatWouldPassTheReadLimitIsRefusedAndTheFileKept) {
+    for (long long over : {0, 1}) {
+        SCOPED_TRACE(over);
+        TempDir dir;
+        const std::string old = TableFileGrowingTo(over);
+        WriteText(dir / "Scorest.ini", old);
+        BestTimesTable table;
+        table.SetTable(dir.Path(), "/p/tiger.jpg");
+        EXPECT_EQ(table.RecordTime(8, 5, "Ann", 61), over == 0);
+        if (over == 0) {
+            EXPECT_EQ(std::filesystem::file_size(dir / "Scorest.ini"), MaxProfileFileSize);
+            EXPECT_EQ(table.Rows().size(), 2u);
+        } else {
+            EXPECT_EQ(FileText(dir / "Scorest.ini"), old);
+            EXPECT_EQ(table.Rows().size(), 1u);
+        }
+        // Either way the game still reads every table of the file.
+        EXPECT_EQ(ReadProfileString(dir / "Scorest.ini", "other", "k", "", 98), "v");
+    }
+}
+
+TEST(PuzzleSolvedTest, ABestTimeThatCannotBeKeptIsReported) {
+    TempDir dir;
+    const std::string old = TableFileGrowingTo(8); // too full for the entry, whatever its time
+    WriteText(dir / "Scorest.ini", old);
+    test::FakeHost host;
+    Game game(host, GameVariant::Main(), 1);
+    game.ImageFileName = "/p/tiger.jpg";
+    game.Columns = 8;
+    game.Rows = 5;
+    std::string lastName;
+    auto nameBox = [](std::string_view, std::string_view) { return std::optional<std::string>("Ann"); };
+    EXPECT_EQ(RecordSolvedGame(game, host, dir.Path(), lastName, nameBox), SolvedOutcome::Recorded);
+    ASSERT_EQ(host.Messages.size(), 1u);
+    EXPECT_EQ(host.Messages[0].Text,
+              "Unable to save the best time to " + (dir / "Scorest.ini").string() + ".");
+    EXPECT_EQ(host.Messages[0].Kind, Icon::Error);
+    EXPECT_EQ(FileText(dir / "Scorest.ini"), old);
+}
+
+#ifndef _WIN32
+TEST(BestTimesFileTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string old = "[/p/tiger.jpg]\r\n0=12~16~Bo~300\r\n";
+    WriteText(dir / "Scorest.ini", old);
+    BestTimesTable table;
+    table.SetTable(dir.Path(), "/p/tiger.jpg");
+    const int result = test::RunWithFileSizeLimit(long(old.size()) + 8,
+                                                  [&] { return table.RecordTime(8, 5, "Ann", 61) ? 1 : 0; });
+    EXPECT_EQ(result, 0) << "1: written, 100 + n: ended by signal n";
+    EXPECT_EQ(FileText(dir / "Scorest.ini"), old);
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"Scorest.ini"});
+}
+#endif
 
 } // namespace
 } // namespace mosvik

@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <tuple>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
-
 #include "game/game.h"
 #include "game/saved_game.h"
 #include "game/settings.h"
+#include "support/save_targets.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 #include "tests/game/memory_settings_store.h"
@@ -355,18 +350,14 @@ TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         const char* Name;
         std::string PicturePath;
         bool InMissingFolder;
-        long SizeLimit; // 0: none
         const char* Message;
     };
     const std::string fits = "/" + std::string(253, 'p'), tooLong = "/" + std::string(254, 'p');
     const Case cases[] = {
-        {"picture path of 254 bytes fits", fits, false, 0, nullptr},
-        {"picture path of 255 bytes", tooLong, false, 0,
+        {"picture path of 254 bytes fits", fits, false, nullptr},
+        {"picture path of 255 bytes", tooLong, false,
          "Unable to save to %s because the picture's path is longer than 254 characters."},
-        {"folder that does not exist", fits, true, 0, "Unable to save to %s."},
-#ifndef _WIN32
-        {"write cut short by the file size limit", fits, false, 600, "Unable to write to %s."},
-#endif
+        {"folder that does not exist", fits, true, "Unable to save to %s."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -376,22 +367,7 @@ TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         const auto path = c.InMissingFolder ? bench.Dir / "gone" / "g.mzk" : bench.Dir / "g.mzk";
         const Bytes old(1000, 0x5A);
         if (!c.InMissingFolder) test::WriteBytes(path, old);
-        bool saved;
-#ifndef _WIN32
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (c.SizeLimit) {
-            rlimit limited = previous;
-            limited.rlim_cur = rlim_t(c.SizeLimit);
-            setrlimit(RLIMIT_FSIZE, &limited);
-        }
-        saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, oldHandler);
-#else
-        saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
-#endif
+        const bool saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
         EXPECT_EQ(bench.Game.GameFileName, path.string());
         if (!c.Message) {
             EXPECT_TRUE(saved);
@@ -415,6 +391,44 @@ TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         EXPECT_EQ(files, c.InMissingFolder ? 1 : 2);
     }
 }
+
+bool IsSavedGame(const Bytes& bytes) {
+    return bytes.size() > GameHeaderSize && std::memcmp(bytes.data(), "MZK50", 6) == 0;
+}
+
+TEST(SaveGameTest, ReplacesAFileLikeACarefulEditor) {
+    const Bytes old(1000, 0x5A);
+    for (const test::SaveTargetCase& c : test::SaveTargetCases()) {
+        SCOPED_TRACE(c.Name);
+        Bench bench;
+        ASSERT_TRUE(bench.Game.StartGame(bench.Picture()));
+        test::TempDir dir;
+        const auto path = test::MakeSaveTarget(c.Kind, dir, old);
+        const bool saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
+        EXPECT_EQ(test::SaveTargetFault(c, dir, old, saved, IsSavedGame), "");
+        EXPECT_EQ(bench.Host.Texts(), c.Saves ? std::vector<std::string>{}
+                                              : std::vector{"Unable to save to " + path.string() + "."});
+    }
+}
+
+#ifndef _WIN32
+TEST(SaveGameTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
+    Bench bench;
+    ASSERT_TRUE(bench.Game.StartGame(bench.Picture()));
+    test::TempDir dir;
+    const auto path = dir / "g.mzk";
+    const Bytes old(1000, 0x5A);
+    test::WriteBytes(path, old);
+    // In a child process: without SIGXFSZ ignored, as the program ignores it, the limit would end it.
+    const int result = test::RunWithFileSizeLimit(600, [&] {
+        if (SaveGameAs(bench.Game, path, bench.Host, bench.Prefs)) return 1;
+        return bench.Host.Texts() == std::vector{"Unable to write to " + path.string() + "."} ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: saved, 2: wrong message, 100 + n: ended by signal n";
+    EXPECT_EQ(test::ReadBytes(path), old);
+    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"g.mzk"});
+}
+#endif
 
 TEST(ConfirmDiscardTest, AsksOnlyWhileAGameIsInPlay) {
     struct Case {
