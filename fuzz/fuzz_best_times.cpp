@@ -1,7 +1,11 @@
 // Feeds arbitrary bytes as a best-times ".ini" file to the table: every entry is read, the best
 // time tested and recorded, and the profile module's own promises are checked on the same text.
+// An input starting with the four bytes "\0PAD" and one more byte n stands for a file near the
+// reader's size limit: the rest of the input followed by a comment section that brings the file
+// to MaxProfileFileSize - n bytes, so small inputs reach the limit the writer must respect.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +16,10 @@
 
 namespace {
 
+// Kept for the whole run: nothing of it depends on the input.
 std::filesystem::path Folder;
+std::filesystem::path File;
+mosvik::BestTimesTable Table;
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -21,19 +28,31 @@ void Check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Folder = std::filesystem::temp_directory_path() / ("mosvik-fuzz-ini-" + std::to_string(getpid()));
+    // Every input is written and read back several times: a folder in memory saves the disk.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+    Folder = base / ("mosvik-fuzz-ini-" + std::to_string(getpid()));
     std::filesystem::create_directories(Folder);
+    File = Folder / "Scoresp.ini";
+    Table.SetTable(Folder, "/x/p.jpg");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mosvik;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::ofstream(Folder / "Scoresp.ini", std::ios::binary | std::ios::trunc)
-        .write(text.data(), std::streamsize(size));
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (size >= 5 && std::memcmp(data, "\0PAD", 4) == 0) {
+        text.erase(0, 5);
+        const std::string head = "\r\n[padding]\r\n;";
+        const std::size_t wanted = MaxProfileFileSize - data[4];
+        if (text.size() + head.size() < wanted)
+            text += head + std::string(wanted - text.size() - head.size(), '-');
+    }
+    std::ofstream(File, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
 
-    BestTimesTable table;
-    table.SetTable(Folder, "/x/p.jpg");
+    const BestTimesTable& table = Table;
     const std::vector<BestTimeRow> rows = table.Rows();
     for (int i = 0; i <= int(rows.size()); ++i) {
         auto entry = table.ReadEntry(i);
@@ -44,16 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Sizes and a time taken from the input, so matching entries are found as well.
-    const int rowsWanted = size > 0 ? data[0] % 12 : 5, columnsWanted = size > 1 ? data[1] % 12 : 8;
-    const std::int32_t seconds = size > 2 ? data[2] * 7 : 100;
+    const auto at = [&](std::size_t i) { return std::uint8_t(i < text.size() ? text[i] : 0); };
+    const int rowsWanted = text.size() > 0 ? at(0) % 12 : 5, columnsWanted = text.size() > 1 ? at(1) % 12 : 8;
+    const std::int32_t seconds = text.size() > 2 ? at(2) * 7 : 100;
     const bool best = table.IsBestTime(columnsWanted, rowsWanted, seconds);
-    table.RecordTime(columnsWanted, rowsWanted, text.substr(0, 40), seconds);
-    if (!best) {
-        // Not a best time: the file must be left exactly as it was.
-        std::ifstream in(Folder / "Scoresp.ini", std::ios::binary);
-        std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Check(after == text);
-    }
+    const bool kept = table.RecordTime(columnsWanted, rowsWanted, text.substr(0, 40), seconds);
+    std::ifstream in(File, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Not a best time, or one that could not be kept: the file must be left exactly as it was.
+    if (!best || !kept) Check(after == text);
+    // Whatever was written, the game reads it again.
+    Check(after.size() <= MaxProfileFileSize);
     table.Rewrite(table.Rows());
 
     // The profile module: a written key reads back, in a reparse of the stored text too, and the

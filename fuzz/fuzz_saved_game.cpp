@@ -1,12 +1,17 @@
-// Feeds arbitrary bytes as a ".mzk" file to LoadGameFile. The working folder holds p.bmp, so a
-// file naming "p.bmp" reaches the piece records. Every input must end in a loaded game or in one
-// of the reader's messages, without a crash, a leak, a hang or a huge allocation.
+// Feeds arbitrary bytes as a ".mzk" file to LoadGameFile. The working folder holds p.bmp and the
+// larger q.bmp, so a file naming either reaches the piece records (q.bmp at level 4 gives a grid of
+// about 300 pieces). Every input must end in a loaded game or in one of the reader's messages,
+// without a crash, a leak, a hang or a huge allocation. The game, its window and its settings are
+// made once per run; each input starts from the same empty game.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 #include "game/game.h"
 #include "game/saved_game.h"
@@ -68,24 +73,60 @@ void WriteBitmap(const std::filesystem::path& path, int w, int h) {
     std::ofstream(path, std::ios::binary).write(b.data(), std::streamsize(b.size()));
 }
 
+// Everything that does not depend on the input, made once.
+struct World {
+    QuietHost Host;
+    NoStore Store;
+    Settings Prefs{Store};
+    Game TheGame{Host, GameVariant::Main(), 1};
+};
+World* Shared = nullptr;
+
+// Room for a grid of hundreds of records: 272 bytes of header and 28 bytes a piece.
+constexpr const char* DefaultMaxLen = "-max_len=16384";
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto dir = std::filesystem::temp_directory_path() / ("mosvik-fuzz-mzk-" + std::to_string(getpid()));
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // A longer default input than libFuzzer's 4096 bytes (146 records); -max_len given wins.
+    static std::vector<char*> args(*argv, *argv + *argc);
+    bool given = false;
+    for (char* a : args)
+        given = given || std::string(a).rfind("-max_len=", 0) == 0;
+    if (!given) {
+        args.insert(args.begin() + 1, const_cast<char*>(DefaultMaxLen));
+        *argc = int(args.size());
+        args.push_back(nullptr);
+        *argv = args.data();
+    }
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
+    const auto dir = base / ("mosvik-fuzz-mzk-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     WriteBitmap(dir / "p.bmp", 170, 130);
+    WriteBitmap(dir / "q.bmp", 780, 580);
     std::filesystem::current_path(dir);
+    Shared = new World;
+    Shared->TheGame.RecreateBuffers(800, 600);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::ofstream("in.mzk", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    QuietHost host;
-    NoStore store;
-    Settings settings(store);
-    Game game(host, GameVariant::Main(), 1);
-    game.RecreateBuffers(320, 240);
+    QuietHost& host = Shared->Host;
+    Settings& settings = Shared->Prefs;
+    Game& game = Shared->TheGame;
+    // The state a fresh game has, so an input behaves the same whatever ran before it.
+    game.ClearPieces();
+    game.DropPicture();
+    game.SetLevel(1);
+    game.ZoomPercent = 100;
+    game.CurrentScreen = 0;
+    game.ImageFileName.reset();
+    game.GameFileName.reset();
     if (LoadGameFile(game, "in.mzk", host, settings)) {
         // A loaded game must be playable: pick up, drag and drop the top piece.
         const Rect b = game.Pieces->back()->Bounds;

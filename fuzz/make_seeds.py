@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Writes seed inputs for the fuzz targets into the folder given (default: fuzz/seeds).
 
-fuzz_saved_game starts from a well-formed saved game of the 170 x 130 bitmap "p.bmp" that the
-target writes for itself; fuzz_best_times from a small table in both entry forms.
+fuzz_saved_game starts from well-formed saved games of the bitmaps "p.bmp" (170 x 130) and
+"q.bmp" (780 x 580) that the target writes for itself, the latter with a few hundred records;
+fuzz_best_times from small tables in both entry forms and from tables near the reader's size
+limit (see the "\0PAD" prefix in fuzz_best_times.cpp); fuzz_picture from bitmaps of every row
+layout, run-length bitmaps and JPEG files (baseline, restart markers, progressive) written here.
+The folder may also hold reproducers of past findings, kept as they were found.
 Usage: python3 fuzz/make_seeds.py [folder]; then e.g.
-  build-fuzz/fuzz/fuzz_saved_game -max_total_time=600 corpus-mzk fuzz/seeds/saved_game
+  build-fuzz/fuzz/fuzz_saved_game -max_total_time=600 $PWD/corpus-mzk $PWD/fuzz/seeds/saved_game
 """
 import os
 import struct
@@ -12,28 +16,32 @@ import sys
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "seeds")
 
-def saved_game():
+def saved_game(picture=b"p.bmp", level=1, zoom=100, columns=2, rows=2, spare=2):
+    """A saved game whose records cover a grid of columns x rows, in row order; spare records more
+    than the grid needs follow (files may hold more)."""
     header = bytearray(272)
     header[0:6] = b"MZK50\0"
-    path = b"p.bmp"
-    header[6:6 + len(path)] = path
-    header[261] = 1                                  # level 1: 96-pixel pieces, grid step 80
+    header[6:6 + len(picture)] = picture
+    header[261] = level
     struct.pack_into("<I", header, 264, 125)         # elapsed seconds
-    struct.pack_into("<h", header, 270, 100)         # zoom
+    struct.pack_into("<h", header, 270, zoom)
+    piece, knob = {1: (96, 16), 2: (80, 14), 3: (64, 10), 4: (48, 8)}[level]
+    step = piece - knob
     records = bytearray()
-    columns, rows = 2, 2
     for row in range(rows):
         for column in range(columns):
-            left, top = 20 + 100 * column, 20 + 100 * row
+            left, top = 20 + (step + 4) * column, 20 + (step + 4) * row
             flags = (0x08 if row == 0 else 0) | (0x04 if column == 0 else 0) \
                 | (0x02 if column == columns - 1 else 0) | (0x01 if row == rows - 1 else 0)
-            flags |= 0x20 if column == 0 else 0x00   # a knob on the right of the left column
-            flags |= 0x10 if row == 0 else 0x00      # a knob below the top row
-            group = row * columns + column + 1
-            records += struct.pack("<hhhhhhHhhhH6x", left, top, left + 96, top + 96,
-                                   column * 80 - 16, row * 80 - 16, flags, column, row, group, 0)
-    # Two spare records: files may hold more than the grid needs.
-    records += records[:56]
+            flags |= 0x20 if column % 2 == 0 and column < columns - 1 else 0   # knobs to the right
+            flags |= 0x10 if row % 2 == 0 and row < rows - 1 else 0            # knobs below
+            joined = (row + column) % 3 == 0                                     # one group of many
+            group = 1 if joined else row * columns + column + 1
+            screen = 0 if joined else (row + column) % 2                         # a group keeps to one screen
+            records += struct.pack("<hhhhhhHhhhH6x", left, top, left + piece, top + piece,
+                                   column * step - knob, row * step - knob, flags, column, row, group,
+                                   screen)
+    records += records[:28 * spare]
     return bytes(header + records)
 
 def best_times():
@@ -42,7 +50,183 @@ def best_times():
             "1=12~16~Bob~3725\r\n"
             "[other]\r\nkey = value \r\n").encode()
 
-for name, data in (("saved_game/valid.mzk", saved_game()), ("best_times/table.ini", best_times())):
+def best_times_near_limit(room):
+    """A table whose file the target pads to the size limit less room bytes."""
+    return b"\0PAD" + bytes([room]) + best_times()
+
+
+# --- Picture readers -------------------------------------------------------------------------
+
+def bitmap(width, height, bits, info_size=40, compression=0, top_down=False, data=None):
+    """A Windows bitmap with a pattern; data, when given, replaces the rows (run-length codes)."""
+    entries = (1 << bits) if bits <= 8 else 0
+    entry_size = 3 if info_size == 12 else 4
+    masks = 12 if compression == 3 and info_size < 108 else 0
+    offset = 14 + info_size + masks + entries * entry_size
+    row_bytes = (width * bits + 31) // 32 * 4
+    if data is None:
+        data = bytearray()
+        for r in range(height):
+            y = r if top_down else height - 1 - r
+            row = bytearray(row_bytes)
+            for x in range(width):
+                if bits <= 8:
+                    index = (x * 3 + y) % entries
+                    bit = x * bits
+                    row[bit // 8] |= index << (8 - bits - bit % 8)
+                else:
+                    value = (x * 2654435761 + y * 40503) & 0xFFFFFFFF
+                    row[x * bits // 8:x * bits // 8 + bits // 8] = value.to_bytes(4, "little")[:bits // 8]
+            data += row
+    if info_size == 12:
+        info = struct.pack("<IhhHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits,
+                           compression, len(data), 2835, 2835, 0, 0)
+        if info_size >= 108:
+            fields = struct.pack("<IIII", 0xFF0000, 0xFF00, 0xFF, 0) + b"BGRs" + bytes(48)
+            info += (fields + bytes(info_size))[:info_size - 40]
+    extra = struct.pack("<III", 0xF800, 0x07E0, 0x001F) if masks else b""
+    palette = b"".join(bytes([(i * 53 + 7) & 255, (i * 91 + 20) & 255, (i * 37) & 255, 0][:entry_size])
+                       for i in range(entries))
+    head = b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset)
+    return head + info + extra + palette + bytes(data)
+
+# Huffman table for DC differences (the usual luminance table: categories 0 to 11).
+DC_BITS = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+DC_VALUES = list(range(12))
+
+def huffman_codes(bits, values):
+    codes, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(bits[length - 1]):
+            codes[values[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+class BitWriter:
+    def __init__(self):
+        self.out, self.acc, self.n = bytearray(), 0, 0
+    def put(self, value, length):
+        for i in range(length - 1, -1, -1):
+            self.acc = self.acc << 1 | (value >> i & 1)
+            self.n += 1
+            if self.n == 8:
+                self.out.append(self.acc)
+                if self.acc == 0xFF:
+                    self.out.append(0)
+                self.acc, self.n = 0, 0
+    def flush(self):
+        while self.n:
+            self.put(1, 1)
+        data, self.out = bytes(self.out), bytearray()
+        return data
+
+def segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+def jpeg(width, height, components, progressive=False, restart=0):
+    """A JPEG whose blocks are flat (DC only): baseline, or progressive with a DC scan and one AC
+    scan per component; restart markers every `restart` blocks in a baseline file."""
+    dc = huffman_codes(DC_BITS, DC_VALUES)
+    eob = (0, 1)  # the AC table holds one symbol: end of block (an end-of-band run of one)
+    blocks_x, blocks_y = (width + 7) // 8, (height + 7) // 8
+    def level(c, bx, by):
+        return ((bx * 37 + by * 23 + c * 71) % 200) - 100
+    def put_dc(w, diff):
+        size = abs(diff).bit_length()
+        w.put(*dc[size])
+        if size:
+            w.put(diff if diff > 0 else diff + (1 << size) - 1, size)
+    out = b"\xFF\xD8"
+    out += segment(0xDB, bytes([0]) + bytes([1] * 64))
+    sof = struct.pack(">BHHB", 8, height, width, components)
+    for c in range(components):
+        sof += bytes([c + 1, 0x11, 0])
+    out += segment(0xC2 if progressive else 0xC0, sof)
+    out += segment(0xC4, bytes([0x00]) + bytes(DC_BITS) + bytes(DC_VALUES))
+    out += segment(0xC4, bytes([0x10, 1] + [0] * 15 + [0x00]))
+    if restart and not progressive:
+        out += segment(0xDD, struct.pack(">H", restart))
+    def scan_header(ids, ss, se):
+        body = bytes([len(ids)]) + b"".join(bytes([c + 1, 0x00]) for c in ids) + bytes([ss, se, 0])
+        return segment(0xDA, body)
+    w = BitWriter()
+    if not progressive:
+        out += scan_header(range(components), 0, 63)
+        pred, count, data = [0] * components, 0, b""
+        for by in range(blocks_y):
+            for bx in range(blocks_x):
+                if restart and count and count % restart == 0:
+                    data += w.flush() + bytes([0xFF, 0xD0 + (count // restart - 1) % 8])
+                    pred = [0] * components
+                for c in range(components):
+                    put_dc(w, level(c, bx, by) - pred[c])
+                    pred[c] = level(c, bx, by)
+                    w.put(*eob)
+                count += 1
+        out += data + w.flush()
+    else:
+        out += scan_header(range(components), 0, 0)
+        pred = [0] * components
+        for by in range(blocks_y):
+            for bx in range(blocks_x):
+                for c in range(components):
+                    put_dc(w, level(c, bx, by) - pred[c])
+                    pred[c] = level(c, bx, by)
+        out += w.flush()
+        for c in range(components):
+            out += scan_header([c], 1, 63)
+            for _ in range(blocks_x * blocks_y):
+                w.put(*eob)
+            out += w.flush()
+    return out + b"\xFF\xD9"
+
+def rle8(width, rows):
+    """Run-length rows (8 bits): one run per row, then the end of the bitmap."""
+    data = bytearray()
+    for r in range(rows):
+        data += bytes([width, r % 7, 0, 0])
+    return bytes(data + b"\x00\x01")
+
+def pictures():
+    rle = bytearray(rle8(12, 5))
+    rle4 = bytes([12, 0x12, 0, 0, 0, 2, 3, 1, 4, 0x34, 0, 0, 0, 1])
+    return {
+        "picture/bgr24.bmp": bitmap(13, 7, 24),
+        "picture/top_down.bmp": bitmap(9, 5, 24, top_down=True),
+        "picture/palette8.bmp": bitmap(11, 6, 8),
+        "picture/palette4.bmp": bitmap(11, 6, 4),
+        "picture/mono.bmp": bitmap(19, 5, 1),
+        "picture/masks16.bmp": bitmap(7, 4, 16, compression=3),
+        "picture/v4_32.bmp": bitmap(6, 3, 32, info_size=108, compression=3),
+        "picture/core24.bmp": bitmap(5, 4, 24, info_size=12),
+        "picture/rle8.bmp": bitmap(12, 8, 8, compression=1, data=rle),
+        "picture/rle4.bmp": bitmap(12, 6, 4, compression=2, data=rle4),
+        "picture/grey.jpg": jpeg(24, 16, 1),
+        "picture/colour.jpg": jpeg(40, 24, 3),
+        "picture/restarts.jpg": jpeg(32, 16, 3, restart=3),
+        "picture/progressive.jpg": jpeg(24, 24, 3, progressive=True),
+        "picture/progressive_grey.jpg": jpeg(17, 9, 1, progressive=True),
+    }
+
+
+seeds = {
+    "saved_game/valid.mzk": saved_game(),
+    # 780 x 580 at level 4: 40-pixel grid steps, 20 x 15 = 300 records.
+    "saved_game/hundreds.mzk": saved_game(b"q.bmp", level=4, columns=20, rows=15, spare=0),
+    "saved_game/hundreds_spare.mzk": saved_game(b"q.bmp", level=4, columns=20, rows=15, spare=30),
+    # 170 x 130 at 150 %, level 4: 255 x 195 pixels.
+    "saved_game/zoomed.mzk": saved_game(b"p.bmp", level=4, zoom=150, columns=7, rows=5),
+    "best_times/table.ini": best_times(),
+    "best_times/full.ini": best_times_near_limit(0),
+    "best_times/almost_full.ini": best_times_near_limit(20),
+    "best_times/room_for_one.ini": best_times_near_limit(60),
+}
+seeds.update(pictures())
+for name, data in seeds.items():
     path = os.path.join(root, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
