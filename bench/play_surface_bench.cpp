@@ -34,6 +34,8 @@ class QuietHost : public Host {
     void ConfineCursor(const Rect&) override {}
     void ReleaseCursor() override {}
     std::uint32_t TickCount() override { return 0; }
+    void GameChanged(Change) override {}
+    void PuzzleSolved() override {}
 };
 
 // Block sizes (columns x rows) of the held groups.
@@ -55,7 +57,7 @@ struct Scene {
     explicit Scene(int groupSize) : Game(Window, GameVariant::Main(), 99) {
         Game.RecreateBuffers(PlayWidth, PlayHeight);
         Game.SetLevel(4);
-        Game.Placement = 2;
+        Game.SetPlacement(PiecePlacement::Random);
         auto path = Dir / "p.bmp";
         test::WriteBitmap24(path, test::PatternPicture(1880, 1040));
         if (!Game.StartGame(path.string())) throw std::runtime_error("no puzzle");

@@ -32,6 +32,8 @@ class QuietHost : public Host {
     void ConfineCursor(const Rect&) override {}
     void ReleaseCursor() override {}
     std::uint32_t TickCount() override { return 123456; }
+    void GameChanged(Change) override {}
+    void PuzzleSolved() override {}
 };
 
 class NoStore : public SettingsStore {

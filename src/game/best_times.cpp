@@ -280,7 +280,7 @@ std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFol
 
 SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
                                std::string& lastPlayerName, const NameBox& askName) {
-    const std::int32_t seconds = std::int32_t(game.StopTick - game.StartTick) / 1000;
+    const std::int32_t seconds = game.Clock().FrozenSeconds();
     BestTimesTable table;
     bool best = false;
     if (game.ImageFileName) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "game/message_text.h"
 #include "raster/bitmap_file.h"
 #include "raster/jpeg_file.h"
 #include "raster/raster_error.h"
@@ -18,14 +19,6 @@ namespace {
 constexpr int SnapTolerance = 5;
 constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
 
-// Replaces the first "%s" of a message with a text.
-std::string Format(std::string_view pattern, std::string_view value) {
-    std::string text(pattern);
-    auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 bool IsBitmapExtension(const std::string& path, std::size_t dot) {
     std::string ext = path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -35,10 +28,14 @@ bool IsBitmapExtension(const std::string& path, std::size_t dot) {
 // The knob window of a level, used to decide whether a narrow last column or row is kept.
 std::pair<int, int> KnobWindow(int level) {
     switch (level) {
-    case 2: return {24, 29};
-    case 3: return {19, 24};
-    case 4: return {14, 18};
-    default: return {29, 36};
+    case 2:
+        return {24, 29};
+    case 3:
+        return {19, 24};
+    case 4:
+        return {14, 18};
+    default:
+        return {29, 36};
     }
 }
 
@@ -71,17 +68,15 @@ struct Game::HeldSprite {
     }
 };
 
+// The window is not told of anything here: it may still be building itself around the game.
 Game::Game(Host& host, GameVariant variant, std::uint32_t seed) : Rng(seed), Window(host), Kind(variant) {
-    StartTick = StopTick = Window.TickCount();
-    PieceSize = 96;
-    KnobSize = 16;
-    SetLevel(1);
-    BackgroundColor = 0x000080;
+    Timer.Start(Window.TickCount());
+    ApplyLevel(1);
 }
 
 Game::~Game() = default;
 
-void Game::SetLevel(int n) {
+void Game::ApplyLevel(int n) {
     if (Kind.MapsLevelAliases && n >= 11 && n <= 14) n -= 10;
     Level = (n >= 1 && n <= 4) ? n : 3;
     static constexpr int Sizes[5][2] = {{0, 0}, {96, 16}, {80, 14}, {64, 10}, {48, 8}};
@@ -89,18 +84,37 @@ void Game::SetLevel(int n) {
     KnobSize = Sizes[Level][1];
 }
 
-bool Game::OnCurrentScreen(const TPuzzle& p) const { return !Kind.HasScreens || p.Screen == CurrentScreen; }
+void Game::SetLevel(int n) {
+    ApplyLevel(n);
+    Window.GameChanged(Change::Options);
+}
+
+void Game::SetZoom(int percent) {
+    ZoomPercent = percent;
+    Window.GameChanged(Change::Options);
+}
+
+void Game::SetPlacement(PiecePlacement placement) {
+    Placement = placement;
+    Window.GameChanged(Change::Options);
+}
+
+bool Game::OnCurrentScreen(const TPuzzle& p) const {
+    return !Kind.HasScreens || p.Screen == CurrentScreen;
+}
 
 void Game::ShowScreen(int screen) {
     CurrentScreen = std::uint8_t(screen);
     RenderPlayArea();
     Window.Invalidate();
+    Window.GameChanged(Change::Screen);
 }
 
 void Game::SetBackgroundColor(Color color) {
     BackgroundColor = color;
     RenderPlayArea();
     Window.Invalidate();
+    Window.GameChanged(Change::Options);
 }
 
 void Game::RecreateBuffers(int playWidth, int playHeight) {
@@ -128,14 +142,14 @@ void Game::RenderPlayArea() {
 // Building a puzzle
 
 bool Game::StartGame(const std::optional<std::string>& path) {
-    TimerEnabled = false;
+    Timer.Halt();
     bool ok = LoadPicture(path, true);
     if (ok) {
         if (Kind.HasScreens) ShowScreen(0);
-        TimerEnabled = true;
-        StartTick = StopTick = Window.TickCount();
-        ShownSeconds = 0;
+        Timer.Start(Window.TickCount());
+        Window.GameChanged(Change::GameStarted);
     }
+    Window.GameChanged(Change::GameState);
     return ok;
 }
 
@@ -151,21 +165,20 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             full = IsBitmapExtension(*path, dot) ? ReadBitmapFile(*path) : ReadJpegFile(*path);
             if (full.IsEmpty()) throw RasterError("empty picture");
         } catch (const std::exception&) {
-            Window.Ask(Format("Unable to open %s.", *path), Icon::Error, Buttons::Ok);
-            Picture.reset();
-            ThumbnailPicture.reset();
-            RenderPlayArea();
-            Window.Invalidate();
-            ImageFileName.reset();
+            Window.Ask(FormatMessage("Unable to open %s.", *path), Icon::Error, Buttons::Ok);
+            ResetToNoGame();
+            ForgetImageFileName();
             return false;
         }
         const long long w = full.Width(), h = full.Height();
         PictureWidth = int(w * ZoomPercent / 100);
         PictureHeight = int(h * ZoomPercent / 100);
         if (PlayBuffer && (PictureWidth >= PlayBuffer->Width() || PictureHeight >= PlayBuffer->Height())) {
-            Window.Ask("The image will be zoomed out because it is too large.", Icon::Information, Buttons::Ok);
+            Window.Ask("The image will be zoomed out because it is too large.", Icon::Information,
+                       Buttons::Ok);
             for (int z : ZoomOutSteps) {
                 ZoomPercent = z;
+                Window.GameChanged(Change::Options);
                 PictureWidth = int(w * z / 100);
                 PictureHeight = int(h * z / 100);
                 if (PictureWidth < PlayBuffer->Width() && PictureHeight < PlayBuffer->Height()) break;
@@ -174,11 +187,13 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
         if (PictureWidth == int(w) && PictureHeight == int(h)) {
             Picture = std::make_unique<mosvik::Picture>(std::move(full));
         } else {
-            Picture = std::make_unique<mosvik::Picture>(PictureWidth, PictureHeight, mosvik::Picture::Uninitialized{});
+            Picture = std::make_unique<mosvik::Picture>(PictureWidth, PictureHeight,
+                                                        mosvik::Picture::Uninitialized{});
             StretchColorOnColor(full, *Picture);
         }
         ThumbnailPicture = std::make_unique<mosvik::Picture>(*Picture);
         ImageFileName = *path;
+        Window.GameChanged(Change::Picture);
     }
     if (Picture) GameOver = false;
     if (!cut) return true;
@@ -197,9 +212,48 @@ void Game::ClearPieces() {
 }
 
 void Game::DropPicture() {
+    const bool had = Picture || ThumbnailPicture;
     Picture.reset();
     ThumbnailPicture.reset();
     GameOver = true;
+    // At once: a window showing the thumbnail must not paint from it once it is gone.
+    if (had) Window.GameChanged(Change::Picture);
+}
+
+void Game::ResetToNoGame() {
+    ClearPieces();
+    DropPicture();
+    Window.ProgressEnd();
+    RenderPlayArea();
+    Window.Invalidate();
+    Window.GameChanged(Change::GameState);
+}
+
+void Game::RestorePieces(PieceList pieces) {
+    Pieces = std::make_unique<PieceList>(std::move(pieces));
+    GameOver = false;
+    RenderPlayArea();
+    Window.Invalidate();
+    Window.GameChanged(Change::GameState);
+}
+
+void Game::RestoreClock(std::uint32_t seconds) {
+    Timer.Restore(Window.TickCount(), seconds);
+    Window.GameChanged(Change::GameStarted);
+}
+
+void Game::EnableClock() {
+    Timer.Enable();
+}
+
+void Game::SetGameFileName(std::optional<std::string> path) {
+    GameFileName = std::move(path);
+    Window.GameChanged(Change::GameState);
+}
+
+void Game::ForgetImageFileName() {
+    ImageFileName.reset();
+    Window.GameChanged(Change::GameState);
 }
 
 bool Game::FitGrid() {
@@ -227,6 +281,7 @@ bool Game::FitGrid() {
     if (RightMargin <= k) RightMargin += k;
     if (BottomMargin <= k) BottomMargin += k;
     if (Columns >= 2 && Rows >= 2) return true;
+    // The thumbnail stays: only the picture to cut from is gone.
     Picture.reset();
     Window.Ask("Cannot create puzzle because the image is too small.", Icon::Error, Buttons::Ok);
     RenderPlayArea();
@@ -294,7 +349,7 @@ bool Game::CutPicture() {
         return CutFailed();
     }
     Window.ProgressSet(Columns * Rows);
-    if (Placement == 1)
+    if (Placement == PiecePlacement::Grid)
         ArrangeInGrid();
     else
         ScatterPieces();
@@ -306,17 +361,14 @@ bool Game::CutPicture() {
 
 bool Game::CutFailed() {
     Window.Ask("Cannot create puzzle.", Icon::Error, Buttons::Ok);
-    DropPicture();
-    ClearPieces();
-    RenderPlayArea();
-    Window.Invalidate();
-    Window.ProgressEnd();
+    ResetToNoGame();
     return false;
 }
 
 std::vector<int> Game::GroupCounts() const {
     std::vector<int> counts(65536, 0);
-    for (const auto& p : *Pieces) ++counts[std::uint16_t(p->Group)];
+    for (const auto& p : *Pieces)
+        ++counts[std::uint16_t(p->Group)];
     return counts;
 }
 
@@ -358,7 +410,7 @@ void Game::ArrangeInGrid() {
         }
     }
     const std::vector<int> counts = GroupCounts();
-    const int rowLimit = Kind.GridRowLimitLessPiece ? pw - p : pw;
+    const int rowLimit = Kind.GridRowEndsOnePieceEarly ? pw - p : pw;
     int m = 10;
     Rect box{10, 10, 10 + p, 10 + p};
     for (auto it = Pieces->begin(); it != Pieces->end();) {
@@ -418,10 +470,13 @@ bool Game::PickUp(int x, int y) {
         it = next;
     }
     HeldGroup.clear();
-    for (const auto& p : held) HeldGroup.push_back(p.get());
-    for (TPuzzle* h : HeldGroup) Fill(*PlayBuffer, h->Bounds, BackgroundColor);
+    for (const auto& p : held)
+        HeldGroup.push_back(p.get());
+    for (TPuzzle* h : HeldGroup)
+        Fill(*PlayBuffer, h->Bounds, BackgroundColor);
     Pieces->splice(Pieces->end(), held);
-    for (TPuzzle* h : HeldGroup) RepairUnder(h->Bounds, h->Group);
+    for (TPuzzle* h : HeldGroup)
+        RepairUnder(h->Bounds, h->Group);
     return true;
 }
 
@@ -457,9 +512,11 @@ void Game::PrepareSprite() {
         const std::uint32_t* b = overWhite.Row(y);
         int x = 0;
         while (x < w) {
-            while (x < w && a[x] != b[x]) ++x;
+            while (x < w && a[x] != b[x])
+                ++x;
             int first = x;
-            while (x < w && a[x] == b[x]) ++x;
+            while (x < w && a[x] == b[x])
+                ++x;
             if (x > first) sprite->Runs[std::size_t(y)].push_back({first, x});
         }
     }
@@ -482,16 +539,17 @@ void Game::MouseDown(MouseButton button, int x, int y) {
     if (button == MouseButton::Left) {
         if (!Picture || GrabbedPiece || !PickUp(x, y)) return;
         PrepareSprite();
-        ComposeDragFrame(Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2,
-                                        DragBounds.Height() + 2));
+        ComposeDragFrame(
+            Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2, DragBounds.Height() + 2));
         // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
         Window.ConfineCursor({1, 1, PlayWidth - 2, PlayHeight - 2});
     } else if (button == MouseButton::Right && Kind.HasScreens) {
         if (GrabbedPiece || GameOver || !PickUp(x, y)) return;
-        for (TPuzzle* h : HeldGroup) h->Screen = CurrentScreen == 0 ? 1 : 0;
-        Rect area = Intersect(Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2,
-                                             DragBounds.Height() + 2),
-                              PlayBuffer->Bounds());
+        for (TPuzzle* h : HeldGroup)
+            h->Screen = CurrentScreen == 0 ? 1 : 0;
+        Rect area = Intersect(
+            Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2, DragBounds.Height() + 2),
+            PlayBuffer->Bounds());
         if (!area.IsEmpty()) Window.ShowRect(*PlayBuffer, area);
         HeldGroup.clear();
         GrabbedPiece = nullptr;
@@ -507,7 +565,8 @@ Rect Game::RepaintRect(int x, int y) const {
 void Game::MouseMove(int x, int y) {
     if (!GrabbedPiece) return;
     const int dx = x - LastMouseX, dy = y - LastMouseY;
-    for (TPuzzle* h : HeldGroup) h->Bounds = h->Bounds.Translated(dx, dy);
+    for (TPuzzle* h : HeldGroup)
+        h->Bounds = h->Bounds.Translated(dx, dy);
     Sprite->X += dx;
     Sprite->Y += dy;
     ComposeDragFrame(RepaintRect(x, y));
@@ -515,7 +574,8 @@ void Game::MouseMove(int x, int y) {
     LastMouseY = y;
 }
 
-bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const {
+bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft,
+                      int& targetTop) const {
     const int s = PieceSize, k = KnobSize;
     for (TPuzzle* o : HeldGroup) {
         for (const auto& wp : *Pieces) {
@@ -523,8 +583,8 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
             if (w.Group == o->Group || w.Screen != o->Screen) continue;
             Rect i = Intersect(w.Bounds, o->Bounds);
             if (i.IsEmpty()) continue;
-            bool vertical = i.Width() >= w.Bounds.Width() - SnapTolerance && i.Height() >= k - SnapTolerance &&
-                            i.Height() <= k + SnapTolerance;
+            bool vertical = i.Width() >= w.Bounds.Width() - SnapTolerance &&
+                            i.Height() >= k - SnapTolerance && i.Height() <= k + SnapTolerance;
             bool horizontal = i.Height() >= w.Bounds.Height() - SnapTolerance &&
                               i.Width() >= k - SnapTolerance && i.Width() <= k + SnapTolerance;
             bool found = true;
@@ -546,7 +606,8 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
             } else {
                 found = false;
             }
-            if (found && exactOnly && (targetLeft != o->Bounds.Left || targetTop != o->Bounds.Top)) found = false;
+            if (found && exactOnly && (targetLeft != o->Bounds.Left || targetTop != o->Bounds.Top))
+                found = false;
             if (found) {
                 held = o;
                 partner = wp.get();
@@ -559,9 +620,12 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
 
 void Game::Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop) {
     const int dx = targetLeft - held->Bounds.Left, dy = targetTop - held->Bounds.Top;
-    for (TPuzzle* h : HeldGroup) Fill(*PlayBuffer, h->Bounds, BackgroundColor);
-    for (TPuzzle* h : HeldGroup) RepairUnder(h->Bounds, h->Group);
-    for (TPuzzle* h : HeldGroup) h->Bounds = h->Bounds.Translated(dx, dy);
+    for (TPuzzle* h : HeldGroup)
+        Fill(*PlayBuffer, h->Bounds, BackgroundColor);
+    for (TPuzzle* h : HeldGroup)
+        RepairUnder(h->Bounds, h->Group);
+    for (TPuzzle* h : HeldGroup)
+        h->Bounds = h->Bounds.Translated(dx, dy);
     const std::int16_t absorbed = partner->Group;
     PieceList moved;
     for (auto it = Pieces->begin(); it != Pieces->end();) {
@@ -604,7 +668,8 @@ void Game::MouseUp(int x, int y) {
     }
     if (!GameOver) {
         const std::int16_t first = Pieces->front()->Group;
-        bool solved = std::all_of(Pieces->begin(), Pieces->end(), [&](const auto& p) { return p->Group == first; });
+        bool solved =
+            std::all_of(Pieces->begin(), Pieces->end(), [&](const auto& p) { return p->Group == first; });
         if (solved) {
             GameOver = true;
             PuzzleSolved();
@@ -616,45 +681,40 @@ void Game::MouseUp(int x, int y) {
 }
 
 void Game::PuzzleSolved() {
-    TimerEnabled = false;
-    StopTick = Window.TickCount();
-    if (OnSolved)
-        OnSolved();
-    else if (Kind.HasClock)
-        Window.Ask("Congratulations. You solved the puzzle.", Icon::Information, Buttons::Ok);
-    else
-        Window.Ask("Congratulations. You've solved the puzzle.", Icon::Information, Buttons::Ok);
+    Timer.Stop(Window.TickCount());
+    Window.GameChanged(Change::GameState);
+    Window.PuzzleSolved();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Clock and status
 
 std::int32_t Game::ElapsedSeconds() const {
-    if (GameOver) return std::int32_t(StopTick - StartTick) / 1000;
-    return std::int32_t((Window.TickCount() - StartTick) / 1000u);
+    if (GameOver) return Timer.FrozenSeconds();
+    return Timer.RunningSeconds(Window.TickCount());
+}
+
+std::uint32_t Game::PlayedSeconds() const {
+    return (Window.TickCount() - Timer.StartTick()) / 1000u;
 }
 
 bool Game::TimerTimer() {
-    if (!TimerEnabled) return false;
-    std::int32_t e = std::int32_t((Window.TickCount() - StartTick) / 1000u);
-    if (e == ShownSeconds || GameOver) return false;
-    ShownSeconds = e;
+    if (GameOver || !Timer.Tick(Window.TickCount())) return false;
+    Window.GameChanged(Change::Clock);
     return true;
 }
 
 void Game::PauseClock() {
-    if (GameOver) return;
-    TimerEnabled = false;
-    StopTick = Window.TickCount();
+    if (!GameOver) Timer.Pause(Window.TickCount());
 }
 
 void Game::ResumeClock() {
-    if (GameOver) return;
-    TimerEnabled = true;
-    StartTick += Window.TickCount() - StopTick;
+    if (!GameOver) Timer.Resume(Window.TickCount());
 }
 
-std::string Game::ElapsedText() const { return "Elapsed time: " + FormatElapsed(ElapsedSeconds()); }
+std::string Game::ElapsedText() const {
+    return "Elapsed time: " + FormatElapsed(ElapsedSeconds());
+}
 
 std::string Game::GridText() const {
     if (Columns == 0 || Rows == 0) return {};
@@ -663,15 +723,21 @@ std::string Game::GridText() const {
     return text;
 }
 
-std::string Game::PathText() const { return ImageFileName ? *ImageFileName : std::string(" "); }
+std::string Game::PathText() const {
+    return ImageFileName ? *ImageFileName : std::string(" ");
+}
 
 std::string FormatElapsed(std::int32_t seconds) {
-    int h = seconds / 3600;
-    int m = (seconds - 3600 * h) / 60;
-    int x = seconds - 3600 * h - 60 * m;
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, x);
-    return text;
+    const long long h = seconds / 3600;
+    const long long m = (seconds - 3600 * h) / 60;
+    const long long x = seconds - 3600 * h - 60 * m;
+    // Each part on its own: a negative one keeps two digits after its sign.
+    const auto part = [](long long v) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, v < 0 ? "-%02lld" : "%02lld", v < 0 ? -v : v);
+        return std::string(digits);
+    };
+    return part(h) + ":" + part(m) + ":" + part(x);
 }
 
 } // namespace mosvik

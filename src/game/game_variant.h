@@ -12,7 +12,7 @@ struct GameVariant {
     bool PlacedPiecesToFront = true;
     // The grid layout starts a new row once the next box would pass the play-area width minus one
     // piece, instead of the width itself.
-    bool GridRowLimitLessPiece = false;
+    bool GridRowEndsOnePieceEarly = false;
     // Columns are dropped for a right margin within the knob window lowered by 2 pixels (the
     // player uses the same window as for rows).
     bool ColumnWindowLowered = true;
@@ -21,12 +21,16 @@ struct GameVariant {
     int PanelWidth = 35;
     // Level numbers 11 to 14 are read as 1 to 4.
     bool MapsLevelAliases = true;
-    // A game clock runs and a solved puzzle is congratulated with the main program's wording (the
-    // player has no clock and its own wording).
-    bool HasClock = true;
 
     static GameVariant Main() { return {}; }
-    static GameVariant Player() { return {false, false, true, false, 0, false, false}; }
+    static GameVariant Player() {
+        return {.HasScreens = false,
+                .PlacedPiecesToFront = false,
+                .GridRowEndsOnePieceEarly = true,
+                .ColumnWindowLowered = false,
+                .PanelWidth = 0,
+                .MapsLevelAliases = false};
+    }
 };
 
 } // namespace mosvik

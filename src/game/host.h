@@ -12,9 +12,25 @@ enum class Icon { Error, Information, Question };
 enum class Buttons { Ok, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 
+// What changed in a game, for the windows that show it.
+enum class Change {
+    // Picture and ThumbnailPicture were replaced or dropped; the old ones are gone already.
+    Picture,
+    // A new game was cut or a saved game restored, and its clock runs.
+    GameStarted,
+    // Pieces, grid, file names, or the game ended (solved, failed, discarded).
+    GameState,
+    // CurrentScreen.
+    Screen,
+    // Level, ZoomPercent, Placement or BackgroundColor.
+    Options,
+    // The seconds the clock shows.
+    Clock,
+};
+
 // What the game asks of its window. The window implements it; tests replace it with a script.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // Shows a modal box captioned "Mosvik" and returns the button chosen. text is UTF-8.
     virtual Answer Ask(std::string_view text, Icon icon, Buttons buttons) = 0;
@@ -31,6 +47,10 @@ public:
     virtual void ReleaseCursor() = 0;
     // Returns milliseconds of a steady clock; wraps around at 2^32.
     virtual std::uint32_t TickCount() = 0;
+    // Tells the windows that show the game what changed; called after the change is made.
+    virtual void GameChanged(Change what) = 0;
+    // The puzzle is solved and the clock stopped: congratulate, record a best time. Runs once per game.
+    virtual void PuzzleSolved() = 0;
 };
 
 } // namespace mosvik

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "game/game.h"
+#include "game/message_text.h"
 #include "game/safe_file.h"
 #include "game/settings.h"
 
@@ -26,12 +27,6 @@ const char* const PathTooLong =
 const char* const CannotOpen = "Unable to open %s.";
 const char* const NotOurs = "File %s is not a Mosvik 5.0 file.";
 const char* const Corrupted = "File %s may be corrupted.";
-
-std::string Format(std::string_view pattern, std::string_view value) {
-    std::string text(pattern);
-    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
 
 void Put16(std::string& bytes, std::size_t at, std::uint16_t value) {
     bytes[at] = char(value & 0xFF);
@@ -147,7 +142,7 @@ bool WriteGameFile(const Game& game, const std::filesystem::path& path, const st
                    std::uint32_t elapsedSeconds, Host& host) {
     const std::string shown = PathText(path);
     if (picturePath.size() > MaxSavedPicturePath) {
-        host.Ask(Format(PathTooLong, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(PathTooLong, shown), Icon::Error, Buttons::Ok);
         return false;
     }
     std::string bytes(GameHeaderSize, '\0');
@@ -164,10 +159,10 @@ bool WriteGameFile(const Game& game, const std::filesystem::path& path, const st
     case ReplaceResult::Replaced:
         return true;
     case ReplaceResult::CannotCreate:
-        host.Ask(Format(CannotSave, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(CannotSave, shown), Icon::Error, Buttons::Ok);
         return false;
     case ReplaceResult::CannotWrite:
-        host.Ask(Format(CannotWrite, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(CannotWrite, shown), Icon::Error, Buttons::Ok);
         return false;
     }
     return false;
@@ -177,7 +172,7 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     GameFileRead result;
     const std::string shown = PathText(path);
     auto report = [&](const char* message, const std::string& name) {
-        host.Ask(Format(message, name), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(message, name), Icon::Error, Buttons::Ok);
     };
 
     // Only a regular file is read: a pipe or a device could block the game forever.
@@ -212,19 +207,16 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     const std::uint32_t elapsed = Get32(header + ElapsedOffset);
 
     game.SetLevel(std::int8_t(header[LevelOffset]));
-    game.ZoomPercent = zoom;
+    game.SetZoom(zoom);
     result.GameDiscarded = true;
 
     const std::filesystem::path picture = std::filesystem::u8path(picturePath);
     if (std::filesystem::exists(picture, error) && !std::filesystem::is_regular_file(picture, error)) {
         // The picture loader would open a pipe or a device and wait for it; fail as it fails.
-        game.ClearPieces();
-        game.DropPicture();
-        game.CurrentScreen = 0;
+        game.ShowScreen(0);
+        game.ResetToNoGame();
         report(CannotOpen, picturePath);
-        game.RenderPlayArea();
-        host.Invalidate();
-        game.ImageFileName.reset();
+        game.ForgetImageFileName();
         return result;
     }
     if (!game.LoadPicture(picturePath, false) || !game.Picture) return result;
@@ -242,11 +234,7 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     bool damaged = false;
     // Leaves no picture and no pieces, the play area empty and the progress window closed.
     auto discardLoaded = [&] {
-        game.ClearPieces();
-        game.DropPicture();
-        game.RenderPlayArea();
-        host.Invalidate();
-        host.ProgressEnd();
+        game.ResetToNoGame();
         return result;
     };
     try {
@@ -276,9 +264,7 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     host.ProgressEnd();
 
     BringGroupsBack(pieces, game.PlayBuffer->Width(), game.PlayBuffer->Height());
-    game.Pieces = std::make_unique<PieceList>(std::move(pieces));
-    game.RenderPlayArea();
-    host.Invalidate();
+    game.RestorePieces(std::move(pieces));
     result.PicturePath = picturePath;
     result.ElapsedSeconds = elapsed;
     result.GameDiscarded = false;
@@ -286,26 +272,24 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
 }
 
 bool LoadGameFile(Game& game, const std::filesystem::path& path, Host& host, Settings& settings) {
-    game.GameFileName = PathText(path);
+    game.SetGameFileName(PathText(path));
     GameFileRead read = ReadGameFile(game, path, host);
     if (read.PicturePath) {
-        const std::uint32_t now = host.TickCount();
-        game.ImageFileName = *read.PicturePath;
         settings.AddRecentGame(1, PathText(path));
-        game.StartTick = now - read.ElapsedSeconds * 1000u;
-        game.StopTick = now;
-    } else if (read.GameDiscarded) {
-        game.ImageFileName.reset();
+        game.RestoreClock(read.ElapsedSeconds);
+    } else {
+        if (read.GameDiscarded) game.ForgetImageFileName();
+        // The timer runs again whatever the file did; a game that is over ignores it.
+        game.EnableClock();
     }
-    game.TimerEnabled = true;
     return read.PicturePath.has_value();
 }
 
 bool SaveGameAs(Game& game, const std::filesystem::path& path, Host& host, Settings& settings) {
-    const std::uint32_t elapsed = (host.TickCount() - game.StartTick) / 1000u;
-    const bool written = WriteGameFile(game, path, game.ImageFileName.value_or(std::string()), elapsed, host);
+    const bool written =
+        WriteGameFile(game, path, game.ImageFileName.value_or(std::string()), game.PlayedSeconds(), host);
     if (written) settings.AddRecentGame(1, PathText(path));
-    game.GameFileName = PathText(path);
+    game.SetGameFileName(PathText(path));
     return written;
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t MaxPlaylistLength = 1000;
 
 constexpr Color ResetColor = 0x808000;
-constexpr int ResetPlacement = 2;
+constexpr PiecePlacement ResetPlacement = PiecePlacement::Random;
 
 std::string Numbered(std::string_view prefix, std::size_t k) {
     return std::string(prefix) + std::to_string(k);
@@ -55,9 +55,9 @@ bool ReadStored(Game& game, Settings& settings, SettingsStore& store, std::array
     if (!dword("Level", value)) return false;
     game.SetLevel(int(value));
     if (!dword("Placement", value)) return false;
-    game.Placement = int(value);
+    game.SetPlacement(PiecePlacement(value));
     if (!dword("Color", value)) return false;
-    game.BackgroundColor = value;
+    game.SetBackgroundColor(value);
     for (std::size_t k = 0; k < 4; ++k) {
         if (!string(Numbered("MRUL", k), pictures[k])) return false;
         if (!string(Numbered("MRULGame", k), games[k])) return false;
@@ -230,8 +230,8 @@ void LoadSettings(Game& game, Settings& settings, const std::filesystem::path& p
     if (settings.Store.Open() && !ReadStored(game, settings, settings.Store, pictures, games)) {
         settings.FullScreen = false;
         game.SetLevel(1);
-        game.Placement = ResetPlacement;
-        game.BackgroundColor = ResetColor;
+        game.SetPlacement(ResetPlacement);
+        game.SetBackgroundColor(ResetColor);
         pictures = {};
         games = {};
         settings.Playlist = DefaultPlaylist(programFolder);
@@ -257,7 +257,8 @@ void SaveSettings(const Game& game, const Settings& settings) {
 }
 
 SettingsTicks TicksFor(const Game& game, const Settings& settings) {
-    return {settings.FullScreen, game.Level, game.Placement == 1, game.Placement == 2};
+    return {settings.FullScreen, game.Level, game.Placement == PiecePlacement::Grid,
+            game.Placement == PiecePlacement::Random};
 }
 
 } // namespace mosvik

@@ -22,14 +22,19 @@
 
 #include "game/best_times.h"
 #include "game/saved_game.h"
+#include "mosvik/form_music.h"
 #include "mosvik/form_times.h"
 #include "mosvik/toolbar_icons.h"
 #include "ui/busy_cursor.h"
 #include "ui/file_filter.h"
-#include "ui/form_progress.h"
-#include "ui/message_box.h"
+#include "ui/form_about.h"
+#include "ui/help_window.h"
+#include "ui/music/fluid_synth_player.h"
 #include "ui/play_area_widget.h"
+#include "ui/play_window.h"
+#include "ui/program_files.h"
 #include "ui/qt_color.h"
+#include "ui/web_addresses.h"
 
 namespace mosvik {
 
@@ -73,34 +78,34 @@ void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& game
 
 } // namespace
 
-TFormMain::TFormMain(QStringList arguments, QWidget* parent)
+TFormMain::TFormMain(QStringList arguments, QWidget* parent, std::unique_ptr<Synthesiser> synthesiser)
     : QMainWindow(parent, SingleBorder),
-      Jigsaw(*this, GameVariant::Main(), std::uint32_t(std::time(nullptr))),
-      SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
+      Play(new PlayWindow(*this, GameVariant::Main(), std::uint32_t(std::time(nullptr)))),
+      Jigsaw(Play->Jigsaw()), SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
       StartDirectory(QDir::currentPath()), Arguments(std::move(arguments)) {
     setWindowTitle(QStringLiteral("Mosvik"));
     setWindowIcon(ProgramIcon());
     resize(597, 414);
+    PlayArea = Play->PlayArea();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    PlayArea = new PlayAreaWidget(Jigsaw, this);
-    setCentralWidget(PlayArea);
-    Timer = new QTimer(this);
-    Timer->setInterval(250);
-    connect(Timer, &QTimer::timeout, this, &TFormMain::TimerTimer);
-    Timer->start();
-    CheckLevelItem();
-    CheckPlacementItem();
-    CheckZoomItem(Jigsaw.ZoomPercent);
-    CheckScreenItem(Jigsaw.CurrentScreen);
-    FormCreate();
+    connect(Play, &PlayWindow::Changed, this, &TFormMain::GameChanged);
+    connect(Play, &PlayWindow::Solved, this, &TFormMain::PuzzleSolved);
+    connect(Play, &PlayWindow::ThumbnailShown, this, [this](bool shown) {
+        ShowThumbnailMenu->setChecked(shown);
+        ButtonThumbnail->setChecked(shown);
+    });
+    // The status panels stay empty until the first game.
+    for (Change what : {Change::Options, Change::Screen})
+        GameChanged(what);
+    FormCreate(std::move(synthesiser));
 }
 
 TFormMain::~TFormMain() {
-    // The play area refers to the game, which goes before the child widgets do.
-    delete PlayArea;
-    PlayArea = nullptr;
+    // The game goes first, while every window that shows it still exists.
+    delete Play;
+    Play = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,14 +304,18 @@ QMenu* TFormMain::createPopupMenu() {
 // ---------------------------------------------------------------------------------------------
 // Window events
 
-void TFormMain::FormCreate() {
+void TFormMain::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     const QString programFolder = QCoreApplication::applicationDirPath();
     ProgramFolder = ToPath(programFolder);
     QDir::setCurrent(programFolder);
     // A program folder without write access keeps working: the tables then go to the user's data folder.
     ScoresFolder = ChooseScoresFolder(
         ProgramFolder, ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
-    Jigsaw.OnSolved = [this] { PuzzleSolved(); };
+    HelpFolder = mosvik::HelpFolder();
+    if (!synthesiser) synthesiser = std::make_unique<FluidSynthPlayer>();
+    FormMusic = new TFormMusic(
+        ProgramFolder, std::move(synthesiser),
+        [this](const std::string& text) { Play->Ask(text, Icon::Error, Buttons::Ok); }, this);
     RecentPictureCount = 0;
     RecentGameCount = 0;
     for (int i = 0; i < 4; ++i) {
@@ -340,18 +349,15 @@ void TFormMain::LoadSettings() {
     mosvik::LoadSettings(Jigsaw, ProgramSettings, ProgramFolder);
     FullScreen = ProgramSettings.FullScreen;
     const SettingsTicks ticks = TicksFor(Jigsaw, ProgramSettings);
+    // Level and placement ticks follow the game's own change reports.
     FullScreenMenu->setChecked(ticks.FullScreen);
-    for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu})
-        item->setChecked(item->data().toInt() == ticks.Level);
-    ArrangeGridMenu->setChecked(ticks.ArrangeInGrid);
-    RandomMenu->setChecked(ticks.Random);
-    // The colour read may differ from the one the play area was first painted in.
-    if (Jigsaw.PlayBuffer) Jigsaw.SetBackgroundColor(Jigsaw.BackgroundColor);
+    FormMusic->SetPlaylist(ProgramSettings.Playlist);
     ShowRecentLists();
 }
 
 void TFormMain::SaveSettings() {
     ProgramSettings.FullScreen = FullScreen;
+    ProgramSettings.Playlist = FormMusic->Playlist();
     mosvik::SaveSettings(Jigsaw, ProgramSettings);
 }
 
@@ -410,28 +416,6 @@ void TFormMain::FitToScreen() {
     move(area.topLeft());
 }
 
-bool TFormMain::event(QEvent* event) {
-    switch (event->type()) {
-    // The clock's resume adds the time since the last pause, so it must only follow a pause: a
-    // window system may activate the window for the first time long after a game has started.
-    case QEvent::WindowActivate:
-        if (ClockPausedByFocus) {
-            ClockPausedByFocus = false;
-            Jigsaw.ResumeClock();
-        }
-        break;
-    case QEvent::WindowDeactivate:
-        if (!ClockPausedByFocus) {
-            ClockPausedByFocus = true;
-            Jigsaw.PauseClock();
-        }
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::event(event);
-}
-
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (!ConfirmDiscard()) {
         event->ignore();
@@ -459,51 +443,6 @@ void TFormMain::FormClose() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Host
-
-Answer TFormMain::Ask(std::string_view text, Icon icon, Buttons buttons) {
-    // The box may come up during busy work; its buttons want the normal cursor.
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const Answer answer = AskUser(this, text, icon, buttons);
-    QGuiApplication::restoreOverrideCursor();
-    return answer;
-}
-
-void TFormMain::ProgressBegin(int maximum) {
-    FormProgress = std::make_unique<TFormProgress>(this, maximum);
-    FormProgress->ShowProgress();
-}
-
-void TFormMain::ProgressSet(int position) {
-    if (FormProgress) FormProgress->SetPosition(position);
-}
-
-void TFormMain::ProgressEnd() {
-    FormProgress.reset();
-}
-
-void TFormMain::Invalidate() {
-    if (PlayArea) PlayArea->ShowWhole(Jigsaw.PlayBuffer.get());
-}
-
-void TFormMain::ShowRect(const Image32& from, const Rect& area) {
-    if (PlayArea) PlayArea->ShowRect(from, area);
-}
-
-void TFormMain::ConfineCursor(const Rect& area) {
-    if (PlayArea) PlayArea->ConfineCursor(area);
-}
-
-void TFormMain::ReleaseCursor() {
-    if (PlayArea) PlayArea->ReleaseCursor();
-}
-
-std::uint32_t TFormMain::TickCount() {
-    using namespace std::chrono;
-    return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Game state in the window
 
 bool TFormMain::StartGame(const std::optional<std::string>& path) {
@@ -512,15 +451,32 @@ bool TFormMain::StartGame(const std::optional<std::string>& path) {
         BusyCursor busy;
         ok = Jigsaw.StartGame(path);
     }
-    if (ok) {
-        // The game has made screen 1 current already.
-        CheckScreenItem(0);
-        CheckZoomItem(Jigsaw.ZoomPercent);
-        AddRecentPicture(1, Jigsaw.ImageFileName.value_or(std::string()));
-    }
-    UpdateStatus();
-    EnableGameCommands();
+    if (ok) AddRecentPicture(1, Jigsaw.ImageFileName.value_or(std::string()));
     return ok;
+}
+
+void TFormMain::GameChanged(Change what) {
+    switch (what) {
+    case Change::Clock:
+        StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
+        break;
+    case Change::Screen:
+        CheckScreenItem(Jigsaw.CurrentScreen);
+        break;
+    case Change::Options:
+        CheckLevelItem();
+        CheckZoomItem(Jigsaw.ZoomPercent);
+        CheckPlacementItem();
+        break;
+    case Change::GameStarted:
+        FormMusic->GameStarted();
+        [[fallthrough]];
+    case Change::Picture:
+    case Change::GameState:
+        UpdateStatus();
+        EnableGameCommands();
+        break;
+    }
 }
 
 void TFormMain::EnableGameCommands() {
@@ -534,10 +490,6 @@ void TFormMain::UpdateStatus() {
     StatusPanels[2]->setText(FromUtf8(Jigsaw.PathText()));
     StatusPanels[1]->setText(FromUtf8(Jigsaw.GridText()));
     StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
-}
-
-void TFormMain::TimerTimer() {
-    if (Jigsaw.TimerTimer()) StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
 }
 
 void TFormMain::CheckLevelItem() {
@@ -558,43 +510,31 @@ void TFormMain::CheckScreenItem(int screen) {
 }
 
 void TFormMain::CheckPlacementItem() {
-    ArrangeGridMenu->setChecked(Jigsaw.Placement == 1);
-    RandomMenu->setChecked(Jigsaw.Placement == 2);
+    ArrangeGridMenu->setChecked(Jigsaw.Placement == PiecePlacement::Grid);
+    RandomMenu->setChecked(Jigsaw.Placement == PiecePlacement::Random);
 }
 
 void TFormMain::SelectScreen(int screen) {
     BusyCursor busy;
     Jigsaw.ShowScreen(screen);
-    CheckScreenItem(screen);
-}
-
-void TFormMain::SyncWithGame() {
-    CheckLevelItem();
-    CheckZoomItem(Jigsaw.ZoomPercent);
-    CheckScreenItem(Jigsaw.CurrentScreen);
-    UpdateStatus();
-    EnableGameCommands();
 }
 
 bool TFormMain::ConfirmDiscard() {
-    return mosvik::ConfirmDiscard(Jigsaw, *this, [this] { SaveGameMenuClick(); });
+    return mosvik::ConfirmDiscard(Jigsaw, *Play, [this] { SaveGameMenuClick(); });
 }
 
 bool TFormMain::LoadGameFile(const QString& path) {
     bool loaded;
     {
         BusyCursor busy;
-        loaded = mosvik::LoadGameFile(Jigsaw, ToPath(path), *this, ProgramSettings);
+        loaded = mosvik::LoadGameFile(Jigsaw, ToPath(path), *Play, ProgramSettings);
     }
-    // A failed load may have discarded the previous game, so everything is brought in line either way.
-    SyncWithGame();
     ShowRecentLists();
     return loaded;
 }
 
 void TFormMain::PuzzleSolved() {
-    // The game has stopped the clock: the status bar shows the final time while the boxes are up.
-    UpdateStatus();
+    // The game has stopped the clock, and the status bar shows the final time while the boxes are up.
     const NameBox askName = [this](std::string_view prompt,
                                    std::string_view initial) -> std::optional<std::string> {
         QInputDialog box(this);
@@ -604,9 +544,8 @@ void TFormMain::PuzzleSolved() {
         if (box.exec() != QDialog::Accepted) return std::nullopt;
         return box.textValue().toStdString();
     };
-    if (RecordSolvedGame(Jigsaw, *this, ScoresFolder, LastPlayerName, askName) == SolvedOutcome::Recorded)
+    if (RecordSolvedGame(Jigsaw, *Play, ScoresFolder, LastPlayerName, askName) == SolvedOutcome::Recorded)
         BestTimesMenuClick();
-    UpdateStatus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -626,11 +565,9 @@ void TFormMain::OpenImageMenuClick() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = dialog.selectedFiles().first().toStdString();
     AddRecentPicture(1, path);
-    Jigsaw.ZoomPercent = 100;
-    CheckZoomItem(100);
-    Jigsaw.GameFileName.reset();
+    Jigsaw.SetZoom(100);
+    Jigsaw.SetGameFileName(std::nullopt);
     StartGame(path);
-    UpdateStatus();
 }
 
 void TFormMain::LoadGameMenuClick() {
@@ -646,9 +583,8 @@ void TFormMain::LoadGameMenuClick() {
 void TFormMain::ReopenMenuClick(int tag) {
     if (!ConfirmDiscard()) return;
     const std::string path = RecentPictures[std::size_t(tag)];
-    Jigsaw.ZoomPercent = 100;
-    CheckZoomItem(100);
-    Jigsaw.GameFileName.reset();
+    Jigsaw.SetZoom(100);
+    Jigsaw.SetGameFileName(std::nullopt);
     StartGame(path);
 }
 
@@ -665,7 +601,7 @@ void TFormMain::SaveGameMenuClick() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     SetUpGameDialog(dialog, Jigsaw.GameFileName, ProgramFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    SaveGameAs(Jigsaw, ToPath(dialog.selectedFiles().first()), *this, ProgramSettings);
+    SaveGameAs(Jigsaw, ToPath(dialog.selectedFiles().first()), *Play, ProgramSettings);
     ShowRecentLists();
 }
 
@@ -678,7 +614,17 @@ void TFormMain::BestTimesMenuClick() {
 
 void TFormMain::PrintMenuClick() {}
 
-void TFormMain::SendMenuClick() {}
+void TFormMain::SendMenuClick() {
+    if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;
+    SendRequest request;
+    request.ImageFileName = *Jigsaw.ImageFileName;
+    request.Level = Jigsaw.Level;
+    request.Placement = std::int32_t(Jigsaw.Placement);
+    request.ZoomPercent = Jigsaw.ZoomPercent;
+    request.BackgroundColor = Jigsaw.BackgroundColor;
+    request.StubPath = ProgramFolder / "mosvik.e32";
+    Sender.Run(this, request);
+}
 
 void TFormMain::ExitMenuClick() {
     close();
@@ -687,7 +633,6 @@ void TFormMain::ExitMenuClick() {
 void TFormMain::BeginnerMenuClick(QAction* item) {
     if (ConfirmDiscard()) {
         Jigsaw.SetLevel(item->data().toInt());
-        CheckLevelItem();
         StartGame(Jigsaw.ImageFileName);
     } else {
         // The click has toggled the item already.
@@ -697,8 +642,7 @@ void TFormMain::BeginnerMenuClick(QAction* item) {
 
 void TFormMain::NormalMenuClick(QAction* item) {
     if (ConfirmDiscard()) {
-        Jigsaw.ZoomPercent = item->data().toInt();
-        CheckZoomItem(Jigsaw.ZoomPercent);
+        Jigsaw.SetZoom(item->data().toInt());
         StartGame(Jigsaw.ImageFileName);
     } else {
         CheckZoomItem(Jigsaw.ZoomPercent);
@@ -714,21 +658,20 @@ void TFormMain::Screen2MenuClick() {
 }
 
 void TFormMain::ArrangeGridMenuClick() {
-    Jigsaw.Placement = 1;
-    CheckPlacementItem();
+    Jigsaw.SetPlacement(PiecePlacement::Grid);
     if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ArrangeInGrid();
 }
 
 void TFormMain::RandomMenuClick() {
-    Jigsaw.Placement = 2;
-    CheckPlacementItem();
+    Jigsaw.SetPlacement(PiecePlacement::Random);
     if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ScatterPieces();
 }
 
 void TFormMain::ShowThumbnailMenuClick() {
-    // No thumbnail window yet: nothing is shown, so nothing stays ticked.
-    ShowThumbnailMenu->setChecked(false);
-    ButtonThumbnail->setChecked(false);
+    // The click has toggled the tick already; the thumbnail's report sets it right.
+    ShowThumbnailMenu->setChecked(Play->OrgWindow() != nullptr);
+    ButtonThumbnail->setChecked(Play->OrgWindow() != nullptr);
+    Play->ShowThumbnailMenuClick();
 }
 
 void TFormMain::FullScreenMenuClick() {
@@ -744,21 +687,46 @@ void TFormMain::FullScreenMenuClick() {
     show();
 }
 
-void TFormMain::SetMusicMenuClick() {}
+void TFormMain::SetMusicMenuClick() {
+    FormMusic->SetMusic();
+}
 
 void TFormMain::SetBackgroundMenuClick() {
     const QColor chosen = QColorDialog::getColor(ToQColor(Jigsaw.BackgroundColor), this);
     if (chosen.isValid()) Jigsaw.SetBackgroundColor(FromQColor(chosen));
 }
 
-void TFormMain::HelpContentsMenuClick() {}
+void TFormMain::HelpContentsMenuClick() {
+    // Without the help pages there is nothing to show, and the game goes on undisturbed.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(HelpWindow::ContentsPage(HelpFolder), error)) return;
+    if (!FormHelp) {
+        FormHelp = new HelpWindow(this, HelpFolder, OpenUrl);
+        FormHelp->setAttribute(Qt::WA_DeleteOnClose);
+        connect(FormHelp, &QObject::destroyed, this, [this] { FormHelp = nullptr; });
+    } else {
+        FormHelp->ShowContents();
+    }
+    FormHelp->show();
+    FormHelp->raise();
+    FormHelp->activateWindow();
+}
 
-void TFormMain::CorvaneHomePageMenuClick() {}
+void TFormMain::CorvaneHomePageMenuClick() {
+    OpenUrl(QUrl(QString::fromUtf8(MakerHomePageUrl)));
+}
 
-void TFormMain::MosvikHomePageMenuClick() {}
+void TFormMain::MosvikHomePageMenuClick() {
+    OpenUrl(QUrl(QString::fromUtf8(ProductPageUrl)));
+}
 
-void TFormMain::FreePicturesMenuClick() {}
+void TFormMain::FreePicturesMenuClick() {
+    OpenUrl(QUrl(QString::fromUtf8(FreePicturesPageUrl)));
+}
 
-void TFormMain::AboutMenuClick() {}
+void TFormMain::AboutMenuClick() {
+    TFormAbout about(this, TFormAbout::Edition::Main, OpenUrl);
+    about.exec();
+}
 
 } // namespace mosvik

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "game/game.h"
-#include "game/host.h"
 #include "game/settings.h"
+#include "mosvik/form_exe.h"
+#include "ui/music/synthesiser.h"
+#include "ui/url_opener.h"
 
 class QAction;
 class QActionGroup;
@@ -22,36 +24,31 @@ class QToolBar;
 
 namespace mosvik {
 
+class HelpWindow;
+class TFormMusic;
 class PlayAreaWidget;
-class TFormProgress;
+class PlayWindow;
 
-// The main window of mosvik. It owns the game, turns menu and toolbar commands and mouse events into
-// game calls, shows what the game asks through Host, and keeps menus, ticks, buttons and the status
-// bar in step with the game. The components are public so tests can trigger and inspect them.
-class TFormMain : public QMainWindow, public Host {
+// The main window of mosvik. Its PlayWindow owns the game and the play area; the window turns menu
+// and toolbar commands into game calls and shows whatever PlayWindow reports changed in its menus,
+// ticks, buttons and status bar. The components are public so tests can trigger and inspect them.
+class TFormMain : public QMainWindow {
     Q_OBJECT
   public:
     // arguments are the command-line arguments after the program name; relative ones are resolved
     // against the current directory at construction, before the window makes the program folder
     // current.
-    explicit TFormMain(QStringList arguments = {}, QWidget* parent = nullptr);
+    // synthesiser plays the music; null means FluidSynth.
+    explicit TFormMain(QStringList arguments = {}, QWidget* parent = nullptr,
+                       std::unique_ptr<Synthesiser> synthesiser = nullptr);
     ~TFormMain() override;
 
-    // Host
-    Answer Ask(std::string_view text, Icon icon, Buttons buttons) override;
-    void ProgressBegin(int maximum) override;
-    void ProgressSet(int position) override;
-    void ProgressEnd() override;
-    void Invalidate() override;
-    void ShowRect(const Image32& from, const Rect& area) override;
-    void ConfineCursor(const Rect& area) override;
-    void ReleaseCursor() override;
-    std::uint32_t TickCount() override;
-
     // Starts a new game from a picture file (UTF-8; nullopt cuts nothing and leaves the play area
-    // empty) and brings screen, zoom tick, status bar and the game commands in line. True when a
+    // empty) under the busy cursor and puts the picture at the head of the recent list. True when a
     // playable puzzle lies on the play area.
     bool StartGame(const std::optional<std::string>& path);
+    // Shows a change of the game: ticks, buttons, command states and status panels.
+    void GameChanged(Change what);
     // Rewrites the three status panels from the game.
     void UpdateStatus();
     void CheckLevelItem();
@@ -63,8 +60,8 @@ class TFormMain : public QMainWindow, public Host {
     // Asks whether to save the game in play (Yes runs the Save game command); returns false when
     // the player cancels, and the command that asked must then do nothing.
     bool ConfirmDiscard();
-    // Loads a saved game (UTF-8 or local path as Qt gives it) and brings ticks, status bar, game
-    // commands and the Reopen menu in line with whatever the load left. True when a game was loaded.
+    // Loads a saved game (UTF-8 or local path as Qt gives it) and brings the Reopen menu in line with
+    // whatever the load left. True when a game was loaded.
     bool LoadGameFile(const QString& path);
     // What a solved puzzle does once the game has stopped the clock: the best-time name box and
     // table, or the congratulation.
@@ -99,7 +96,6 @@ class TFormMain : public QMainWindow, public Host {
     void MosvikHomePageMenuClick();
     void FreePicturesMenuClick();
     void AboutMenuClick();
-    void TimerTimer();
 
     // Returns true while the window has neither caption nor border (the full-screen command).
     bool IsBorderNone() const { return BorderNone; }
@@ -109,8 +105,19 @@ class TFormMain : public QMainWindow, public Host {
     // The filter of the saved-game dialogs, in the same form.
     static const QString GameFilter;
 
-    // Declared first: the widgets below refer to it.
-    Game Jigsaw;
+    // Declared first: everything below shows the game they hold.
+    PlayWindow* Play = nullptr;
+    Game& Jigsaw;
+    // Where the Help menu and the About box send addresses; tests replace it.
+    UrlOpener OpenUrl = DesktopUrlOpener();
+    // The folder of the help pages.
+    std::filesystem::path HelpFolder;
+    // The open help window, or null.
+    HelpWindow* FormHelp = nullptr;
+    // The playlist dialog and the music it plays; it lives as long as the window.
+    TFormMusic* FormMusic = nullptr;
+    // The send command; its boxes and file chooser are replaceable for tests.
+    SendJigsaw Sender;
     // The settings key of the program and what it holds besides the game's own fields.
     std::unique_ptr<SettingsStore> SettingsKey;
     Settings ProgramSettings;
@@ -181,10 +188,8 @@ class TFormMain : public QMainWindow, public Host {
 
     // Panel 0 the elapsed time, 1 the grid size, 2 the picture path.
     std::array<QLabel*, 3> StatusPanels{};
-    QTimer* Timer = nullptr;
+    // The play area, owned by the window; its coordinates are play-area coordinates.
     PlayAreaWidget* PlayArea = nullptr;
-    // Exists only while a puzzle is cut.
-    std::unique_ptr<TFormProgress> FormProgress;
 
     // Menu items of the recent pictures and saved games; Tag i is the index into the lists. They
     // live in ReopenSubmenu only while their entry exists.
@@ -202,7 +207,6 @@ class TFormMain : public QMainWindow, public Host {
     bool FullScreen = false;
 
   protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
@@ -212,10 +216,8 @@ class TFormMain : public QMainWindow, public Host {
     QString StartDirectory;
     QStringList Arguments;
     bool BorderNone = false;
-    // True between losing and regaining activation.
-    bool ClockPausedByFocus = false;
 
-    void FormCreate();
+    void FormCreate(std::unique_ptr<Synthesiser> synthesiser);
     void FormShow();
     void FormClose();
     void CreateMenus();
@@ -236,8 +238,6 @@ class TFormMain : public QMainWindow, public Host {
     // Copies the recent lists from ProgramSettings into the window's fields and rebuilds the Reopen
     // submenu from them; run after every change of either list.
     void ShowRecentLists();
-    // Ticks of level, zoom and screen, status bar and game commands after the game changed under them.
-    void SyncWithGame();
 };
 
 } // namespace mosvik

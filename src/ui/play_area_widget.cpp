@@ -11,10 +11,15 @@
 
 namespace mosvik {
 
-PlayAreaWidget::PlayAreaWidget(Game& game, QWidget* parent) : QWidget(parent), Jigsaw(game) {
+PlayAreaWidget::PlayAreaWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PlayAreaWidget::SetGame(Game* game) {
+    Jigsaw = game;
+    if (Jigsaw && isVisible()) RecreateBuffers();
 }
 
 void PlayAreaWidget::ShowWhole(const Image32* buffer) {
@@ -30,7 +35,7 @@ void PlayAreaWidget::ShowRect(const Image32& from, const Rect& area) {
         // Nothing of this size was shown yet: start from the background so the rest of the area
         // is not left black.
         Front = Image32(from.Width(), from.Height());
-        const std::uint32_t background = ToPixel(Jigsaw.BackgroundColor);
+        const std::uint32_t background = ToPixel(Background());
         for (int y = 0; y < Front.Height(); ++y)
             std::fill_n(Front.Row(y), Front.Width(), background);
     }
@@ -51,7 +56,7 @@ void PlayAreaWidget::ReleaseCursor() {
 
 void PlayAreaWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QColor around = Printing ? QColor(Qt::white) : ToQColor(Jigsaw.BackgroundColor);
+    const QColor around = Printing ? QColor(Qt::white) : ToQColor(Background());
     QRegion uncovered = event->region();
     if (Front.Width() > 0 && Front.Height() > 0) {
         const QImage image(Front.Bits(), Front.Width(), Front.Height(), Front.Stride(), QImage::Format_RGB32);
@@ -65,8 +70,12 @@ void PlayAreaWidget::paintEvent(QPaintEvent* event) {
         painter.fillRect(rest, around);
 }
 
+Color PlayAreaWidget::Background() const {
+    return Jigsaw ? Jigsaw->BackgroundColor : Color(0);
+}
+
 void PlayAreaWidget::RecreateBuffers() {
-    Jigsaw.RecreateBuffers(width(), height());
+    if (Jigsaw) Jigsaw->RecreateBuffers(width(), height());
 }
 
 void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
@@ -77,7 +86,8 @@ void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
 void PlayAreaWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A resize while hidden is not acted on; the first showing at a new size is.
-    if (!Jigsaw.PlayBuffer || Jigsaw.PlayWidth != width() || Jigsaw.PlayHeight != height()) RecreateBuffers();
+    if (Jigsaw && (!Jigsaw->PlayBuffer || Jigsaw->PlayWidth != width() || Jigsaw->PlayHeight != height()))
+        RecreateBuffers();
 }
 
 QPoint PlayAreaWidget::PlayPoint(const QMouseEvent* event) const {
@@ -91,6 +101,7 @@ QPoint PlayAreaWidget::PlayPoint(const QMouseEvent* event) const {
 }
 
 void PlayAreaWidget::mousePressEvent(QMouseEvent* event) {
+    if (!Jigsaw) return;
     MouseButton button;
     switch (event->button()) {
     case Qt::LeftButton:
@@ -106,17 +117,19 @@ void PlayAreaWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = PlayPoint(event);
-    Jigsaw.MouseDown(button, p.x(), p.y());
+    Jigsaw->MouseDown(button, p.x(), p.y());
 }
 
 void PlayAreaWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!Jigsaw) return;
     const QPoint p = PlayPoint(event);
-    Jigsaw.MouseMove(p.x(), p.y());
+    Jigsaw->MouseMove(p.x(), p.y());
 }
 
 void PlayAreaWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!Jigsaw) return;
     const QPoint p = PlayPoint(event);
-    Jigsaw.MouseUp(p.x(), p.y());
+    Jigsaw->MouseUp(p.x(), p.y());
 }
 
 } // namespace mosvik

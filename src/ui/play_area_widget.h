@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "raster/color.h"
 #include "raster/image32.h"
 #include "raster/rect.h"
 
@@ -16,8 +17,11 @@ class Game;
 class PlayAreaWidget : public QWidget {
     Q_OBJECT
   public:
-    // game must outlive the widget's events; the widget does not own it.
-    explicit PlayAreaWidget(Game& game, QWidget* parent = nullptr);
+    explicit PlayAreaWidget(QWidget* parent = nullptr);
+
+    // Hands the widget the game it shows and feeds with the mouse; the widget does not own it, and
+    // until a game is set it shows a black area and ignores the mouse. Null detaches it.
+    void SetGame(Game* game);
 
     // Copies the whole buffer to the screen; null shows the plain background colour.
     void ShowWhole(const Image32* buffer);
@@ -45,11 +49,12 @@ class PlayAreaWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    Game& Jigsaw;
+    Game* Jigsaw = nullptr;
     Image32 Front;
     std::optional<Rect> Confinement;
 
     void RecreateBuffers();
+    Color Background() const;
     QPoint PlayPoint(const QMouseEvent* event) const;
 };
 

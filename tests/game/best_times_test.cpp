@@ -261,12 +261,14 @@ TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
         TempDir dir;
         WriteText(dir / "Scorest.ini", std::string("[/p/tiger.jpg]\n") + c.Stored);
         test::FakeHost host;
+        host.Now = 4'294'960'000u; // the clock wraps during the game
         Game game(host, GameVariant::Main(), 1);
         game.ImageFileName = "/p/tiger.jpg";
         game.Columns = 8;
         game.Rows = 5;
-        game.StartTick = 4'294'960'000u; // the clock wraps during the game
-        game.StopTick = game.StartTick + 61'999;
+        host.Now += 61'999;
+        game.GameOver = true;
+        game.PuzzleSolved();
         std::string lastName = "Previous";
         std::vector<std::pair<std::string, std::string>> asked;
         auto nameBox = [&](std::string_view prompt, std::string_view initial) {

@@ -82,10 +82,10 @@ TEST(LoadPictureTest, ExtensionDecidesTheReader) {
         bool Loads;
     };
     const Case cases[] = {
-        {"a.Bmp", true, false, true},     {"b.jpeg", false, false, true}, {"c.JPG", false, false, true},
-        {"d.bmp", false, false, false},   // a JPEG named .bmp
-        {"e.jpg", true, false, false},    // a bitmap named .jpg goes to the JPEG decoder
-        {"f.png", false, true, false},    // a text file named .png
+        {"a.Bmp", true, false, true},   {"b.jpeg", false, false, true},
+        {"c.JPG", false, false, true},  {"d.bmp", false, false, false}, // a JPEG named .bmp
+        {"e.jpg", true, false, false}, // a bitmap named .jpg goes to the JPEG decoder
+        {"f.png", false, true, false}, // a text file named .png
         {"nodot", false, false, false},
     };
     for (const Case& c : cases) {
@@ -100,7 +100,8 @@ TEST(LoadPictureTest, ExtensionDecidesTheReader) {
         bool ok = t.Game.StartGame(path.string());
         EXPECT_EQ(ok, c.Loads) << c.Name;
         if (!c.Loads) {
-            ASSERT_EQ(t.Host.Texts(), std::vector<std::string>{"Unable to open " + path.string() + "."}) << c.Name;
+            ASSERT_EQ(t.Host.Texts(), std::vector<std::string>{"Unable to open " + path.string() + "."})
+                << c.Name;
             EXPECT_EQ(t.Host.Messages[0].Kind, Icon::Error);
             EXPECT_FALSE(t.Game.HasPicture());
             EXPECT_FALSE(t.Game.HasPieces());
@@ -120,10 +121,10 @@ TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
         int Messages, FinalZoom, PictureWidth;
     };
     const Case cases[] = {
-        {639, 479, 100, 0, 100, 639},  // one pixel narrower and lower fits
-        {640, 300, 100, 1, 90, 576},   // exactly as wide zooms out
+        {639, 479, 100, 0, 100, 639}, // one pixel narrower and lower fits
+        {640, 300, 100, 1, 90, 576},  // exactly as wide zooms out
         {300, 480, 100, 1, 90, 270},
-        {600, 400, 150, 1, 100, 600},  // 150 % falls back to the first zoom that fits
+        {600, 400, 150, 1, 100, 600}, // 150 % falls back to the first zoom that fits
         {700, 400, 150, 1, 90, 630},
         {3300, 2600, 100, 1, 20, 660}, // over five times too large: ends at 20 % after one message
     };
@@ -183,7 +184,8 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
     ASSERT_EQ(t.Game.Rows, 6);
     EXPECT_EQ(t.Game.GridText(), "6 x 8 (48 pieces)");
     std::map<std::pair<int, int>, const TPuzzle*> at;
-    for (const auto& p : *t.Game.Pieces) at[{p->Column, p->Row}] = p.get();
+    for (const auto& p : *t.Game.Pieces)
+        at[{p->Column, p->Row}] = p.get();
     ASSERT_EQ(at.size(), 48u);
     std::set<int> groups;
     for (const auto& [cell, p] : at) {
@@ -217,7 +219,8 @@ TEST(CutPictureTest, TwoCutsDifferInTheirKnobs) {
     std::string path = t.Bmp(640, 480);
     auto knobs = [&] {
         std::vector<bool> k;
-        for (const auto& p : *t.Game.Pieces) k.push_back(p->RightKnob), k.push_back(p->BottomKnob);
+        for (const auto& p : *t.Game.Pieces)
+            k.push_back(p->RightKnob), k.push_back(p->BottomKnob);
         return k;
     };
     ASSERT_TRUE(t.Game.StartGame(path));
@@ -243,7 +246,7 @@ TEST(CutPictureTest, TooSmallPictureKeepsOnlyTheThumbnail) {
 
 TEST(PlacementTest, ScatterKeepsEveryPieceInsideThePlayArea) {
     Table t(GameVariant::Main(), 799, 600);
-    t.Game.Placement = 2;
+    t.Game.SetPlacement(PiecePlacement::Random);
     ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
     for (const auto& p : *t.Game.Pieces) {
         EXPECT_GE(p->Bounds.Left, 0);
@@ -264,18 +267,21 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
     for (const Case c : {Case{false, 9}, Case{true, 8}}) {
         // 1000 x 230 images: a layer holds the rows at 10 and 111, so 24 pieces need two layers.
         Table t(c.Player ? GameVariant::Player() : GameVariant::Main(), 999, 230);
-        t.Game.Placement = 1;
+        t.Game.SetPlacement(PiecePlacement::Grid);
         t.Game.ZoomPercent = 100;
         ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 200)));
         ASSERT_TRUE(t.Host.Messages.empty());
         const int pieces = t.Game.Columns * t.Game.Rows;
         std::vector<const TPuzzle*> order;
-        for (const auto& p : *t.Game.Pieces) order.push_back(p.get());
+        for (const auto& p : *t.Game.Pieces)
+            order.push_back(p.get());
         // Laid-out pieces went to the front one by one in the main program: the first placed is last.
         if (!c.Player) std::reverse(order.begin(), order.end());
         std::map<std::pair<int, int>, int> boxes;
-        for (const TPuzzle* p : order) ++boxes[{p->Bounds.Left, p->Bounds.Top}];
-        for (int k = 0; k < c.PerRow; ++k) EXPECT_EQ(boxes.count({10 + 101 * k, 10}), 1u) << k;
+        for (const TPuzzle* p : order)
+            ++boxes[{p->Bounds.Left, p->Bounds.Top}];
+        for (int k = 0; k < c.PerRow; ++k)
+            EXPECT_EQ(boxes.count({10 + 101 * k, 10}), 1u) << k;
         EXPECT_EQ(boxes.count({10 + 101 * c.PerRow, 10}), 0u);
         EXPECT_EQ(boxes.count({10, 111}), 1u);
         EXPECT_EQ(boxes.count({10, 212}), 0u); // 212 + 96 > 230: a new layer instead
@@ -285,8 +291,9 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
             // The second layer lies under the first: earlier in the list than every first-layer piece.
             auto firstLayerTop = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(),
                                               [](const auto& p) { return p->Bounds.Top == 10; });
-            auto secondLayer = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(),
-                                            [](const auto& p) { return p->Bounds.Left == 20 && p->Bounds.Top == 20; });
+            auto secondLayer = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(), [](const auto& p) {
+                return p->Bounds.Left == 20 && p->Bounds.Top == 20;
+            });
             EXPECT_LT(std::distance(t.Game.Pieces->begin(), secondLayer),
                       std::distance(t.Game.Pieces->begin(), firstLayerTop));
         }
@@ -295,7 +302,7 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
 
 TEST(PlacementTest, JoinedPiecesAndTheOtherScreenStayPut) {
     Table t;
-    t.Game.Placement = 2;
+    t.Game.SetPlacement(PiecePlacement::Random);
     ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
     std::map<int, Rect> before;
     for (auto& p : *t.Game.Pieces) {
@@ -318,15 +325,57 @@ TEST(PlacementTest, JoinedPiecesAndTheOtherScreenStayPut) {
 TEST(StartGameTest, FailedOpenLeavesTheTableClearAndTheClockStopped) {
     Table t;
     ASSERT_TRUE(t.Game.StartGame(t.Bmp(400, 300)));
-    EXPECT_TRUE(t.Game.TimerEnabled);
+    EXPECT_TRUE(t.Game.Clock().IsTicking());
     EXPECT_FALSE(t.Game.StartGame((t.Dir / "missing.jpg").string()));
-    EXPECT_FALSE(t.Game.TimerEnabled);
+    EXPECT_FALSE(t.Game.Clock().IsTicking());
     EXPECT_FALSE(t.Game.HasPicture());
     EXPECT_EQ(t.Game.PathText(), " ");
     // The play area shows the background only.
     const Image32& play = *t.Game.PlayBuffer;
     for (int y = 0; y < play.Height(); y += 13)
-        for (int x = 0; x < play.Width(); x += 11) ASSERT_EQ(play.Pixel(x, y), ToPixel(t.Game.BackgroundColor));
+        for (int x = 0; x < play.Width(); x += 11)
+            ASSERT_EQ(play.Pixel(x, y), ToPixel(t.Game.BackgroundColor));
+}
+
+// Every window that shows the game learns of a change from the game itself: what each kind of
+// start reports, and that the picture is reported gone before a failure's message box comes up.
+TEST(StartGameTest, ReportsWhatChangedToTheWindow) {
+    Table t;
+    const std::string good = t.Bmp(400, 300);
+    t.Game.SetZoom(100);
+    EXPECT_EQ(t.Host.Changes, std::vector<Change>{Change::Options});
+
+    t.Host.Changes.clear();
+    ASSERT_TRUE(t.Game.StartGame(good));
+    const std::vector<Change> started = t.Host.Changes;
+    EXPECT_EQ(std::count(started.begin(), started.end(), Change::Picture), 1);
+    EXPECT_EQ(std::count(started.begin(), started.end(), Change::GameStarted), 1);
+    EXPECT_EQ(started.back(), Change::GameState);
+
+    // A failed open: the old picture is reported gone before the message is shown (a thumbnail
+    // window would repaint while the box is up), and no game starts.
+    struct RecordingHost : FakeHost {
+        std::vector<Change> ChangesAtAsk;
+        Answer Ask(std::string_view text, Icon icon, Buttons buttons) override {
+            ChangesAtAsk = Changes;
+            return FakeHost::Ask(text, icon, buttons);
+        }
+    } host;
+    Game game(host, GameVariant::Main(), 3);
+    game.RecreateBuffers(999, 700);
+    ASSERT_TRUE(game.StartGame(good));
+    host.Changes.clear();
+    EXPECT_FALSE(game.StartGame((t.Dir / "missing.jpg").string()));
+    EXPECT_EQ(std::count(host.ChangesAtAsk.begin(), host.ChangesAtAsk.end(), Change::Picture), 1);
+    EXPECT_EQ(std::count(host.Changes.begin(), host.Changes.end(), Change::GameStarted), 0);
+    EXPECT_EQ(host.Changes.back(), Change::GameState);
+
+    // Level and placement set by the window's commands or by stored settings report themselves.
+    t.Host.Changes.clear();
+    t.Game.SetLevel(4);
+    t.Game.SetPlacement(PiecePlacement::Random);
+    t.Game.ShowScreen(1);
+    EXPECT_EQ(t.Host.Changes, (std::vector<Change>{Change::Options, Change::Options, Change::Screen}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "game/game_clock.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -18,8 +19,8 @@ TEST(FormatElapsedTest, HoursMinutesSecondsWithAtLeastTwoDigits) {
         const char* Text;
     };
     const Case cases[] = {
-        {0, "00:00:00"},    {59, "00:00:59"},   {65, "00:01:05"},
-        {3599, "00:59:59"}, {3725, "01:02:05"}, {360000, "100:00:00"},
+        {0, "00:00:00"},    {59, "00:00:59"},      {65, "00:01:05"},  {3599, "00:59:59"},
+        {3725, "01:02:05"}, {360000, "100:00:00"}, {-5, "00:00:-05"}, {-3725, "-01:-02:-05"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatElapsed(c.Seconds), c.Text) << c.Seconds;
@@ -62,11 +63,11 @@ TEST(ClockTest, PauseAndResumeLeaveOutTheTimeAway) {
         ClockGame g(c.Start);
         g.Wait(c.Before);
         g.Game.PauseClock();
-        EXPECT_FALSE(g.Game.TimerEnabled);
+        EXPECT_FALSE(g.Game.Clock().IsTicking());
         g.Wait(c.Away);
         EXPECT_FALSE(g.Game.TimerTimer()); // the timer is off while the window has no focus
         g.Game.ResumeClock();
-        EXPECT_TRUE(g.Game.TimerEnabled);
+        EXPECT_TRUE(g.Game.Clock().IsTicking());
         g.Wait(c.After);
         EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
         EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: " + FormatElapsed(c.Seconds));
@@ -86,13 +87,13 @@ TEST(ClockTest, TimerChangesTheShownTimeAtMostOnceASecond) {
     for (const Step& s : steps) {
         g.Host.Now = 0xFFFFF830u + s.At;
         EXPECT_EQ(g.Game.TimerTimer(), s.Changes) << s.At;
-        EXPECT_EQ(g.Game.ShownSeconds, s.Shown) << s.At;
+        EXPECT_EQ(g.Game.Clock().ShownSeconds(), s.Shown) << s.At;
     }
     // With no game running (solved, or none started) the timer leaves the shown time alone.
     g.Game.GameOver = true;
     g.Host.Now += 5000;
     EXPECT_FALSE(g.Game.TimerTimer());
-    EXPECT_EQ(g.Game.ShownSeconds, 60);
+    EXPECT_EQ(g.Game.Clock().ShownSeconds(), 60);
 }
 
 TEST(ClockTest, SolvingStopsTheClockAndFocusChangesDoNotRestartIt) {
@@ -100,17 +101,49 @@ TEST(ClockTest, SolvingStopsTheClockAndFocusChangesDoNotRestartIt) {
     g.Wait(59'900);
     g.Game.GameOver = true; // as the drop that completes the puzzle does before congratulating
     g.Game.PuzzleSolved();
-    EXPECT_FALSE(g.Game.TimerEnabled);
-    EXPECT_EQ(g.Game.StopTick, g.Host.Now);
+    EXPECT_FALSE(g.Game.Clock().IsTicking());
+    EXPECT_EQ(g.Game.Clock().StopTick(), g.Host.Now);
     EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: 00:00:59");
     g.Wait(30'000);
     g.Game.PauseClock();
     g.Wait(30'000);
     g.Game.ResumeClock();
     g.Wait(30'000);
-    EXPECT_FALSE(g.Game.TimerEnabled);
+    EXPECT_FALSE(g.Game.Clock().IsTicking());
     EXPECT_FALSE(g.Game.TimerTimer());
     EXPECT_EQ(g.Game.ElapsedSeconds(), 59);
+}
+
+// The clock on its own, across the wrap of the tick counter at 2^32.
+TEST(GameClockTest, CountsAcrossTheWrapAndRestoresSavedSeconds) {
+    GameClock clock;
+    clock.Start(0xFFFFFC18u); // one second before the wrap
+    EXPECT_EQ(clock.RunningSeconds(0xFFFFFC18u + 2'500), 2);
+    EXPECT_TRUE(clock.Tick(0xFFFFFC18u + 2'500));
+    EXPECT_EQ(clock.ShownSeconds(), 2);
+    EXPECT_FALSE(clock.Tick(0xFFFFFC18u + 2'900));
+    clock.Pause(2'000); // 3 s after the start, past the wrap
+    EXPECT_FALSE(clock.IsTicking());
+    EXPECT_FALSE(clock.Tick(60'000));
+    clock.Resume(62'000); // a minute away
+    EXPECT_EQ(clock.RunningSeconds(63'000), 4);
+    clock.Stop(65'000);
+    EXPECT_EQ(clock.FrozenSeconds(), 6);
+    EXPECT_FALSE(clock.IsTicking());
+
+    // A restored game runs on from its stored seconds, also when that reaches back past the wrap.
+    struct Case {
+        std::uint32_t Now, Seconds;
+    };
+    for (const Case& c : {Case{5'000, 125}, Case{0xFFFFFFF0u, 3'600}, Case{10, 86'400}}) {
+        GameClock restored;
+        restored.Stop(0);
+        restored.Restore(c.Now, c.Seconds);
+        EXPECT_TRUE(restored.IsTicking());
+        EXPECT_EQ(restored.RunningSeconds(c.Now), std::int32_t(c.Seconds)) << c.Now;
+        EXPECT_EQ(restored.RunningSeconds(c.Now + 61'000), std::int32_t(c.Seconds) + 61) << c.Now;
+        EXPECT_EQ(restored.FrozenSeconds(), std::int32_t(c.Seconds)) << c.Now;
+    }
 }
 
 TEST(SetLevelTest, LevelNumbersMapToSizes) {

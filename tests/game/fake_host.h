@@ -11,7 +11,7 @@ namespace mosvik::test {
 // A scripted window: records what the game shows and asks, answers from a queue (OK by default),
 // and hands out ticks that the test sets.
 class FakeHost : public Host {
-public:
+  public:
     struct Message {
         std::string Text;
         Icon Kind;
@@ -35,9 +35,11 @@ public:
     void Invalidate() override { ++Invalidations; }
     void ShowRect(const Image32& from, const Rect& area) override {
         Shown.push_back(area);
-        if (Screen.Width() != from.Width() || Screen.Height() != from.Height()) Screen = Image32(from.Width(), from.Height());
+        if (Screen.Width() != from.Width() || Screen.Height() != from.Height())
+            Screen = Image32(from.Width(), from.Height());
         for (int y = area.Top; y < area.Bottom; ++y)
-            for (int x = area.Left; x < area.Right; ++x) Screen.Row(y)[x] = from.Row(y)[x];
+            for (int x = area.Left; x < area.Right; ++x)
+                Screen.Row(y)[x] = from.Row(y)[x];
     }
     void ConfineCursor(const Rect& area) override {
         Confined = true;
@@ -45,10 +47,13 @@ public:
     }
     void ReleaseCursor() override { Confined = false; }
     std::uint32_t TickCount() override { return Now; }
+    void GameChanged(Change what) override { Changes.push_back(what); }
+    void PuzzleSolved() override { ++Solved; }
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (const Message& m : Messages) texts.push_back(m.Text);
+        for (const Message& m : Messages)
+            texts.push_back(m.Text);
         return texts;
     }
 
@@ -64,6 +69,9 @@ public:
     bool Confined = false;
     Rect Confinement;
     std::uint32_t Now = 1000;
+    std::vector<Change> Changes;
+    // How often the game reported a solved puzzle.
+    int Solved = 0;
 };
 
 } // namespace mosvik::test

@@ -18,9 +18,6 @@ using test::FakeHost;
 using test::TempDir;
 using Cell = std::pair<int, int>; // column, row
 
-const char* const Solved = "Congratulations. You solved the puzzle.";
-const char* const PlayerSolved = "Congratulations. You've solved the puzzle.";
-
 // Copies a rectangle (clipped to both images) from one image to the same place in another.
 void CopyRect(Image32& to, const Image32& from, const Rect& area) {
     Rect r = Intersect(Intersect(area, to.Bounds()), from.Bounds());
@@ -54,7 +51,7 @@ struct Board {
         Game.RecreateBuffers(999, 700);
         auto path = Dir / "p.bmp";
         test::WriteBitmap24(path, test::PatternPicture(pictureWidth, pictureHeight));
-        Game.Placement = 1;
+        Game.SetPlacement(PiecePlacement::Grid);
         EXPECT_TRUE(Game.StartGame(path.string()));
         int i = 0;
         for (const auto& p : *Game.Pieces)
@@ -503,26 +500,22 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
     EXPECT_EQ(last.Bounds.Left, 182);
     EXPECT_EQ(last.Bounds.Top, 181);
     EXPECT_TRUE(b.Game.GameOver);
-    EXPECT_EQ(b.Host.Texts(), std::vector<std::string>{Solved});
+    EXPECT_EQ(b.Host.Solved, 1);
 }
 
-TEST(CompletionTest, CongratulatesOnceInEachProgram) {
-    struct Case {
-        bool Player;
-        const char* Message;
-    };
-    const Case cases[] = {{false, Solved}, {true, PlayerSolved}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Message);
-        Board b(160, 160, c.Player ? GameVariant::Player() : GameVariant::Main());
+TEST(CompletionTest, ReportsTheSolvedPuzzleOnceInEachProgram) {
+    for (bool player : {false, true}) {
+        SCOPED_TRACE(player);
+        Board b(160, 160, player ? GameVariant::Player() : GameVariant::Main());
         b.Group({{0, 0}, {1, 0}, {0, 1}}, 100, 100);
         b.Settle();
         b.Host.Messages.clear();
         b.DragTo({1, 1}, 178, 183);
         EXPECT_TRUE(b.Game.GameOver);
-        EXPECT_FALSE(b.Game.TimerEnabled);
-        ASSERT_EQ(b.Host.Texts(), std::vector<std::string>{c.Message});
-        EXPECT_EQ(b.Host.Messages[0].Kind, Icon::Information);
+        EXPECT_FALSE(b.Game.Clock().IsTicking());
+        // The clock stops before the window hears of it, and the game itself shows nothing.
+        EXPECT_EQ(b.Host.Solved, 1);
+        EXPECT_TRUE(b.Host.Messages.empty());
         ExpectHomeOffsets(b);
         // Later drops of the solved puzzle, with and without a join, never congratulate again.
         b.DragTo({0, 0}, 300, 200);
@@ -531,7 +524,7 @@ TEST(CompletionTest, CongratulatesOnceInEachProgram) {
         b.Settle();
         b.DragTo({0, 0}, 300, 200);
         EXPECT_EQ(b.At(1, 1).Group, b.At(0, 0).Group);
-        EXPECT_EQ(b.Host.Messages.size(), 1u);
+        EXPECT_EQ(b.Host.Solved, 1);
     }
 }
 

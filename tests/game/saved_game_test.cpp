@@ -130,9 +130,9 @@ TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
     EXPECT_EQ(loaded.Game.Level, 2);
     EXPECT_EQ(loaded.Game.ZoomPercent, 90);
     EXPECT_EQ(loaded.Game.ElapsedText(), "Elapsed time: 00:02:05");
-    EXPECT_EQ(loaded.Game.StopTick, 90'000u);
+    EXPECT_EQ(loaded.Game.Clock().StopTick(), 90'000u);
     EXPECT_FALSE(loaded.Game.GameOver);
-    EXPECT_TRUE(loaded.Game.TimerEnabled);
+    EXPECT_TRUE(loaded.Game.Clock().IsTicking());
     EXPECT_EQ(loaded.Game.CurrentScreen, 0);
     EXPECT_EQ(loaded.Game.ImageFileName, picture);
     EXPECT_EQ(loaded.Game.GameFileName, path.string());
@@ -242,7 +242,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
             EXPECT_EQ(bench.Game.Pieces->back().get(), top);
             EXPECT_EQ(PieceFields(bench.Game), before);
             EXPECT_EQ(bench.Game.ImageFileName, (bench.Dir / "playing.bmp").string());
-            EXPECT_EQ(bench.Game.StartTick, 7000u);
+            EXPECT_EQ(bench.Game.Clock().StartTick(), 7000u);
             EXPECT_FALSE(bench.Game.GameOver);
         } else {
             EXPECT_EQ(bench.Game.Picture, nullptr);

@@ -39,7 +39,7 @@ void ExpectReset(const Start& s) {
     EXPECT_FALSE(s.Prefs.FullScreen);
     EXPECT_EQ(s.Game.Level, 1);
     EXPECT_EQ(s.Game.PieceSize, 96);
-    EXPECT_EQ(s.Game.Placement, 2);
+    EXPECT_EQ(s.Game.Placement, PiecePlacement::Random);
     EXPECT_EQ(s.Game.BackgroundColor, 0x808000u);
     EXPECT_TRUE(s.Prefs.RecentPictures.Entries().empty());
     EXPECT_TRUE(s.Prefs.RecentGames.Entries().empty());
@@ -60,7 +60,7 @@ TEST(LoadSettingsTest, ReadsEveryValueInOrder) {
     EXPECT_TRUE(s.Prefs.FullScreen);
     EXPECT_EQ(s.Game.Level, 3);
     EXPECT_EQ(s.Game.PieceSize, 64);
-    EXPECT_EQ(s.Game.Placement, 1);
+    EXPECT_EQ(s.Game.Placement, PiecePlacement::Grid);
     EXPECT_EQ(s.Game.BackgroundColor, 0x123456u);
     EXPECT_EQ(s.Prefs.RecentPictures.Entries(), (Strings{"/pic/0.jpg", "/pic/1.jpg"}));
     EXPECT_EQ(s.Prefs.RecentGames.Entries(), Strings{"/games/g.mzk"});
@@ -120,7 +120,7 @@ TEST(LoadSettingsTest, AKeyThatCannotBeOpenedKeepsTheInitialValuesAndIsNotWritte
     Settings prefs(store);
     LoadSettings(game, prefs, ProgramFolder);
     EXPECT_EQ(game.Level, 1);
-    EXPECT_EQ(game.Placement, 1);
+    EXPECT_EQ(game.Placement, PiecePlacement::Grid);
     EXPECT_EQ(game.BackgroundColor, 0x000080u);
     EXPECT_TRUE(prefs.Playlist.empty());
     prefs.AddRecentPicture(1, "/p.jpg");
@@ -253,7 +253,7 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
     Settings prefs(real);
     LoadSettings(game, prefs, ProgramFolder);
     EXPECT_EQ(game.Level, 4);
-    EXPECT_EQ(game.Placement, 2);
+    EXPECT_EQ(game.Placement, PiecePlacement::Random);
     EXPECT_EQ(prefs.RecentPictures.Entries(), Strings{"/p/tiger.jpg"});
     EXPECT_EQ(prefs.RecentGames.Entries(), Strings{"/g/x.mzk"});
     EXPECT_EQ(prefs.Playlist.size(), 5u);

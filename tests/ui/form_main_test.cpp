@@ -22,7 +22,9 @@
 #include "support/test_files.h"
 #include "ui/form_progress.h"
 #include "ui/gui_test_support.h"
+#include "ui/music_fake_synthesiser.h"
 #include "ui/play_area_widget.h"
+#include "ui/play_window.h"
 
 namespace mosvik {
 namespace {
@@ -44,7 +46,7 @@ class FormMainTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     }
     void ShowForm() {
         Form->show();
@@ -277,7 +279,7 @@ TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
         EXPECT_EQ(Form->Jigsaw.PieceSize, s.PieceSize);
         EXPECT_EQ(Form->Jigsaw.KnobSize, s.KnobSize);
         EXPECT_EQ(Form->Jigsaw.ZoomPercent, s.Zoom);
-        EXPECT_EQ(Form->Jigsaw.Placement, s.Placement);
+        EXPECT_EQ(Form->Jigsaw.Placement, PiecePlacement(s.Placement));
         for (QAction* level : Form->LevelMenu->actions())
             EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
         for (QAction* zoom : Form->ResizeMenu->actions()) {
@@ -325,7 +327,7 @@ class FormMainGameTest : public FormMainTest {
 TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
     Form->Screen2Menu->trigger();
     ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_EQ(Form->FormProgress, nullptr);
+    EXPECT_EQ(Form->Play->FormProgress(), nullptr);
     EXPECT_EQ(Form->Jigsaw.Columns, 8);
     EXPECT_EQ(Form->Jigsaw.Rows, 6);
     EXPECT_EQ(Form->StatusPanels[0]->text(), "Elapsed time: 00:00:00");
@@ -378,20 +380,20 @@ TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
         QApplication::sendEvent(Form.get(), &event);
     };
     // Whatever activation the window system reported before, the game's start is where the clock starts.
-    const std::uint32_t started = game.StartTick;
+    const std::uint32_t started = game.Clock().StartTick();
     send(QEvent::WindowActivate);
-    EXPECT_EQ(game.StartTick, started) << "a gain of activation without a loss moved the clock";
-    EXPECT_TRUE(game.TimerEnabled);
+    EXPECT_EQ(game.Clock().StartTick(), started) << "a gain of activation without a loss moved the clock";
+    EXPECT_TRUE(game.Clock().IsTicking());
 
     send(QEvent::WindowDeactivate);
-    EXPECT_FALSE(game.TimerEnabled);
-    const std::uint32_t paused = game.StopTick;
+    EXPECT_FALSE(game.Clock().IsTicking());
+    const std::uint32_t paused = game.Clock().StopTick();
     send(QEvent::WindowDeactivate);
-    EXPECT_EQ(game.StopTick, paused) << "a second loss restarted the pause";
+    EXPECT_EQ(game.Clock().StopTick(), paused) << "a second loss restarted the pause";
     QTest::qWait(20);
     send(QEvent::WindowActivate);
-    EXPECT_TRUE(game.TimerEnabled);
-    EXPECT_NE(game.StartTick, started) << "the pause was counted as playing time";
+    EXPECT_TRUE(game.Clock().IsTicking());
+    EXPECT_NE(game.Clock().StartTick(), started) << "the pause was counted as playing time";
 }
 
 TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
@@ -461,7 +463,7 @@ TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
         test::WriteBytes(dir / "saved.MZK", notSaved);
         test::WriteBytes(dir / "saved.mzk", notSaved);
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path().string())));
-        TFormMain form({QString::fromUtf8(c.Argument)});
+        TFormMain form({QString::fromUtf8(c.Argument)}, nullptr, std::make_unique<test::FakeSynthesiser>());
         EXPECT_NE(QDir::currentPath(), QString::fromStdString(dir.Path().string()));
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -18,6 +18,7 @@
 #include "mosvik/form_main.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
+#include "ui/music_fake_synthesiser.h"
 
 namespace mosvik {
 namespace {
@@ -101,7 +102,7 @@ class KeepingGamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         First = Dir / "harbour.bmp";
@@ -129,7 +130,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     Form->Jigsaw.Pieces->front()->Screen = 1;
     Form->Jigsaw.Pieces->splice(Form->Jigsaw.Pieces->end(), *Form->Jigsaw.Pieces,
                                 Form->Jigsaw.Pieces->begin());
-    Form->Jigsaw.StartTick -= 125'000;
+    Form->Jigsaw.RestoreClock(Form->Jigsaw.PlayedSeconds() + 125);
     const std::vector<PieceState> saved = Pieces(Form->Jigsaw);
 
     // Save game: the file gets the dialog's default extension.
@@ -181,7 +182,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
                              Form->ButtonSaveGame, Form->ButtonBestTimes})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
-    EXPECT_TRUE(Form->Jigsaw.TimerEnabled);
+    EXPECT_TRUE(Form->Jigsaw.Clock().IsTicking());
 }
 
 TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
@@ -200,7 +201,7 @@ TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
     };
     ASSERT_TRUE(Form->StartGame(First.string()));
     const std::vector<PieceState> before = Pieces(Form->Jigsaw);
-    const std::uint32_t started = Form->Jigsaw.StartTick;
+    const std::uint32_t started = Form->Jigsaw.Clock().StartTick();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         auto asked = AnswerSaveQuestion(QMessageBox::Cancel);
@@ -210,7 +211,7 @@ TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(Form->isVisible());
         EXPECT_EQ(Pieces(Form->Jigsaw), before);
-        EXPECT_EQ(Form->Jigsaw.StartTick, started);
+        EXPECT_EQ(Form->Jigsaw.Clock().StartTick(), started);
         EXPECT_FALSE(Form->Jigsaw.GameOver);
         EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
         EXPECT_TRUE(Form->BeginnerMenu->isChecked());
@@ -270,7 +271,7 @@ TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     Form->Jigsaw.GameOver = true;
     const QStringList shownBefore = ReopenEntries(*Form);
     ASSERT_TRUE(Form->close());
-    Form = std::make_unique<TFormMain>();
+    Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(ReopenEntries(*Form), shownBefore);
@@ -291,7 +292,7 @@ TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
     Form->Jigsaw.GameOver = true;
     Form.reset();
     test::EnsureApplication();
-    Form = std::make_unique<TFormMain>();
+    Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     ASSERT_FALSE(Form->ReopenMenu->isEnabled());

@@ -19,6 +19,7 @@
 #include "mosvik/form_times.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
+#include "ui/music_fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -31,7 +32,7 @@ class PlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
@@ -119,7 +120,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     ASSERT_EQ(Form->Jigsaw.Columns, 3);
     ASSERT_EQ(Form->Jigsaw.Rows, 2);
     // An hour of play: slower than any stored time above.
-    Form->Jigsaw.StartTick -= 3'600'000;
+    Form->Jigsaw.RestoreClock(Form->Jigsaw.PlayedSeconds() + 3600);
 
     // Every box and dialog is answered as the case says, and noted.
     QStringList shown;
@@ -176,7 +177,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     ASSERT_TRUE(WaitFor([&] { return shown.size() >= c.Shown.size(); }));
     EXPECT_EQ(shown, c.Shown);
     EXPECT_TRUE(Form->Jigsaw.GameOver);
-    EXPECT_FALSE(Form->Jigsaw.TimerEnabled);
+    EXPECT_FALSE(Form->Jigsaw.Clock().IsTicking());
     EXPECT_EQ(Form->StatusPanels[0]->text(), QString::fromStdString(Form->Jigsaw.ElapsedText()));
 
     std::string recorded;

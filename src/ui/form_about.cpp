@@ -1,0 +1,128 @@
+#include "ui/form_about.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/link_label.h"
+#include "ui/web_addresses.h"
+
+namespace mosvik {
+
+namespace {
+
+QLabel* Text(const QString& text, QWidget* parent, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLabel* WrappedText(const QString& text, QWidget* parent, int x, int y, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLabel* BoldText(const QString& text, QWidget* parent, int x, int y) {
+    QLabel* label = Text(text, parent, x, y);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->adjustSize();
+    return label;
+}
+
+LinkLabel* Link(const QString& name, const char* address, const UrlOpener& opener, QWidget* parent, int x,
+                int y) {
+    const QString url = QString::fromUtf8(address);
+    auto* label = new LinkLabel(QStringLiteral("%1 (%2)").arg(name, url), QUrl(url), opener, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+// The icon, the bold title, the version and the maker's link, in an untitled group box.
+QGroupBox* Header(QWidget* parent, int width, const QString& title, const QString& version,
+                  const UrlOpener& opener, QLabel*& titleLabel, LinkLabel*& makerLink) {
+    auto* box = new QGroupBox(parent);
+    box->setGeometry(8, 0, width, 89);
+    auto* icon = new QLabel(box);
+    icon->setGeometry(16, 16, 33, 33);
+    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    titleLabel = BoldText(title, box, 64, 16);
+    Text(version, box, 64, 32);
+    makerLink = Link(QStringLiteral("Corvane"), MakerHomePageUrl, opener, box, 64, 64);
+    return box;
+}
+
+} // namespace
+
+TFormAbout::TFormAbout(QWidget* owner, Edition edition, UrlOpener opener) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("About"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (edition == Edition::Main)
+        BuildMain(opener);
+    else
+        BuildPlayer(opener);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    BitBtn1->setDefault(true);
+    if (QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormAbout::BuildMain(const UrlOpener& opener) {
+    Header(this, 265, QStringLiteral("Mosvik"), QStringLiteral("Version 5.01"), opener, Title, Label4);
+    auto* credits = new QGroupBox(this);
+    credits->setGeometry(8, 90, 265, 143);
+    WrappedText(QStringLiteral("This software is based in part on the work of the Independent JPEG Group."),
+                credits, 8, 12, 229);
+    Text(QStringLiteral("Sample pictures:"), credits, 8, 40);
+    Label7 = Link(QStringLiteral("Charles Barbin"), PictureCreditsUrl, opener, credits, 16, 56);
+    Label8 = Link(QStringLiteral("Wyng Stancikaite"), PictureCreditsUrl, opener, credits, 16, 72);
+    Label9 = Link(QStringLiteral("Jens Ansorg"), PictureCreditsUrl, opener, credits, 16, 88);
+    Text(QStringLiteral("Music:"), credits, 8, 104);
+    Label11 = Link(QStringLiteral("The Mosvik developers"), MusicCreditsUrl, opener, credits, 16, 120);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setGeometry((283 - 75) / 2, 241, 75, 25);
+    setFixedSize(283, 274);
+}
+
+void TFormAbout::BuildPlayer(const UrlOpener& opener) {
+    Header(this, 273, QStringLiteral("Mosvik Lite Edition"), QStringLiteral("Version 5.0"), opener, Title,
+           Label4);
+    auto* panel = new QFrame(this);
+    panel->setGeometry(8, 96, 273, 229);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    WrappedText(QStringLiteral("This jigsaw puzzle was created by the full version of Mosvik 5.0."), panel, 8,
+                8, 246);
+    Label7 = Link(QStringLiteral("Get the full version of Mosvik"), ProductPageUrl, opener, panel, 8, 40);
+    Text(QStringLiteral("The full version of Mosvik 5.0 allows you to:"), panel, 8, 96);
+    const char* const offers[] = {
+        "* Play jigsaw puzzle using your own pictures.",
+        "* Send jigsaw puzzle to your friends.",
+        "* Play MIDI music while you're solving the puzzle.",
+        "* Customize the size of puzzle pieces.",
+        "* Print jigsaw puzzles on paper.",
+        "* Record best times ever played.",
+        "* and many more....",
+    };
+    int y = 112;
+    for (const char* line : offers) {
+        Text(QString::fromUtf8(line), panel, 16, y);
+        y += 16;
+    }
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setGeometry(112, 330, 75, 25);
+    setFixedSize(288, 361);
+}
+
+} // namespace mosvik
