@@ -16,6 +16,7 @@
 #include "raster/bitmap_file.h"
 #include "raster/jpeg_file.h"
 #include "raster/raster_error.h"
+#include "support/jpeg_scans.h"
 #include "support/test_files.h"
 
 namespace mosvik {
@@ -279,31 +280,12 @@ TEST(HostilePathTest, FifosDevicesAndFoldersFailLikeMissingFilesWithoutBlocking)
 }
 #endif
 
-// Scan data runs to the next marker that is neither a stuffed byte nor a restart marker.
-std::size_t ScanEnd(const Bytes& b, std::size_t sos) {
-    for (std::size_t i = sos + 2 + std::size_t(b[sos + 2] << 8 | b[sos + 3]); i + 1 < b.size(); ++i)
-        if (b[i] == 0xFF && b[i + 1] != 0 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)) return i;
-    return b.size();
-}
-
-// Returns a progressive JPEG of the picture whose last scan is repeated until it has `scans`
-// scans; libjpeg only warns about the repeats, and each costs a pass over the picture.
+// Returns a progressive JPEG of the picture with its last scan repeated up to `scans` scans.
 Bytes ProgressiveWithScans(const TempDir& dir, const Picture& picture, int scans) {
     test::WriteJpeg(dir / "progressive.jpg", picture, test::JpegKind::Progressive);
-    const Bytes b = test::ReadBytes(dir / "progressive.jpg");
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i + 1 < b.size(); ++i)
-        if (b[i] == 0xFF && b[i + 1] == 0xDA) {
-            starts.push_back(i);
-            i = ScanEnd(b, i) - 1;
-        }
-    EXPECT_LE(int(starts.size()), scans);
-    const std::size_t last = starts.back(), end = ScanEnd(b, last);
-    Bytes out(b.begin(), b.begin() + std::ptrdiff_t(end));
-    for (int i = int(starts.size()); i < scans; ++i)
-        out.insert(out.end(), b.begin() + std::ptrdiff_t(last), b.begin() + std::ptrdiff_t(end));
-    out.insert(out.end(), b.begin() + std::ptrdiff_t(end), b.end());
-    return out;
+    const Bytes file = test::WithScans(test::ReadBytes(dir / "progressive.jpg"), scans);
+    EXPECT_EQ(test::ScanCount(file), scans);
+    return file;
 }
 
 TEST(HostileJpegTest, WorkIsBoundedByScansTimesArea) {
