@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace mosvik::player {
+
+class TFormMain;
+
+// Lets a test watch the player from outside its process. With MOSVIK_PLAYER_REPORT naming a file,
+// every message box that opens is written there and answered with its default button, and once the
+// start-up has ended the window's state is written and the window closes, unless
+// MOSVIK_PLAYER_REPORT_STAY is set (a test may then end the process with a signal). Lines:
+// "box <icon> <text>" with line breaks as "\n", then "state <key> <value>" lines and "started".
+class TestReport : public QObject {
+    Q_OBJECT
+  public:
+    // Watches window when the variable is set; returns null otherwise.
+    static TestReport* Attach(TFormMain& window);
+
+  private:
+    TestReport(TFormMain& window, QString file, bool stay);
+    TFormMain& Window;
+    QString File;
+    bool Stay;
+
+    void AnswerBoxes();
+    void WriteState();
+    void Write(const QString& line);
+};
+
+} // namespace mosvik::player
