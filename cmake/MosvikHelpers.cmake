@@ -1,5 +1,8 @@
 # One warning list for all of our own targets.
 set(MOSVIK_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+if(MOSVIK_WERROR)
+  list(APPEND MOSVIK_WARNINGS -Werror)
+endif()
 
 # Adds a library of ours with the project's warnings.
 function(mosvik_library name)

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing Mosvik need.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev
   libfluidsynth-dev timgm6mb-soundfont

@@ -8,7 +8,7 @@ namespace mosvik {
 // The game's one pseudo-random generator. Seeded from the calendar time by the window, from a
 // fixed seed by tests.
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed = 1) : Engine(seed) {}
     void Seed(std::uint32_t seed) { Engine.seed(seed); }
     // Returns a uniformly distributed non-negative number.
@@ -17,7 +17,7 @@ public:
     // a draw.
     int Mod(int n) { return n == 0 ? 0 : Next() % n; }
 
-private:
+  private:
     std::mt19937 Engine;
 };
 

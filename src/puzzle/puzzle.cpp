@@ -24,7 +24,8 @@ struct StripPlace {
 
 TPuzzle::TPuzzle(int x, int y, int width, int height) : Bounds{x, y, x + width, y + height} {}
 
-void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin) {
+void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin,
+                           int bottomMargin) {
     const int w = Bounds.Width();
     const int h = Bounds.Height();
     Mask.reset();
@@ -48,7 +49,8 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
     for (const StripPlace& p : places) {
         if (p.Flat) continue;
         int number = StripNumber(level, p.Which, p.Knob);
-        Blt(*mask, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripMask(number), 0, 0, Rop::And);
+        Blt(*mask, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripMask(number), 0, 0,
+            Rop::And);
         Blt(shade, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripShade(number + 100), 0, 0,
             Rop::And);
     }
@@ -93,9 +95,11 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
             if (u != Green16 && u != Maroon16) continue;
             std::uint8_t* px = row + 3 * (SourceX + j);
             if (u == Green16) {
-                for (int c = 0; c < 3; ++c) px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
+                for (int c = 0; c < 3; ++c)
+                    px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
             } else {
-                for (int c = 0; c < 3; ++c) px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
+                for (int c = 0; c < 3; ++c)
+                    px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
             }
         }
     }
@@ -111,13 +115,17 @@ void TPuzzle::BuildSpans() {
         RowStart[y] = int(Spans.size());
         const std::uint8_t* row = Mask->Row(y);
         // Whole bytes of one colour are stepped over eight pixels at a time.
-        auto wholeByte = [&](int x, std::uint8_t value) { return (x & 7) == 0 && x + 8 <= w && row[x >> 3] == value; };
+        auto wholeByte = [&](int x, std::uint8_t value) {
+            return (x & 7) == 0 && x + 8 <= w && row[x >> 3] == value;
+        };
         int x = 0;
         while (true) {
-            while (x < w && !Mask->IsBlack(x, y)) x += wholeByte(x, 0xFF) ? 8 : 1;
+            while (x < w && !Mask->IsBlack(x, y))
+                x += wholeByte(x, 0xFF) ? 8 : 1;
             if (x >= w) break;
             const int first = x;
-            while (x < w && Mask->IsBlack(x, y)) x += wholeByte(x, 0x00) ? 8 : 1;
+            while (x < w && Mask->IsBlack(x, y))
+                x += wholeByte(x, 0x00) ? 8 : 1;
             Spans.push_back({std::int16_t(first), std::int16_t(x)});
         }
     }
@@ -163,7 +171,9 @@ void TPuzzle::DrawRows(Image32& canvas, const Rect& area, const Picture& picture
     }
 }
 
-void TPuzzle::Draw(Image32& canvas, const Picture& picture) const { DrawRows(canvas, Bounds, picture); }
+void TPuzzle::Draw(Image32& canvas, const Picture& picture) const {
+    DrawRows(canvas, Bounds, picture);
+}
 
 void TPuzzle::DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const {
     DrawRows(canvas, rect, picture);
@@ -179,7 +189,8 @@ void TPuzzle::DrawShadow(Image32& canvas) const {
         for (int s = RowStart[my]; s < RowStart[my + 1]; ++s) {
             int x0 = std::max(left + Spans[s].First, 0);
             int x1 = std::min(left + Spans[s].End, canvas.Width());
-            for (int cx = x0; cx < x1; ++cx) dst[cx] = 0xFF000000u;
+            for (int cx = x0; cx < x1; ++cx)
+                dst[cx] = 0xFF000000u;
         }
     }
 }

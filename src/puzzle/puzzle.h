@@ -15,7 +15,7 @@ namespace mosvik {
 // picture, the shape of its four sides, its place in the cut grid, its group and screen, and the
 // 1-bit outline mask (black = piece).
 class TPuzzle {
-public:
+  public:
     // Creates a piece whose box is (x, y, x + width, y + height); every other field is zero and the
     // piece has no mask until BuildOutline.
     TPuzzle(int x, int y, int width, int height);
@@ -54,7 +54,7 @@ public:
     std::uint8_t Screen = 0;
     std::unique_ptr<mosvik::Mask> Mask;
 
-private:
+  private:
     // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]) are (first, end) x
     // pairs. Drawing walks these instead of testing bits; they are rebuilt with the mask.
     struct Span {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "ui/link_label.h"
 #include "ui/web_addresses.h"
@@ -56,7 +57,9 @@ QGroupBox* Header(QWidget* parent, int width, const QString& title, const QStrin
     box->setGeometry(8, 0, width, 89);
     auto* icon = new QLabel(box);
     icon->setGeometry(16, 16, 33, 33);
-    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    const QIcon programIcon =
+        parent->parentWidget() ? parent->parentWidget()->windowIcon() : QApplication::windowIcon();
+    icon->setPixmap(programIcon.pixmap(32, 32));
     titleLabel = BoldText(title, box, 64, 16);
     Text(version, box, 64, 32);
     makerLink = Link(QStringLiteral("Corvane"), MakerHomePageUrl, opener, box, 64, 64);
@@ -65,17 +68,42 @@ QGroupBox* Header(QWidget* parent, int width, const QString& title, const QStrin
 
 } // namespace
 
-TFormAbout::TFormAbout(QWidget* owner, Edition edition, UrlOpener opener) : QDialog(owner) {
+TFormAbout::TFormAbout(QWidget* owner, Edition edition, UrlOpener opener)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("About"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     if (edition == Edition::Main)
         BuildMain(opener);
     else
         BuildPlayer(opener);
+    WidenToFit();
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     BitBtn1->setDefault(true);
     if (QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormAbout::WidenToFit() {
+    // The box is laid out for a narrow 8-point font; where this desktop's font or a long address
+    // needs more room, the box and its frames grow to the right and the OK button stays centred.
+    int needed = width();
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        if (label->wordWrap()) continue;
+        const QPoint right = label->mapTo(this, QPoint(label->sizeHint().width(), 0));
+        needed = std::max(needed, right.x() + 16);
+    }
+    const int extra = needed - width();
+    if (extra <= 0) return;
+    for (QWidget* frame : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (frame != BitBtn1) frame->resize(frame->width() + extra, frame->height());
+    for (QLabel* label : findChildren<QLabel*>())
+        if (!label->wordWrap()) label->adjustSize();
+    BitBtn1->move(BitBtn1->x() + extra / 2, BitBtn1->y());
+    setFixedSize(needed, height());
 }
 
 void TFormAbout::BuildMain(const UrlOpener& opener) {

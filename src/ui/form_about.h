@@ -35,6 +35,7 @@ class TFormAbout : public QDialog {
   private:
     void BuildMain(const UrlOpener& opener);
     void BuildPlayer(const UrlOpener& opener);
+    void WidenToFit();
 };
 
 } // namespace mosvik

@@ -11,7 +11,9 @@
 
 namespace mosvik {
 
-TOrgWindow::TOrgWindow(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+// A tool window of its owner stays above the owner (and goes with it), but not above other programs
+// or the owner's own dialogs.
+TOrgWindow::TOrgWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setWindowTitle(QStringLiteral("Thumbnail"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);

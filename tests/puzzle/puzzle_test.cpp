@@ -18,7 +18,8 @@ constexpr LevelSizes Levels[] = {{1, 96, 16}, {2, 80, 14}, {3, 64, 10}, {4, 48, 
 Picture Grey(int w, int h, std::uint8_t v) {
     Picture p(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p.SetPixel(x, y, v, v, v);
+        for (int x = 0; x < w; ++x)
+            p.SetPixel(x, y, v, v, v);
     return p;
 }
 
@@ -86,8 +87,10 @@ TEST(BuildOutlineTest, CornerPieceHasWhiteOuterBandsAndALightEdgeAlongThem) {
                 ASSERT_FALSE(p->Mask->IsBlack(band, i)) << "left band, level " << l.Level;
             }
         // The top edge line runs along picture row 0 and the left one along column 0, lightened.
-        for (int x = 0; x < l.P - 2 * l.K; ++x) EXPECT_EQ(picture.Row(0)[3 * x], 150) << x;
-        for (int y = 0; y <= l.P - (l.K + 4) - 2 - l.K; ++y) EXPECT_EQ(picture.Row(y)[0], 150) << y;
+        for (int x = 0; x < l.P - 2 * l.K; ++x)
+            EXPECT_EQ(picture.Row(0)[3 * x], 150) << x;
+        for (int y = 0; y <= l.P - (l.K + 4) - 2 - l.K; ++y)
+            EXPECT_EQ(picture.Row(y)[0], 150) << y;
         // Nothing left of or above the picture can have been touched, and the body inside is plain.
         EXPECT_EQ(picture.Row(l.K)[3 * l.K], 100);
         // Right and bottom sides carry strips: some mask pixel in those bands is black.
@@ -129,7 +132,8 @@ TEST(BuildOutlineTest, BevelClampsAtBothEnds) {
     struct Case {
         std::uint8_t Before, Lightened, Darkened;
     };
-    const Case cases[] = {{49, 99, 0}, {50, 100, 0}, {51, 101, 1}, {204, 254, 154}, {205, 255, 155}, {206, 255, 156}};
+    const Case cases[] = {{49, 99, 0},     {50, 100, 0},    {51, 101, 1},
+                          {204, 254, 154}, {205, 255, 155}, {206, 255, 156}};
     const LevelSizes l = Levels[0];
     for (const Case& c : cases) {
         Picture picture = Grey(300, 300, c.Before);
@@ -158,7 +162,8 @@ TEST(HitTestTest, EdgesAreExclusiveAndTransparentPartsMiss) {
         {100, 50, false},  // transparent box corner
         {99, 100, false},  // left of the box
     };
-    for (const Case& c : cases) EXPECT_EQ(p.HitTest(c.X, c.Y), c.Hit) << c.X << "," << c.Y;
+    for (const Case& c : cases)
+        EXPECT_EQ(p.HitTest(c.X, c.Y), c.Hit) << c.X << "," << c.Y;
 }
 
 TEST(DrawTest, MatchesTheMaskTransfersAndLeavesTheMaskAlone) {
@@ -167,11 +172,13 @@ TEST(DrawTest, MatchesTheMaskTransfersAndLeavesTheMaskAlone) {
         std::vector<std::unique_ptr<TPuzzle>> pieces;
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
-                pieces.push_back(MakePiece(l, column, row, 3, 3, &picture, l.K + 3, l.K + 7, (row + column) % 2));
+                pieces.push_back(
+                    MakePiece(l, column, row, 3, 3, &picture, l.K + 3, l.K + 7, (row + column) % 2));
         Image32 drawn(400, 400), expected(400, 400);
         Fill(drawn, drawn.Bounds(), 0x336699);
         Fill(expected, expected.Bounds(), 0x336699);
-        for (auto& p : pieces) p->Bounds = p->Bounds.Translated(-7, 3); // one box partly off the canvas
+        for (auto& p : pieces)
+            p->Bounds = p->Bounds.Translated(-7, 3); // one box partly off the canvas
         for (auto& p : pieces) {
             Mask before = *p->Mask;
             p->Draw(drawn, picture);
@@ -194,13 +201,15 @@ TEST(DrawClippedTest, BackgroundFillThenClippedDrawsEqualsAFullRedraw) {
         }
     Image32 full(300, 250);
     Fill(full, full.Bounds(), 0x102030);
-    for (auto& p : pieces) p->Draw(full, picture);
+    for (auto& p : pieces)
+        p->Draw(full, picture);
 
     const Rect areas[] = {{50, 40, 130, 110}, {0, 0, 300, 250}, {61, 77, 62, 78}};
     for (const Rect& area : areas) {
         Image32 repaired = full;
         Fill(repaired, area, 0x102030);
-        for (auto& p : pieces) p->DrawClipped(repaired, area, picture);
+        for (auto& p : pieces)
+            p->DrawClipped(repaired, area, picture);
         EXPECT_TRUE(repaired == full) << area.Left << "," << area.Top;
     }
     // A rectangle that only touches the box's edge draws nothing.

@@ -21,3 +21,7 @@ mosvik_test(keeping_games_test GUI
 mosvik_test(form_times_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_times_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(windows_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)

@@ -1,0 +1,11 @@
+# Checks of the source tree itself: the committed generated files are what their generators write,
+# and every C++ file is formatted with the committed .clang-format.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME outline_strips_up_to_date COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/make_strips.py --check)
+
+find_program(MOSVIK_CLANG_FORMAT NAMES clang-format-14 clang-format)
+if(MOSVIK_CLANG_FORMAT)
+  add_test(NAME source_format
+    COMMAND ${CMAKE_COMMAND} -DCLANG_FORMAT=${MOSVIK_CLANG_FORMAT} -DROOT=${PROJECT_SOURCE_DIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
+endif()

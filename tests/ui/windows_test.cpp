@@ -1,0 +1,268 @@
+// The windows that follow the game: menus and status bar through the change reports, the thumbnail
+// window, the About boxes, help and the web commands.
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextBrowser>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "game/saved_game.h"
+#include "mosvik/form_main.h"
+#include "raster/raster_ops.h"
+#include "support/test_files.h"
+#include "ui/form_about.h"
+#include "ui/gui_test_support.h"
+#include "ui/help_window.h"
+#include "ui/link_label.h"
+#include "ui/music_fake_synthesiser.h"
+#include "ui/org_window.h"
+#include "ui/play_window.h"
+#include "ui/web_addresses.h"
+
+namespace mosvik {
+namespace {
+
+using test::EnsureApplication;
+using test::SendMouse;
+using test::WaitFor;
+using test::WhenModal;
+
+class WindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApplication();
+        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form->OpenUrl = [this](const QUrl& url) { Opened << url.toString(); };
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    std::string Picture(int width, int height, const char* name) {
+        const auto path = Dir / name;
+        test::WriteBitmap24(path, test::PatternPicture(width, height));
+        return path.string();
+    }
+    TOrgWindow* Thumbnail() const { return Form->Play->OrgWindow(); }
+
+    test::TempDir Dir;
+    std::unique_ptr<TFormMain> Form;
+    QStringList Opened;
+};
+
+// Changes made straight on the game, without any window command, still reach ticks, buttons,
+// command states and the status bar.
+TEST_F(WindowsTest, GameChangesReachMenusAndStatusBarWithoutAResync) {
+    Game& game = Form->Jigsaw;
+    game.SetLevel(4);
+    EXPECT_TRUE(Form->AdvancedMenu->isChecked());
+    EXPECT_FALSE(Form->BeginnerMenu->isChecked());
+    game.SetZoom(80);
+    EXPECT_TRUE(Form->Zoom80Menu->isChecked());
+    game.SetPlacement(PiecePlacement::Grid);
+    EXPECT_TRUE(Form->ArrangeGridMenu->isChecked());
+    EXPECT_FALSE(Form->RandomMenu->isChecked());
+
+    const std::string path = Picture(400, 300, "p.bmp");
+    ASSERT_TRUE(game.StartGame(path));
+    EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(game.GridText()));
+    EXPECT_EQ(Form->StatusPanels[2]->text(), QString::fromStdString(path));
+    EXPECT_EQ(Form->StatusPanels[0]->text(), "Elapsed time: 00:00:00");
+    EXPECT_TRUE(Form->SaveGameMenu->isEnabled());
+    EXPECT_TRUE(Form->ButtonBestTimes->isEnabled());
+
+    game.ShowScreen(1);
+    EXPECT_TRUE(Form->Screen2Menu->isChecked());
+    EXPECT_TRUE(Form->ButtonScreen2->isChecked());
+
+    // The clock's panel follows the timer; a failed start disables the commands again.
+    game.RestoreClock(125);
+    ASSERT_TRUE(WaitFor([&] { return Form->StatusPanels[0]->text() != "Elapsed time: 00:00:00"; }));
+    EXPECT_TRUE(Form->StatusPanels[0]->text().startsWith("Elapsed time: 00:02:0"));
+    auto answered = WhenModal([](QWidget* box) { box->close(); });
+    EXPECT_FALSE(game.StartGame((Dir / "missing.bmp").string()));
+    EXPECT_TRUE(*answered);
+    EXPECT_FALSE(Form->SaveGameMenu->isEnabled());
+    EXPECT_EQ(Form->StatusPanels[2]->text(), " ");
+}
+
+TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGame) {
+    ASSERT_TRUE(Form->StartGame(Picture(501, 301, "a.bmp")));
+    Form->ShowThumbnailMenu->trigger();
+    ASSERT_NE(Thumbnail(), nullptr);
+    EXPECT_TRUE(Form->ShowThumbnailMenu->isChecked());
+    EXPECT_TRUE(Form->ButtonThumbnail->isChecked());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Thumbnail()));
+    EXPECT_EQ(Thumbnail()->windowTitle(), "Thumbnail");
+    EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
+    const QRect work = Form->screen()->availableGeometry();
+    EXPECT_EQ(Thumbnail()->frameGeometry().right(), work.right() - 1);
+    EXPECT_EQ(Thumbnail()->frameGeometry().bottom(), work.bottom() - 1);
+    EXPECT_EQ(QApplication::activeWindow(), Form.get()) << "the thumbnail took the keyboard";
+
+    // It paints the clean picture, rows and columns dropped as the game zooms.
+    const mosvik::Picture& shown = *Form->Jigsaw.ThumbnailPicture;
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), &shown);
+    mosvik::Picture expected(250, 150);
+    StretchColorOnColor(shown, expected);
+    const QImage painted = Thumbnail()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPoint at : {QPoint(0, 0), QPoint(249, 149), QPoint(123, 77)}) {
+        const std::uint8_t* bgr = expected.Row(at.y()) + 3 * at.x();
+        EXPECT_EQ(painted.pixel(at), qRgb(bgr[2], bgr[1], bgr[0])) << at.x() << "," << at.y();
+    }
+
+    // A new picture resizes and re-places it.
+    const std::filesystem::path saved = Dir / "a.mzk";
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw, saved, *Form->Play, Form->ProgramSettings));
+    ASSERT_TRUE(Form->StartGame(Picture(401, 201, "b.bmp")));
+    EXPECT_EQ(Thumbnail()->size(), QSize(200, 100));
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw.ThumbnailPicture.get());
+    EXPECT_EQ(Thumbnail()->frameGeometry().right(), work.right() - 1);
+
+    // A picture that cannot be opened leaves it white, never showing the freed picture.
+    auto answered = WhenModal([](QWidget* box) { box->close(); });
+    EXPECT_FALSE(Form->StartGame((Dir / "missing.bmp").string()));
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), nullptr);
+    EXPECT_EQ(Thumbnail()->grab().toImage().pixel(10, 10), qRgb(255, 255, 255));
+
+    // A loaded game hands it the game's picture.
+    ASSERT_TRUE(Form->LoadGameFile(QString::fromStdString(saved.string())));
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw.ThumbnailPicture.get());
+    EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
+}
+
+TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOne) {
+    Form->ShowThumbnailMenu->trigger();
+    QPointer<TOrgWindow> first = Thumbnail();
+    ASSERT_TRUE(first);
+    // Without a picture it is white.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.data()));
+    EXPECT_EQ(first->grab().toImage().pixel(5, 5), qRgb(255, 255, 255));
+
+    first->close();
+    EXPECT_EQ(Thumbnail(), nullptr);
+    EXPECT_FALSE(Form->ShowThumbnailMenu->isChecked());
+    EXPECT_FALSE(Form->ButtonThumbnail->isChecked());
+    ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "the closed window was never destroyed";
+
+    Form->ButtonThumbnail->trigger();
+    ASSERT_NE(Thumbnail(), nullptr);
+    EXPECT_TRUE(Form->ShowThumbnailMenu->isChecked());
+    EXPECT_TRUE(Form->ButtonThumbnail->isChecked());
+    // The command closes it too.
+    Form->ShowThumbnailMenu->trigger();
+    EXPECT_EQ(Thumbnail(), nullptr);
+    EXPECT_FALSE(Form->ShowThumbnailMenu->isChecked());
+    EXPECT_FALSE(Form->ButtonThumbnail->isChecked());
+}
+
+// Clicks a link of a modal About box, checks what it opened and that the box stayed, then closes it.
+TEST_F(WindowsTest, EachAboutIsAFreshBoxWhoseLinksOpenTheirAddressesAndLeaveItOpen) {
+    struct Case {
+        LinkLabel* TFormAbout::*Link;
+        const char* Address;
+    };
+    const Case cases[] = {{&TFormAbout::Label4, MakerHomePageUrl},
+                          {&TFormAbout::Label7, PictureCreditsUrl},
+                          {&TFormAbout::Label11, MusicCreditsUrl}};
+    QPointer<TFormAbout> previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Address);
+        Opened.clear();
+        QPointer<TFormAbout> box;
+        bool stayedOpen = false;
+        auto done = WhenModal([&](QWidget* modal) {
+            box = qobject_cast<TFormAbout*>(modal);
+            if (!box) return modal->close(), void();
+            LinkLabel* link = box.data()->*c.Link;
+            const QPoint middle = link->rect().center();
+            SendMouse(link, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+            SendMouse(link, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+            stayedOpen = box->isVisible();
+            QTest::mouseClick(box->BitBtn1, Qt::LeftButton);
+        });
+        Form->AboutMenu->trigger();
+        ASSERT_TRUE(*done);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(Opened, QStringList{QString::fromUtf8(c.Address)});
+        EXPECT_TRUE(box.isNull()) << "the box outlived its command";
+        EXPECT_TRUE(previous.isNull());
+        previous = box;
+    }
+}
+
+TEST(AboutTest, PlayerBoxSaysWhatTheFullProgramOffersAndLinksToIt) {
+    EnsureApplication();
+    QStringList opened;
+    TFormAbout box(nullptr, TFormAbout::Edition::Player, [&](const QUrl& url) { opened << url.toString(); });
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(box.Title->text(), "Mosvik Lite Edition");
+    EXPECT_TRUE(box.Title->font().bold());
+    EXPECT_GE(box.height(), 361);
+    EXPECT_EQ(box.Label8, nullptr);
+    QStringList texts;
+    for (const QLabel* label : box.findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* line : {"Version 5.0", "The full version of Mosvik 5.0 allows you to:",
+                             "* Record best times ever played.", "* and many more...."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(line))) << line;
+    box.show();
+    const QPoint middle = box.Label7->rect().center();
+    SendMouse(box.Label7, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    SendMouse(box.Label7, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    EXPECT_EQ(opened, QStringList{QString::fromUtf8(ProductPageUrl)});
+    EXPECT_TRUE(box.isVisible());
+}
+
+TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
+    const auto write = [&](const char* name, const char* html) { std::ofstream(Dir / name) << html; };
+    write("index.html",
+          "<html><body><a href='keys.html'>Keys</a> <a href='https://example.org/x'>web</a></body></html>");
+    write("keys.html", "<html><body>F2 starts a new game.</body></html>");
+    Form->HelpFolder = Dir.Path();
+    Form->HelpContentsMenu->trigger();
+    ASSERT_NE(Form->FormHelp, nullptr);
+    EXPECT_TRUE(Form->FormHelp->isVisible());
+    QTextBrowser* browser = Form->FormHelp->Browser;
+    const QUrl contents = QUrl::fromLocalFile(QString::fromStdString((Dir / "index.html").string()));
+    EXPECT_EQ(browser->source(), contents);
+
+    emit browser->anchorClicked(QUrl(QStringLiteral("keys.html")));
+    EXPECT_TRUE(browser->toPlainText().contains("F2 starts a new game."));
+    emit browser->anchorClicked(QUrl(QStringLiteral("https://example.org/x")));
+    EXPECT_EQ(Opened, QStringList{"https://example.org/x"});
+    EXPECT_TRUE(browser->toPlainText().contains("F2 starts a new game.")) << "the web page replaced the help";
+
+    // The command again brings the same window back to its contents.
+    HelpWindow* open = Form->FormHelp;
+    Form->HelpContentsMenu->trigger();
+    EXPECT_EQ(Form->FormHelp, open);
+    EXPECT_EQ(browser->source(), contents);
+}
+
+TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAddresses) {
+    ASSERT_TRUE(Form->StartGame(Picture(300, 200, "p.bmp")));
+    Form->HelpFolder = Dir.Path() / "no-help-here";
+    const int windows = int(QApplication::topLevelWidgets().size());
+    Form->HelpContentsMenu->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->FormHelp, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
+    EXPECT_FALSE(Form->Jigsaw.GameOver);
+
+    Form->CorvaneHomePageMenu->trigger();
+    Form->MosvikHomePageMenu->trigger();
+    Form->FreePicturesMenu->trigger();
+    EXPECT_EQ(Opened, (QStringList{QString::fromUtf8(MakerHomePageUrl), QString::fromUtf8(ProductPageUrl),
+                                   QString::fromUtf8(FreePicturesPageUrl)}));
+}
+
+} // namespace
+} // namespace mosvik
