@@ -1,6 +1,5 @@
 #include "mosvik/form_exe.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -55,9 +54,6 @@ std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& propose
     dialog.setNameFilters(ToQtNameFilters(TFormExe::ProgramFilter));
 #ifdef _WIN32
     dialog.setDefaultSuffix(QStringLiteral("exe"));
-#else
-    // Programs are told apart by their permission, not by a suffix.
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
 #endif
     if (!proposed.isEmpty()) {
         const QFileInfo file(proposed);

@@ -39,7 +39,8 @@ class TFormExe : public QDialog {
     // Browse's file chooser; by default a save dialog listing programs.
     FileChooser ChooseFile;
 
-    // The save dialog's filter in the "description|patterns" form: programs carry no suffix on Linux.
+    // The save dialog's filter in the "description|patterns" form. Programs carry no suffix on Linux,
+    // and a name pattern cannot tell them apart, so there it matches every file.
     static const QString ProgramFilter;
 
     QGroupBox* GroupBox1 = nullptr;
