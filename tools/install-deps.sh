@@ -7,7 +7,7 @@ packages=(
   libjpeg62-turbo-dev
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick
+  xvfb xdotool imagemagick openbox x11-utils
   mate-backgrounds
 )
 sudo=""

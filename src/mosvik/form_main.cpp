@@ -410,10 +410,32 @@ void TFormMain::FitToScreen() {
     if (!screen) return;
     const QRect area = BorderNone ? screen->geometry() : screen->availableGeometry();
     // The frame is known only once the window system has decorated the window; before that the two
-    // geometries are equal.
-    const QSize frame = frameGeometry().size() - geometry().size();
+    // geometries are equal, and RefitToFrame fits the window again when the frame arrives.
+    const QSize frame = BorderNone ? QSize(0, 0) : frameGeometry().size() - geometry().size();
+    FittedFrame = frame;
     setFixedSize(area.size() - frame);
-    move(area.topLeft());
+    // Without a border the client area itself goes to the corner: the window system may still hold
+    // the margins of the frame the window had before.
+    if (BorderNone)
+        setGeometry(area);
+    else
+        move(area.topLeft());
+}
+
+void TFormMain::RefitToFrame() {
+    // A window without a border has no frame, whatever margins the window system last reported.
+    if (FirstShow || !isVisible() || BorderNone) return;
+    if (frameGeometry().size() - geometry().size() != FittedFrame) FitToScreen();
+}
+
+void TFormMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -685,6 +707,8 @@ void TFormMain::FullScreenMenuClick() {
     setWindowFlags(BorderNone ? NoBorder : SingleBorder);
     FitToScreen();
     show();
+    // Once shown again the window system has applied the new frame.
+    QTimer::singleShot(50, this, &TFormMain::FitToScreen);
 }
 
 void TFormMain::SetMusicMenuClick() {

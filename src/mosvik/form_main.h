@@ -208,6 +208,8 @@ class TFormMain : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
 
@@ -216,6 +218,8 @@ class TFormMain : public QMainWindow {
     QString StartDirectory;
     QStringList Arguments;
     bool BorderNone = false;
+    // The frame size FitToScreen last allowed for; the window system may report the real one later.
+    QSize FittedFrame;
 
     void FormCreate(std::unique_ptr<Synthesiser> synthesiser);
     void FormShow();
@@ -229,6 +233,8 @@ class TFormMain : public QMainWindow {
     void EnableGameCommands();
     // Covers the screen's work area, or the whole screen without a border, and fixes the size there.
     void FitToScreen();
+    // Fits the window again when its frame is no longer the one it was fitted with.
+    void RefitToFrame();
     void OpenCommandLine();
     void SelectScreen(int screen);
 

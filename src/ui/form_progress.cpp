@@ -7,7 +7,9 @@
 namespace mosvik {
 
 TFormProgress::TFormProgress(QWidget* blockedWindow, int maximum)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    // Owned by the window it blocks: it stays above that window and has no task-bar entry of its own.
+    : QDialog(blockedWindow,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       BlockedWindow(blockedWindow) {
     setWindowTitle(QStringLiteral("Mosvik - Rendering Puzzle..."));
     setFixedSize(370, 56);

@@ -301,7 +301,8 @@ TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
     Form->FullScreenMenu->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(Form->frameGeometry(), whole);
+    // Without a border the client area is the screen (a window system may report stale margins).
+    EXPECT_EQ(Form->geometry(), whole);
     EXPECT_FALSE(Form->FullScreenMenu->isChecked());
     EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw.PlayHeight == Form->PlayArea->height(); }));
     EXPECT_EQ(Form->Jigsaw.PlayWidth, Form->PlayArea->width());
