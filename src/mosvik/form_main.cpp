@@ -6,12 +6,15 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -58,22 +61,33 @@ std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
-QString FromPath(const std::filesystem::path& path) {
-    return QString::fromStdU16String(path.u16string());
+// Returns the folder of the first of files whose folder still exists, else the user's folder of
+// the given kind (the home folder when there is none). The program's own folder is never offered:
+// it is the build folder or a system folder.
+QString StartFolder(std::initializer_list<std::string> files, QStandardPaths::StandardLocation kind) {
+    for (const std::string& file : files) {
+        if (file.empty()) continue;
+        const QFileInfo info(FromUtf8(file));
+        if (info.absoluteDir().exists()) return info.absolutePath();
+    }
+    const QString user = QStandardPaths::writableLocation(kind);
+    return !user.isEmpty() && QDir(user).exists() ? user : QDir::homePath();
 }
 
-// The saved-game dialogs share their filter and extension; title and mode tell them apart.
+std::string FirstEntry(const RecentList& list) {
+    return list.Entries().empty() ? std::string() : list.Entries().front();
+}
+
+// The saved-game dialogs share their filter and extension; title and mode tell them apart. They
+// start at the current game file, else in the folder of the last game saved or loaded.
 void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& gameFileName,
-                     const std::filesystem::path& programFolder) {
+                     const std::string& lastGame) {
     dialog.setNameFilters(ToQtNameFilters(TFormMain::GameFilter));
     dialog.setDefaultSuffix(QStringLiteral("mzk"));
-    if (gameFileName && !gameFileName->empty()) {
-        const QFileInfo file(FromUtf8(*gameFileName));
-        dialog.setDirectory(file.absolutePath());
-        dialog.selectFile(file.fileName());
-    } else {
-        dialog.setDirectory(FromPath(programFolder));
-    }
+    dialog.setDirectory(
+        StartFolder({gameFileName.value_or(std::string()), lastGame}, QStandardPaths::DocumentsLocation));
+    if (gameFileName && !gameFileName->empty())
+        dialog.selectFile(QFileInfo(FromUtf8(*gameFileName)).fileName());
 }
 
 } // namespace
@@ -86,6 +100,7 @@ TFormMain::TFormMain(QStringList arguments, QWidget* parent, std::unique_ptr<Syn
     setWindowTitle(QStringLiteral("Mosvik"));
     setWindowIcon(ProgramIcon());
     resize(597, 414);
+    setAcceptDrops(true);
     PlayArea = Play->PlayArea();
     CreateMenus();
     CreateToolBar();
@@ -394,15 +409,32 @@ void TFormMain::ShowRecentLists() {
 }
 
 void TFormMain::OpenCommandLine() {
-    if (Arguments.isEmpty()) return;
-    const QString argument = Arguments.first();
-    const qsizetype dot = argument.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) return;
-    const QString path = QDir(StartDirectory).absoluteFilePath(argument);
-    if (argument.mid(dot).compare(QStringLiteral(".MZK"), Qt::CaseInsensitive) == 0)
+    if (!Arguments.isEmpty()) OpenFile(QDir(StartDirectory).absoluteFilePath(Arguments.first()));
+}
+
+void TFormMain::OpenFile(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/'))) return;
+    if (path.mid(dot).compare(QStringLiteral(".MZK"), Qt::CaseInsensitive) == 0)
         LoadGameFile(path);
     else
         StartGame(path.toStdString());
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    // The drop's own event must end before the question's box opens its event loop.
+    QTimer::singleShot(0, this, [this, path] {
+        if (ConfirmDiscard()) OpenFile(path);
+    });
 }
 
 void TFormMain::FitToScreen() {
@@ -584,6 +616,9 @@ void TFormMain::OpenImageMenuClick() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(ToQtNameFilters(PictureFilter));
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    dialog.setDirectory(StartFolder(
+        {Jigsaw.ImageFileName.value_or(std::string()), FirstEntry(ProgramSettings.RecentPictures)},
+        QStandardPaths::PicturesLocation));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = dialog.selectedFiles().first().toStdString();
     AddRecentPicture(1, path);
@@ -597,7 +632,7 @@ void TFormMain::LoadGameMenuClick() {
     QFileDialog dialog(this, QStringLiteral("Load Game"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    SetUpGameDialog(dialog, Jigsaw.GameFileName, ProgramFolder);
+    SetUpGameDialog(dialog, Jigsaw.GameFileName, FirstEntry(ProgramSettings.RecentGames));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     LoadGameFile(dialog.selectedFiles().first());
 }
@@ -621,7 +656,7 @@ void TFormMain::SaveGameMenuClick() {
     dialog.setFileMode(QFileDialog::AnyFile);
     // Replacing an existing file is not asked about.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    SetUpGameDialog(dialog, Jigsaw.GameFileName, ProgramFolder);
+    SetUpGameDialog(dialog, Jigsaw.GameFileName, FirstEntry(ProgramSettings.RecentGames));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     SaveGameAs(Jigsaw, ToPath(dialog.selectedFiles().first()), *Play, ProgramSettings);
     ShowRecentLists();
@@ -634,7 +669,9 @@ void TFormMain::BestTimesMenuClick() {
     times.exec();
 }
 
-void TFormMain::PrintMenuClick() {}
+void TFormMain::PrintMenuClick() {
+    PrintPlayArea(this, Jigsaw, PlayArea, PrintHooks);
+}
 
 void TFormMain::SendMenuClick() {
     if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;

@@ -13,6 +13,7 @@
 #include "game/settings.h"
 #include "mosvik/form_exe.h"
 #include "ui/music/synthesiser.h"
+#include "ui/print_play_area.h"
 #include "ui/url_opener.h"
 
 class QAction;
@@ -118,6 +119,8 @@ class TFormMain : public QMainWindow {
     TFormMusic* FormMusic = nullptr;
     // The send command; its boxes and file chooser are replaceable for tests.
     SendJigsaw Sender;
+    // The print command's hint box and printer dialog; empty hooks mean the real ones.
+    PrintDialogs PrintHooks;
     // The settings key of the program and what it holds besides the game's own fields.
     std::unique_ptr<SettingsStore> SettingsKey;
     Settings ProgramSettings;
@@ -209,6 +212,10 @@ class TFormMain : public QMainWindow {
   protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // A picture or saved game dropped on the window opens as the command line opens it, after the
+    // save question.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
@@ -236,6 +243,9 @@ class TFormMain : public QMainWindow {
     // Fits the window again when its frame is no longer the one it was fitted with.
     void RefitToFrame();
     void OpenCommandLine();
+    // Opens a picture, or a saved game by its ".mzk" extension (any case); a name without an
+    // extension opens nothing.
+    void OpenFile(const QString& path);
     void SelectScreen(int screen);
 
     void LoadSettings();

@@ -356,7 +356,7 @@ TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
     const Case cases[] = {
         {"picture path of 254 bytes fits", fits, false, nullptr},
         {"picture path of 255 bytes", tooLong, false,
-         "Unable to save to %s because the picture's path is longer than 254 characters."},
+         "Unable to save to %s because the picture's path is longer than 254 bytes."},
         {"folder that does not exist", fits, true, "Unable to save to %s."},
     };
     for (const Case& c : cases) {

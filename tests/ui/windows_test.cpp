@@ -2,8 +2,12 @@
 // window, the About boxes, help and the web commands.
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +27,7 @@
 #include "ui/link_label.h"
 #include "ui/music_fake_synthesiser.h"
 #include "ui/org_window.h"
+#include "ui/play_area_widget.h"
 #include "ui/play_window.h"
 #include "ui/web_addresses.h"
 
@@ -262,6 +267,80 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
     Form->FreePicturesMenu->trigger();
     EXPECT_EQ(Opened, (QStringList{QString::fromUtf8(MakerHomePageUrl), QString::fromUtf8(ProductPageUrl),
                                    QString::fromUtf8(FreePicturesPageUrl)}));
+}
+
+// Drops a file on the play area as a file manager would.
+void DropFile(QWidget* target, const std::filesystem::path& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
+    ASSERT_TRUE(Form->StartGame(Picture(300, 200, "first.bmp")));
+    const std::filesystem::path saved = Dir / "first.mzk";
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw, saved, *Form->Play, Form->ProgramSettings));
+    const std::string second = Picture(400, 300, "second.bmp");
+
+    struct Case {
+        const char* Name;
+        std::filesystem::path File;
+        QMessageBox::StandardButton Answer;
+        std::string Picture; // the game's picture afterwards
+    };
+    const Case cases[] = {
+        {"picture, cancelled", second, QMessageBox::Cancel, (Dir / "first.bmp").string()},
+        {"picture", second, QMessageBox::No, second},
+        {"saved game", saved, QMessageBox::No, (Dir / "first.bmp").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString asked;
+        auto answered = WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return modal->close(), void();
+            asked = box->text();
+            box->button(c.Answer)->click();
+        });
+        DropFile(Form->PlayArea, c.File);
+        ASSERT_TRUE(WaitFor([&] { return *answered; }));
+        EXPECT_EQ(asked, "Do you want to save the game?");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form->Jigsaw.ImageFileName, c.Picture);
+        EXPECT_FALSE(Form->Jigsaw.GameOver);
+    }
+    EXPECT_EQ(Form->Jigsaw.GameFileName, saved.string());
+}
+
+// The open dialogs start where the player's files are, never in the program's folder.
+TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
+    test::TempDir games;
+    const std::string picture = Picture(300, 200, "p.bmp");
+    const auto startFolder = [&](QAction* command) {
+        QString folder;
+        auto answered = WhenModal([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) folder = dialog->directory().absolutePath();
+            modal->close();
+        });
+        command->trigger();
+        EXPECT_TRUE(*answered);
+        return folder.toStdString();
+    };
+    EXPECT_NE(startFolder(Form->OpenImageMenu), Form->ProgramFolder.string());
+    EXPECT_NE(startFolder(Form->LoadGameMenu), Form->ProgramFolder.string());
+
+    ASSERT_TRUE(Form->StartGame(picture));
+    Form->Jigsaw.GameOver = true; // no save question
+    EXPECT_EQ(startFolder(Form->OpenImageMenu), Dir.Path().string());
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw, games / "g.mzk", *Form->Play, Form->ProgramSettings));
+    Form->Jigsaw.SetGameFileName(std::nullopt);
+    EXPECT_EQ(startFolder(Form->LoadGameMenu), games.Path().string()) << "the last game's folder";
+    EXPECT_EQ(startFolder(Form->SaveGameMenu), games.Path().string());
 }
 
 } // namespace
