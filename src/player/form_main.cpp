@@ -72,17 +72,37 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
     FirstShow = false;
-    // The window covers the work area and keeps that size; unlike the main program's it stays
-    // where the window system put it.
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QSize frame = frameGeometry().size() - geometry().size();
-        setFixedSize(screen->availableGeometry().size() - frame);
-    }
+    FitToWorkArea();
     // The start-up shows message boxes; let the window appear at its size first.
     QTimer::singleShot(0, this, [this] {
         StartUp();
         if (OnStarted) OnStarted();
     });
+}
+
+void TFormMain::FitToWorkArea() {
+    // Unlike the main program's window this one stays where the window system put it.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The frame is known only once the window system has decorated the window; before that the two
+    // geometries are equal, and RefitToFrame fits the window again when the frame arrives.
+    FittedFrame = frameGeometry().size() - geometry().size();
+    setFixedSize(screen->availableGeometry().size() - FittedFrame);
+}
+
+void TFormMain::RefitToFrame() {
+    if (FirstShow || !isVisible()) return;
+    if (frameGeometry().size() - geometry().size() != FittedFrame) FitToWorkArea();
+}
+
+void TFormMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
 }
 
 void TFormMain::StartUp() {

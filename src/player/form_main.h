@@ -63,9 +63,18 @@ class TFormMain : public QMainWindow {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     std::filesystem::path PlayerFile;
+    // The frame the window size was last fitted for.
+    QSize FittedFrame;
+
+    // Makes the whole window, frame included, as large as the work area and keeps it that size.
+    void FitToWorkArea();
+    // Fits the window again once the window system has put a different frame around it.
+    void RefitToFrame();
 
     void CreateMenus();
     void FormShow();

@@ -7,7 +7,6 @@
 
 int main(int argc, char** argv) {
     mosvik::Application app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Mosvik Lite Edition"));
     int result = 0;
     try {
         // The payload is read from the program's own file; the command line is not looked at.
