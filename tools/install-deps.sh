@@ -8,6 +8,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libbenchmark-dev
   xvfb xdotool imagemagick openbox x11-utils
+  poppler-utils desktop-file-utils appstream librsvg2-bin
   mate-backgrounds
 )
 sudo=""

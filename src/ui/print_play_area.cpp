@@ -1,0 +1,91 @@
+#include "ui/print_play_area.h"
+
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+#include <algorithm>
+
+#include "game/game.h"
+#include "ui/play_area_widget.h"
+
+namespace mosvik {
+
+namespace {
+
+bool ConfirmHintBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Mosvik"), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool ChoosePrinterDialog(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    // One page of one image: no page ranges, no selection.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Puts the colour back and the play area out of its printing look, also when printing throws.
+class PrintingLook {
+  public:
+    PrintingLook(Game& game, PlayAreaWidget* area)
+        : Jigsaw(game), Area(area), Remembered(game.BackgroundColor) {
+        Jigsaw.SetBackgroundColor(MakeColor(255, 255, 255));
+        if (Area) Area->Printing = true;
+    }
+    ~PrintingLook() {
+        if (Area) Area->Printing = false;
+        Jigsaw.SetBackgroundColor(Remembered);
+    }
+    PrintingLook(const PrintingLook&) = delete;
+    PrintingLook& operator=(const PrintingLook&) = delete;
+
+  private:
+    Game& Jigsaw;
+    PlayAreaWidget* Area;
+    Color Remembered;
+};
+
+} // namespace
+
+PrintDialogs DefaultPrintDialogs() {
+    return {ConfirmHintBox, ChoosePrinterDialog};
+}
+
+bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area, const PrintDialogs& dialogs) {
+    if (!game.HasPicture() || !game.PlayBuffer) return false;
+    const PrintDialogs real = DefaultPrintDialogs();
+    const auto& confirmHint = dialogs.ConfirmHint ? dialogs.ConfirmHint : real.ConfirmHint;
+    const auto& choosePrinter = dialogs.ChoosePrinter ? dialogs.ChoosePrinter : real.ChoosePrinter;
+    if (!confirmHint(parent, QString::fromUtf8(PrintHint))) return false;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Mosvik"));
+    // Only a default: the player may turn the page in the dialog.
+    if (game.PlayBuffer->Width() > game.PlayBuffer->Height())
+        printer.setPageOrientation(QPageLayout::Landscape);
+    if (!choosePrinter(parent, printer)) return false;
+
+    const PrintingLook look(game, area);
+    // Rendered again in white by now; the dialogs above may have run a resize, so look it up only here.
+    const Image32& buffer = *game.PlayBuffer;
+    const QImage image(buffer.Bits(), buffer.Width(), buffer.Height(), buffer.Stride(), QImage::Format_RGB32);
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    // Exactly the pixels of the play area; a PDF would otherwise keep them JPEG-compressed.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    // The painter's origin is the top left of the printable area.
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const double screenDpi = parent ? parent->logicalDpiX() : 96.0;
+    const double scale = std::min(
+        {printer.resolution() / screenDpi, page.width() / image.width(), page.height() / image.height()});
+    painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
+    return painter.end();
+}
+
+} // namespace mosvik
