@@ -3,6 +3,7 @@
 // An input starting with the four bytes "\0PAD" and one more byte n stands for a file near the
 // reader's size limit: the rest of the input followed by a comment section that brings the file
 // to MaxProfileFileSize - n bytes, so small inputs reach the limit the writer must respect.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,16 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The table file's bytes, read in one piece (a loop over characters would cost more than the target).
+std::string FileText() {
+    std::ifstream in(File, std::ios::binary | std::ios::ate);
+    std::string text(std::size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -35,6 +46,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                            : std::filesystem::temp_directory_path();
     Folder = base / ("mosvik-fuzz-ini-" + std::to_string(getpid()));
     std::filesystem::create_directories(Folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    });
     File = Folder / "Scoresp.ini";
     Table.SetTable(Folder, "/x/p.jpg");
     return 0;
@@ -43,7 +58,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mosvik;
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (size >= 5 && std::memcmp(data, "\0PAD", 4) == 0) {
+    const bool padded = size >= 5 && std::memcmp(data, "\0PAD", 4) == 0;
+    if (padded) {
         text.erase(0, 5);
         const std::string head = "\r\n[padding]\r\n;";
         const std::size_t wanted = MaxProfileFileSize - data[4];
@@ -53,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(File, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
 
     const BestTimesTable& table = Table;
-    const std::vector<BestTimeRow> rows = table.Rows();
-    for (int i = 0; i <= int(rows.size()); ++i) {
+    // A padded file is only there for the writer's limit: every read of it costs megabytes.
+    const std::vector<BestTimeRow> rows = padded ? std::vector<BestTimeRow>() : table.Rows();
+    for (int i = 0; i <= int(rows.size()) && !padded; ++i) {
         auto entry = table.ReadEntry(i);
         Check(entry.has_value() == (i < int(rows.size())));
         if (entry) {
@@ -68,13 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t seconds = text.size() > 2 ? at(2) * 7 : 100;
     const bool best = table.IsBestTime(columnsWanted, rowsWanted, seconds);
     const bool kept = table.RecordTime(columnsWanted, rowsWanted, text.substr(0, 40), seconds);
-    std::ifstream in(File, std::ios::binary);
-    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string after = FileText();
     // Not a best time, or one that could not be kept: the file must be left exactly as it was.
     if (!best || !kept) Check(after == text);
     // Whatever was written, the game reads it again.
     Check(after.size() <= MaxProfileFileSize);
     table.Rewrite(table.Rows());
+    Check(FileText().size() <= MaxProfileFileSize);
+    if (padded) return 0;
 
     // The profile module: a written key reads back, in a reparse of the stored text too, and the
     // other sections' keys are untouched.

@@ -105,8 +105,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
                                            ? "/dev/shm"
                                            : std::filesystem::temp_directory_path();
-    const auto dir = base / ("mosvik-fuzz-mzk-" + std::to_string(getpid()));
+    static const auto dir = base / ("mosvik-fuzz-mzk-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
     WriteBitmap(dir / "p.bmp", 170, 130);
     WriteBitmap(dir / "q.bmp", 780, 580);
     std::filesystem::current_path(dir);
