@@ -22,8 +22,7 @@ constexpr std::size_t PathOffset = 6, PathField = 255, LevelOffset = 261, Elapse
 
 const char* const CannotSave = "Unable to save to %s.";
 const char* const CannotWrite = "Unable to write to %s.";
-const char* const PathTooLong =
-    "Unable to save to %s because the picture's path is longer than 254 bytes.";
+const char* const PathTooLong = "Unable to save to %s because the picture's path is longer than 254 bytes.";
 const char* const CannotOpen = "Unable to open %s.";
 const char* const NotOurs = "File %s is not a Mosvik 5.0 file.";
 const char* const Corrupted = "File %s may be corrupted.";

@@ -11,7 +11,8 @@ namespace mosvik::test {
 
 TempDir::TempDir() {
     std::random_device rd;
-    Dir = std::filesystem::temp_directory_path() / ("mosvik-test-" + std::to_string(rd()) + std::to_string(rd()));
+    Dir = std::filesystem::temp_directory_path() /
+          ("mosvik-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(Dir);
 }
 
@@ -47,8 +48,14 @@ void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKi
                 row[x] = std::uint8_t((r + g + b) / 3);
             } else if (cmyk) {
                 // Plain CMYK with K = 0; Adobe files store the values inverted.
-                std::uint8_t c = std::uint8_t(255 - r), m = std::uint8_t(255 - g), y = std::uint8_t(255 - b), k = 0;
-                if (kind == JpegKind::AdobeCmyk) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255; }
+                std::uint8_t c = std::uint8_t(255 - r), m = std::uint8_t(255 - g), y = std::uint8_t(255 - b),
+                             k = 0;
+                if (kind == JpegKind::AdobeCmyk) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255;
+                }
                 row[4 * x] = c;
                 row[4 * x + 1] = m;
                 row[4 * x + 2] = y;
@@ -72,7 +79,8 @@ void WriteBitmap24(const std::filesystem::path& path, const Picture& picture) {
     const int stride = (w * 3 + 3) & ~3;
     std::vector<std::uint8_t> out(54 + std::size_t(stride) * h, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = std::uint8_t(v >> (8 * i));
     };
     out[0] = 'B';
     out[1] = 'M';
@@ -85,7 +93,8 @@ void WriteBitmap24(const std::filesystem::path& path, const Picture& picture) {
     out[28] = 24;
     put32(34, std::uint32_t(stride * h));
     for (int y = 0; y < h; ++y)
-        std::copy(picture.Row(y), picture.Row(y) + 3 * w, out.begin() + 54 + std::ptrdiff_t(h - 1 - y) * stride);
+        std::copy(picture.Row(y), picture.Row(y) + 3 * w,
+                  out.begin() + 54 + std::ptrdiff_t(h - 1 - y) * stride);
     WriteBytes(path, out);
 }
 
@@ -104,7 +113,8 @@ Picture PatternPicture(int width, int height) {
     Picture p(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            p.SetPixel(x, y, std::uint8_t(x * 7 + y), std::uint8_t(y * 5 + 3 * x), std::uint8_t((x ^ y) * 3 + 40));
+            p.SetPixel(x, y, std::uint8_t(x * 7 + y), std::uint8_t(y * 5 + 3 * x),
+                       std::uint8_t((x ^ y) * 3 + 40));
     return p;
 }
 

@@ -11,7 +11,7 @@ namespace mosvik::test {
 
 // A folder of its own for one test, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,7 +19,7 @@ public:
     const std::filesystem::path& Path() const { return Dir; }
     std::filesystem::path operator/(const std::string& name) const { return Dir / name; }
 
-private:
+  private:
     std::filesystem::path Dir;
 };
 
