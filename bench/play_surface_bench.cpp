@@ -1,6 +1,8 @@
-// Speed of the play surface on a 1920 x 1080 play area with a level-4 puzzle of about 1,200
-// pieces: one drag step, one drop and one press for held groups of 1, 100 and 1000 pieces, each
-// set against a plain copy of the same repaint rectangle, and a full render of the play area.
+// Speed of the play surface with level-4 puzzles on a 1920 x 1080 play area (about 1,200 pieces)
+// and on a 3840 x 2160 one (about 5,000): one drag step, one drop and one press for held groups of
+// 1, 100 and 1000 pieces (and 4000 on the large area), each set against a plain copy of the same
+// repaint rectangle and against one copy of the whole play area, and a full render of the play area.
+// The first argument is the group size, the second the play area's height (16:9).
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,6 @@
 namespace mosvik {
 namespace {
 
-constexpr int PlayWidth = 1920, PlayHeight = 1080;
 constexpr int Move = 3; // pixels per drag step
 
 // A window that shows nothing: the benchmarks time the game's own work.
@@ -45,8 +46,10 @@ std::pair<int, int> BlockOf(int pieces) {
         return {1, 1};
     case 100:
         return {10, 10};
-    default:
+    case 1000:
         return {40, 25};
+    default:
+        return {80, 50};
     }
 }
 
@@ -54,12 +57,13 @@ std::pair<int, int> BlockOf(int pieces) {
 // of the pile and held by its middle piece. The other pieces keep their scattered places, except the group's
 // grid neighbours, which are parked at the right edge so that no drop ever joins.
 struct Scene {
-    explicit Scene(int groupSize) : Game(Window, GameVariant::Main(), 99) {
-        Game.RecreateBuffers(PlayWidth, PlayHeight);
+    Scene(int groupSize, int playHeight) : Game(Window, GameVariant::Main(), 99) {
+        const int playWidth = playHeight * 16 / 9;
+        Game.RecreateBuffers(playWidth, playHeight);
         Game.SetLevel(4);
         Game.SetPlacement(PiecePlacement::Random);
         auto path = Dir / "p.bmp";
-        test::WriteBitmap24(path, test::PatternPicture(1880, 1040));
+        test::WriteBitmap24(path, test::PatternPicture(playWidth - 40, playHeight - 40));
         if (!Game.StartGame(path.string())) throw std::runtime_error("no puzzle");
         const auto [w, h] = BlockOf(groupSize);
         if (Game.Columns < w || Game.Rows < h) throw std::runtime_error("puzzle too small");
@@ -75,7 +79,8 @@ struct Scene {
                 piece.Bounds = Rect::FromSize(40 + piece.Column * step, 40 + piece.Row * step, p, p);
                 block.splice(block.end(), *Game.Pieces, it);
             } else if (piece.Column <= w && piece.Row <= h) {
-                piece.Bounds = Rect::FromSize(1750 + parked % 3 * 40, 20 + parked / 3 * 25 % 1000, p, p);
+                piece.Bounds = Rect::FromSize(playWidth - 170 + parked % 3 * 40,
+                                              20 + parked / 3 * 25 % (playHeight - 80), p, p);
                 ++parked;
             }
             it = next;
@@ -114,10 +119,11 @@ struct Scene {
     int Pieces = 0;
 };
 
-Scene& SceneFor(int groupSize) {
-    static std::map<int, std::unique_ptr<Scene>> scenes;
-    auto& scene = scenes[groupSize];
-    if (!scene) scene = std::make_unique<Scene>(groupSize);
+Scene& SceneFor(const benchmark::State& state) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Scene>> scenes;
+    const int groupSize = int(state.range(0)), playHeight = int(state.range(1));
+    auto& scene = scenes[{groupSize, playHeight}];
+    if (!scene) scene = std::make_unique<Scene>(groupSize, playHeight);
     return *scene;
 }
 
@@ -128,7 +134,7 @@ void Describe(benchmark::State& state, const Scene& scene, const Rect& r) {
 }
 
 void BM_DragStep(benchmark::State& state) {
-    Scene& s = SceneFor(int(state.range(0)));
+    Scene& s = SceneFor(state);
     s.Press();
     if (int(s.Game.HeldGroup.size()) != state.range(0)) state.SkipWithError("wrong group size");
     int x = s.PressX;
@@ -143,7 +149,7 @@ void BM_DragStep(benchmark::State& state) {
 
 // The copy a drag step is measured against: the same rectangle, row by row, image to image.
 void BM_MemcpyRect(benchmark::State& state) {
-    Scene& s = SceneFor(int(state.range(0)));
+    Scene& s = SceneFor(state);
     s.Press();
     const Rect r = s.StepRect();
     s.Game.MouseUp(s.PressX, s.PressY);
@@ -159,7 +165,7 @@ void BM_MemcpyRect(benchmark::State& state) {
 }
 
 void BM_Drop(benchmark::State& state) {
-    Scene& s = SceneFor(int(state.range(0)));
+    Scene& s = SceneFor(state);
     const int groups = s.Groups();
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,7 +177,7 @@ void BM_Drop(benchmark::State& state) {
 }
 
 void BM_Press(benchmark::State& state) {
-    Scene& s = SceneFor(int(state.range(0)));
+    Scene& s = SceneFor(state);
     for (auto _ : state) {
         s.Press();
         state.PauseTiming();
@@ -180,8 +186,18 @@ void BM_Press(benchmark::State& state) {
     }
 }
 
+// What press and drop are measured against: one copy of the whole play area into a new image.
+void BM_CopyPlayArea(benchmark::State& state) {
+    Scene& s = SceneFor(state);
+    for (auto _ : state) {
+        Image32 copy = *s.Game.PlayBuffer;
+        benchmark::DoNotOptimize(copy.Row(0));
+    }
+    state.counters["pieces"] = s.Pieces;
+}
+
 void BM_RenderPlayArea(benchmark::State& state) {
-    Scene& s = SceneFor(1);
+    Scene& s = SceneFor(state);
     for (auto _ : state) {
         s.Game.RenderPlayArea();
         benchmark::DoNotOptimize(s.Game.PlayBuffer->Row(0));
@@ -189,11 +205,20 @@ void BM_RenderPlayArea(benchmark::State& state) {
     state.counters["pieces"] = s.Pieces;
 }
 
-BENCHMARK(BM_DragStep)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MemcpyRect)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Drop)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Press)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderPlayArea)->Unit(benchmark::kMicrosecond);
+void GroupSizes(benchmark::internal::Benchmark* b) {
+    for (int groupSize : {1, 100, 1000})
+        b->Args({groupSize, 1080});
+    for (int groupSize : {1, 100, 1000, 4000})
+        b->Args({groupSize, 2160});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_DragStep)->Apply(GroupSizes);
+BENCHMARK(BM_MemcpyRect)->Apply(GroupSizes);
+BENCHMARK(BM_Drop)->Apply(GroupSizes);
+BENCHMARK(BM_Press)->Apply(GroupSizes);
+BENCHMARK(BM_CopyPlayArea)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPlayArea)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace mosvik

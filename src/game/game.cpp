@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -39,33 +40,140 @@ std::pair<int, int> KnobWindow(int level) {
     }
 }
 
-} // namespace
-
-// The held group drawn once at the press, relative to the top-left of DragBounds: shadows first,
-// then every piece, exactly as a drag step draws them. Runs lists the opaque pixels per row.
-struct Game::HeldSprite {
-    Image32 Pixels;
+// Opaque columns of an image, row by row: Runs[RowStart[y] .. RowStart[y + 1]) are the [First, End)
+// columns of row y.
+struct RunRows {
     struct Run {
         int First;
         int End;
     };
-    std::vector<std::vector<Run>> Runs;
+    std::vector<Run> Runs;
+    std::vector<int> RowStart{0};
+
+    void Clear() {
+        Runs.clear();
+        RowStart.assign(1, 0);
+    }
+
+    // Appends a row given as bits (leftmost pixel in bit 7 of the first byte), bytes long.
+    void AppendRow(const std::uint8_t* bits, int bytes) {
+        bool inside = false;
+        int first = 0;
+        for (int i = 0; i < bytes;) {
+            const std::uint8_t same = inside ? 0xFF : 0x00;
+            if (i + 8 <= bytes) {
+                std::uint64_t word;
+                std::memcpy(&word, bits + i, 8);
+                if (word == (inside ? ~std::uint64_t(0) : 0)) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const std::uint8_t b = bits[i];
+            if (b != same) {
+                for (int k = 0; k < 8; ++k) {
+                    const bool on = (b >> (7 - k)) & 1;
+                    if (on == inside) continue;
+                    if (on)
+                        first = 8 * i + k;
+                    else
+                        Runs.push_back({first, 8 * i + k});
+                    inside = on;
+                }
+            }
+            ++i;
+        }
+        if (inside) Runs.push_back({first, 8 * bytes});
+        RowStart.push_back(int(Runs.size()));
+    }
+
+    // Copies the listed pixels of from, whose top-left lies at (x, y) on the canvas, limited to clip.
+    void Blit(const Image32& from, int x, int y, Image32& canvas, const Rect& clip) const {
+        const int rows = int(RowStart.size()) - 1;
+        Rect area = Intersect(Intersect(clip, canvas.Bounds()), Rect::FromSize(x, y, from.Width(), rows));
+        for (int cy = area.Top; cy < area.Bottom; ++cy) {
+            const std::uint32_t* src = from.Row(cy - y);
+            std::uint32_t* dst = canvas.Row(cy);
+            for (int r = RowStart[cy - y]; r < RowStart[cy - y + 1]; ++r) {
+                const int x0 = std::max(x + Runs[r].First, area.Left);
+                const int x1 = std::min(x + Runs[r].End, area.Right);
+                if (x1 > x0) std::copy(src + (x0 - x), src + (x1 - x), dst + x0);
+            }
+        }
+    }
+};
+
+// Sets the bits of the black pixels among the first count pixels of a mask row in a row of bits,
+// from column x on. The bit row needs a spare byte past the last column.
+void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
+    if (count <= 0) return;
+    const int bytes = (count + 7) / 8, shift = x & 7;
+    std::uint8_t* d = bits + (x >> 3);
+    for (int i = 0; i < bytes; ++i) {
+        std::uint8_t b = std::uint8_t(~mask[i]);
+        if (i == bytes - 1 && (count & 7)) b &= std::uint8_t(0xFF << (8 - (count & 7)));
+        d[i] |= std::uint8_t(b >> shift);
+        if (shift) d[i + 1] |= std::uint8_t(b << (8 - shift));
+    }
+}
+
+// Where held piece o belongs when w is its grid neighbour in contact within the snap tolerance
+// (and, with exactOnly, already exactly there).
+bool FitsPartner(const TPuzzle& o, const TPuzzle& w, int s, int k, bool exactOnly, int& targetLeft,
+                 int& targetTop) {
+    if (w.Group == o.Group || w.Screen != o.Screen) return false;
+    Rect i = Intersect(w.Bounds, o.Bounds);
+    if (i.IsEmpty()) return false;
+    bool vertical = i.Width() >= w.Bounds.Width() - SnapTolerance && i.Height() >= k - SnapTolerance &&
+                    i.Height() <= k + SnapTolerance;
+    bool horizontal = i.Height() >= w.Bounds.Height() - SnapTolerance && i.Width() >= k - SnapTolerance &&
+                      i.Width() <= k + SnapTolerance;
+    int left = 0, top = 0;
+    if (vertical && w.Bounds.Top < o.Bounds.Top && w.Column == o.Column && w.Row == o.Row - 1) {
+        left = w.Bounds.Left;
+        top = w.Bounds.Bottom - k;
+    } else if (vertical && w.Bounds.Top > o.Bounds.Top && w.Column == o.Column && w.Row == o.Row + 1) {
+        left = w.Bounds.Left;
+        top = w.Bounds.Top + k - s;
+    } else if (horizontal && w.Bounds.Left > o.Bounds.Left && w.Row == o.Row && w.Column == o.Column + 1) {
+        left = w.Bounds.Left + k - s;
+        top = w.Bounds.Top;
+    } else if (horizontal && w.Bounds.Left < o.Bounds.Left && w.Row == o.Row && w.Column == o.Column - 1) {
+        left = w.Bounds.Right - k;
+        top = w.Bounds.Top;
+    } else {
+        return false;
+    }
+    if (exactOnly && (left != o.Bounds.Left || top != o.Bounds.Top)) return false;
+    targetLeft = left;
+    targetTop = top;
+    return true;
+}
+
+std::uint32_t CellKey(int column, int row) {
+    return (std::uint32_t(std::uint16_t(column)) << 16) | std::uint16_t(row);
+}
+
+} // namespace
+
+// The held group drawn once at the press, relative to the top-left of DragBounds: shadows first,
+// then every piece, exactly as a drag step draws them. Opaque lists the pixels the group writes
+// (shadow or piece), Body those of the pieces alone, which the drop puts into PlayBuffer. The
+// storage is kept from one press to the next.
+struct Game::HeldSprite {
+    Image32 Pixels;
+    RunRows Opaque;
+    RunRows Body;
+    // Bit rows of the pieces and of their shadows while the sprite is made.
+    std::vector<std::uint8_t> BodyBits;
+    std::vector<std::uint8_t> ShadowBits;
+    // True from the press that made it to the drop.
+    bool Active = false;
     // Where the sprite's top-left lies on the play area now.
     int X = 0;
     int Y = 0;
 
-    void BlitTo(Image32& canvas, const Rect& clip) const {
-        Rect area = Intersect(Intersect(clip, canvas.Bounds()),
-                              Rect::FromSize(X, Y, Pixels.Width(), Pixels.Height()));
-        for (int cy = area.Top; cy < area.Bottom; ++cy) {
-            const std::uint32_t* src = Pixels.Row(cy - Y);
-            std::uint32_t* dst = canvas.Row(cy);
-            for (const Run& run : Runs[cy - Y]) {
-                int x0 = std::max(X + run.First, area.Left), x1 = std::min(X + run.End, area.Right);
-                if (x1 > x0) std::copy(src + (x0 - X), src + (x1 - X), dst + x0);
-            }
-        }
-    }
+    void BlitTo(Image32& canvas, const Rect& clip) const { Opaque.Blit(Pixels, X, Y, canvas, clip); }
 };
 
 // The window is not told of anything here: it may still be building itself around the game.
@@ -472,58 +580,112 @@ bool Game::PickUp(int x, int y) {
     HeldGroup.clear();
     for (const auto& p : held)
         HeldGroup.push_back(p.get());
-    for (TPuzzle* h : HeldGroup)
-        Fill(*PlayBuffer, h->Bounds, BackgroundColor);
     Pieces->splice(Pieces->end(), held);
-    for (TPuzzle* h : HeldGroup)
-        RepairUnder(h->Bounds, h->Group);
+    RepairUnder();
     return true;
 }
 
-// Redraws, clipped to area, every piece of the current screen that is not of the given group.
-void Game::RepairUnder(const Rect& area, std::int16_t exceptGroup) {
-    for (const auto& d : *Pieces)
-        if (d->Group != exceptGroup && OnCurrentScreen(*d) && !Intersect(area, d->Bounds).IsEmpty())
-            d->DrawClipped(*PlayBuffer, area, *Picture);
+// Each other piece is visited once, in list order, and drawn only where it meets a held box. That
+// gives every pixel of the boxes what redrawing all pieces clipped to one held box after another
+// gives it: the topmost other piece there, or the background.
+void Game::RepairUnder() {
+    if (HeldGroup.empty()) return;
+    const std::int16_t group = HeldGroup.front()->Group;
+    Rect extent = HeldGroup.front()->Bounds;
+    int cell = 1;
+    for (TPuzzle* h : HeldGroup) {
+        const Rect& b = h->Bounds;
+        Fill(*PlayBuffer, b, BackgroundColor);
+        extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
+                  std::max(extent.Bottom, b.Bottom)};
+        cell = std::max({cell, b.Width(), b.Height()});
+    }
+    // The held boxes sorted into square cells by their top-left corner: a box meets a rectangle
+    // only if its corner lies less than a cell left of and above the rectangle.
+    const int columns = extent.Width() / cell + 1, rows = extent.Height() / cell + 1;
+    std::vector<int> first(std::size_t(columns) * rows + 1, 0);
+    const auto cellOf = [&](const Rect& b) {
+        return std::size_t((b.Top - extent.Top) / cell) * columns +
+               std::size_t((b.Left - extent.Left) / cell);
+    };
+    for (TPuzzle* h : HeldGroup)
+        ++first[cellOf(h->Bounds) + 1];
+    for (std::size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<const Rect*> boxes(HeldGroup.size());
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (TPuzzle* h : HeldGroup)
+            boxes[std::size_t(fill[cellOf(h->Bounds)]++)] = &h->Bounds;
+    }
+    for (const auto& d : *Pieces) {
+        if (d->Group == group || !OnCurrentScreen(*d)) continue;
+        const Rect& b = d->Bounds;
+        if (Intersect(b, extent).IsEmpty()) continue;
+        const int c0 = (std::max(b.Left - cell + 1, extent.Left) - extent.Left) / cell;
+        const int c1 = (std::min(b.Right - 1, extent.Right - 1) - extent.Left) / cell;
+        const int r0 = (std::max(b.Top - cell + 1, extent.Top) - extent.Top) / cell;
+        const int r1 = (std::min(b.Bottom - 1, extent.Bottom - 1) - extent.Top) / cell;
+        for (int r = r0; r <= r1; ++r)
+            for (int i = first[std::size_t(r) * columns + c0]; i < first[std::size_t(r) * columns + c1 + 1];
+                 ++i)
+                if (!Intersect(b, *boxes[std::size_t(i)]).IsEmpty())
+                    d->DrawClipped(*PlayBuffer, *boxes[std::size_t(i)], *Picture);
+    }
 }
 
+// The pieces' masks say which pixels the group writes; the group itself is drawn once.
 void Game::PrepareSprite() {
-    // Draw the group twice, over black and over white: pixels that come out equal are the ones the
-    // group writes (shadow or piece), the others are see-through.
     const int w = DragBounds.Width() + 2, h = DragBounds.Height() + 2;
-    auto sprite = std::make_unique<HeldSprite>();
-    Image32 overBlack(w, h), overWhite(w, h);
-    Fill(overWhite, overWhite.Bounds(), 0xFFFFFF);
-    for (Image32* canvas : {&overBlack, &overWhite}) {
-        for (TPuzzle* piece : HeldGroup) {
-            piece->Bounds = piece->Bounds.Translated(-DragBounds.Left, -DragBounds.Top);
-            if (DragShadow && OnCurrentScreen(*piece)) piece->DrawShadow(*canvas);
-            piece->Bounds = piece->Bounds.Translated(DragBounds.Left, DragBounds.Top);
-        }
-        for (TPuzzle* piece : HeldGroup) {
-            piece->Bounds = piece->Bounds.Translated(-DragBounds.Left, -DragBounds.Top);
-            if (OnCurrentScreen(*piece)) piece->Draw(*canvas, *Picture);
-            piece->Bounds = piece->Bounds.Translated(DragBounds.Left, DragBounds.Top);
-        }
+    if (!Sprite) Sprite = std::make_unique<HeldSprite>();
+    HeldSprite& sprite = *Sprite;
+    const int stride = (w + 7) / 8 + 1;
+    sprite.BodyBits.assign(std::size_t(stride) * h, 0);
+    sprite.ShadowBits.assign(std::size_t(stride) * h, 0);
+    for (TPuzzle* piece : HeldGroup) {
+        if (!OnCurrentScreen(*piece) || !piece->Mask) continue;
+        const Mask& mask = *piece->Mask;
+        const int ox = piece->Bounds.Left - DragBounds.Left, oy = piece->Bounds.Top - DragBounds.Top;
+        // A piece is drawn inside its box only; its shadow is the whole mask, moved.
+        const int rows = std::min(mask.Height(), piece->Bounds.Height());
+        const int columns = std::min({mask.Width(), piece->Bounds.Width(), w - ox});
+        for (int my = 0; my < rows && oy + my < h; ++my)
+            MarkBlack(mask.Row(my), columns, &sprite.BodyBits[std::size_t(oy + my) * stride], ox);
+        if (!DragShadow) continue;
+        const int shadowColumns = std::min(mask.Width(), w - ox - 2);
+        for (int my = 0; my < mask.Height() && oy + 2 + my < h; ++my)
+            MarkBlack(mask.Row(my), shadowColumns, &sprite.ShadowBits[std::size_t(oy + 2 + my) * stride],
+                      ox + 2);
     }
-    sprite->Runs.resize(std::size_t(h));
+    sprite.Pixels.Resize(w, h);
+    sprite.Opaque.Clear();
+    sprite.Body.Clear();
+    RunRows shadowOnly;
+    std::vector<std::uint8_t> opaque(static_cast<std::size_t>(stride)), shade(opaque.size());
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* a = overBlack.Row(y);
-        const std::uint32_t* b = overWhite.Row(y);
-        int x = 0;
-        while (x < w) {
-            while (x < w && a[x] != b[x])
-                ++x;
-            int first = x;
-            while (x < w && a[x] == b[x])
-                ++x;
-            if (x > first) sprite->Runs[std::size_t(y)].push_back({first, x});
+        const std::uint8_t* body = &sprite.BodyBits[std::size_t(y) * stride];
+        const std::uint8_t* shadow = &sprite.ShadowBits[std::size_t(y) * stride];
+        for (int i = 0; i < stride; ++i) {
+            opaque[std::size_t(i)] = body[i] | shadow[i];
+            shade[std::size_t(i)] = std::uint8_t(shadow[i] & ~body[i]);
         }
+        sprite.Body.AppendRow(body, stride);
+        sprite.Opaque.AppendRow(opaque.data(), stride);
+        shadowOnly.AppendRow(shade.data(), stride);
+        std::uint32_t* row = sprite.Pixels.Row(y);
+        for (int r = shadowOnly.RowStart[std::size_t(y)]; r < shadowOnly.RowStart[std::size_t(y) + 1]; ++r)
+            std::fill(row + shadowOnly.Runs[std::size_t(r)].First, row + shadowOnly.Runs[std::size_t(r)].End,
+                      0xFF000000u);
     }
-    sprite->Pixels = std::move(overBlack);
-    sprite->X = DragBounds.Left;
-    sprite->Y = DragBounds.Top;
-    Sprite = std::move(sprite);
+    for (TPuzzle* piece : HeldGroup) {
+        if (!OnCurrentScreen(*piece)) continue;
+        piece->Bounds = piece->Bounds.Translated(-DragBounds.Left, -DragBounds.Top);
+        piece->Draw(sprite.Pixels, *Picture);
+        piece->Bounds = piece->Bounds.Translated(DragBounds.Left, DragBounds.Top);
+    }
+    sprite.X = DragBounds.Left;
+    sprite.Y = DragBounds.Top;
+    sprite.Active = true;
 }
 
 void Game::ComposeDragFrame(const Rect& area) {
@@ -574,45 +736,44 @@ void Game::MouseMove(int x, int y) {
     LastMouseY = y;
 }
 
+// Only a grid neighbour can be a partner, so each held piece looks at the pieces of its four
+// neighbouring cells only; of those that fit, the one earliest in the piece list wins.
 bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft,
                       int& targetTop) const {
-    const int s = PieceSize, k = KnobSize;
+    struct Entry {
+        std::uint32_t Cell;
+        int Order;
+        TPuzzle* Piece;
+        bool operator<(const Entry& e) const { return Cell != e.Cell ? Cell < e.Cell : Order < e.Order; }
+    };
+    std::vector<Entry> byCell;
+    byCell.reserve(Pieces->size());
+    int order = 0;
+    for (const auto& p : *Pieces)
+        byCell.push_back({CellKey(p->Column, p->Row), order++, p.get()});
+    std::sort(byCell.begin(), byCell.end());
+    static constexpr int Neighbours[4][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
     for (TPuzzle* o : HeldGroup) {
-        for (const auto& wp : *Pieces) {
-            const TPuzzle& w = *wp;
-            if (w.Group == o->Group || w.Screen != o->Screen) continue;
-            Rect i = Intersect(w.Bounds, o->Bounds);
-            if (i.IsEmpty()) continue;
-            bool vertical = i.Width() >= w.Bounds.Width() - SnapTolerance &&
-                            i.Height() >= k - SnapTolerance && i.Height() <= k + SnapTolerance;
-            bool horizontal = i.Height() >= w.Bounds.Height() - SnapTolerance &&
-                              i.Width() >= k - SnapTolerance && i.Width() <= k + SnapTolerance;
-            bool found = true;
-            if (vertical && w.Bounds.Top < o->Bounds.Top && w.Column == o->Column && w.Row == o->Row - 1) {
-                targetLeft = w.Bounds.Left;
-                targetTop = w.Bounds.Bottom - k;
-            } else if (vertical && w.Bounds.Top > o->Bounds.Top && w.Column == o->Column &&
-                       w.Row == o->Row + 1) {
-                targetLeft = w.Bounds.Left;
-                targetTop = w.Bounds.Top + k - s;
-            } else if (horizontal && w.Bounds.Left > o->Bounds.Left && w.Row == o->Row &&
-                       w.Column == o->Column + 1) {
-                targetLeft = w.Bounds.Left + k - s;
-                targetTop = w.Bounds.Top;
-            } else if (horizontal && w.Bounds.Left < o->Bounds.Left && w.Row == o->Row &&
-                       w.Column == o->Column - 1) {
-                targetLeft = w.Bounds.Right - k;
-                targetTop = w.Bounds.Top;
-            } else {
-                found = false;
+        const Entry* best = nullptr;
+        for (const auto& n : Neighbours) {
+            const int column = o->Column + n[0], row = o->Row + n[1];
+            if (column != std::int16_t(column) || row != std::int16_t(row)) continue;
+            const Entry key{CellKey(column, row), -1, nullptr};
+            for (auto it = std::upper_bound(byCell.begin(), byCell.end(), key);
+                 it != byCell.end() && it->Cell == key.Cell && (!best || it->Order < best->Order); ++it) {
+                int left = 0, top = 0;
+                if (FitsPartner(*o, *it->Piece, PieceSize, KnobSize, exactOnly, left, top)) {
+                    best = &*it;
+                    targetLeft = left;
+                    targetTop = top;
+                    break;
+                }
             }
-            if (found && exactOnly && (targetLeft != o->Bounds.Left || targetTop != o->Bounds.Top))
-                found = false;
-            if (found) {
-                held = o;
-                partner = wp.get();
-                return true;
-            }
+        }
+        if (best) {
+            held = o;
+            partner = best->Piece;
+            return true;
         }
     }
     return false;
@@ -620,10 +781,7 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
 
 void Game::Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop) {
     const int dx = targetLeft - held->Bounds.Left, dy = targetTop - held->Bounds.Top;
-    for (TPuzzle* h : HeldGroup)
-        Fill(*PlayBuffer, h->Bounds, BackgroundColor);
-    for (TPuzzle* h : HeldGroup)
-        RepairUnder(h->Bounds, h->Group);
+    RepairUnder();
     for (TPuzzle* h : HeldGroup)
         h->Bounds = h->Bounds.Translated(dx, dy);
     const std::int16_t absorbed = partner->Group;
@@ -643,9 +801,15 @@ void Game::MouseUp(int x, int y) {
     Window.ReleaseCursor();
     if (!GrabbedPiece) return;
     // PlayBuffer already shows every other piece correctly under the group's new place (the group
-    // was cut out of it at the press and nothing else moved), so only the group is drawn back.
-    for (TPuzzle* h : HeldGroup)
-        if (OnCurrentScreen(*h)) h->Draw(*PlayBuffer, *Picture);
+    // was cut out of it at the press and nothing else moved), so only the group is put back: from
+    // the sprite, which holds the held pieces of the current screen as drawing them would.
+    if (Sprite && Sprite->Active) {
+        Sprite->Body.Blit(Sprite->Pixels, Sprite->X, Sprite->Y, *PlayBuffer, PlayBuffer->Bounds());
+        Sprite->Active = false;
+    } else {
+        for (TPuzzle* h : HeldGroup)
+            if (OnCurrentScreen(*h)) h->Draw(*PlayBuffer, *Picture);
+    }
     Rect shown = Intersect(RepaintRect(x, y), PlayBuffer->Bounds());
     if (!shown.IsEmpty()) Window.ShowRect(*PlayBuffer, shown);
 
@@ -677,7 +841,6 @@ void Game::MouseUp(int x, int y) {
     }
     HeldGroup.clear();
     GrabbedPiece = nullptr;
-    Sprite.reset();
 }
 
 void Game::PuzzleSolved() {

@@ -167,7 +167,9 @@ class Game {
     void MoveToBack(TPuzzle* piece);
     std::vector<int> GroupCounts() const;
     bool IsFree(const TPuzzle& p, const std::vector<int>& counts) const;
-    void RepairUnder(const Rect& area, std::int16_t exceptGroup);
+    // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
+    // the current screen again.
+    void RepairUnder();
     Rect RepaintRect(int x, int y) const;
     // Finds the first held piece with a partner within the snap tolerance (exactly in place when
     // exactOnly) and where the held piece belongs.

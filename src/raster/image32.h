@@ -12,10 +12,15 @@ namespace mosvik {
 // (QImage::Format_RGB32). The top byte is kept 0xFF by every operation: "black" is 0xFF000000 and
 // "white" 0xFFFFFFFF.
 class Image32 {
-public:
+  public:
     Image32() = default;
     // Creates an image filled with black; throws std::length_error for a negative or absurd size.
     Image32(int width, int height);
+
+    // Changes the size, keeping the storage when it is large enough, so an image remade often
+    // allocates only when it grows. Pixel values afterwards are unspecified (the top byte stays
+    // 0xFF); throws std::length_error as the constructor does.
+    void Resize(int width, int height);
 
     int Width() const { return W; }
     int Height() const { return H; }
@@ -31,7 +36,7 @@ public:
 
     bool operator==(const Image32&) const = default;
 
-private:
+  private:
     int W = 0;
     int H = 0;
     std::vector<std::uint32_t> Pixels;

@@ -59,6 +59,13 @@ Image32::Image32(int width, int height) : W(width), H(height) {
     Pixels.assign(std::size_t(width) * height, 0xFF000000u);
 }
 
+void Image32::Resize(int width, int height) {
+    CheckSize(width, height);
+    Pixels.resize(std::size_t(width) * height, 0xFF000000u);
+    W = width;
+    H = height;
+}
+
 Mask::Mask(int width, int height) : W(width), H(height), StrideBytes((width + 7) / 8) {
     CheckSize(width, height);
     Bits.assign(std::size_t(StrideBytes) * height, 0);

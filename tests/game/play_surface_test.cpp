@@ -640,5 +640,24 @@ TEST(DragPixelsTest, DropRepaintsAsAFullRender) {
     EXPECT_TRUE(SameImage(s.Host.Screen, window));
 }
 
+// A drop that joins erases the group where it was released and draws the joined group on top:
+// PlayBuffer ends as a full render would draw it, with the piece lying under the group kept below.
+TEST(DragPixelsTest, JoinRepaintsAsAFullRender) {
+    DragScene s;
+    Game& g = s.Game;
+    s.Put({2, 0}, 500, 200);
+    s.Settle();
+    const int groupBefore = s.At(0, 0).Group;
+    // (1,0) belongs just left of (2,0): the block's (0,0) at (340, 200); released 3 pixels off,
+    // with (1,1) over (2,1).
+    s.DragTo({0, 0}, 343, 197);
+    EXPECT_EQ(s.At(0, 0).Bounds, Rect::FromSize(340, 200, 96, 96));
+    EXPECT_EQ(s.At(2, 0).Group, groupBefore);
+    EXPECT_NE(s.At(2, 1).Group, groupBefore);
+    const Image32 dropped = *g.PlayBuffer;
+    g.RenderPlayArea();
+    EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer));
+}
+
 } // namespace
 } // namespace mosvik
