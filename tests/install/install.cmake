@@ -1,0 +1,20 @@
+# The desktop files pass their validators; an installation into a staging folder runs and finds
+# its files where it was installed.
+find_program(MOSVIK_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(MOSVIK_APPSTREAMCLI appstreamcli REQUIRED)
+add_test(NAME desktop_file_valid
+  COMMAND ${MOSVIK_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/data/desktop/org.example.Mosvik.desktop)
+add_test(NAME metainfo_valid
+  COMMAND ${MOSVIK_APPSTREAMCLI} validate --no-net ${PROJECT_SOURCE_DIR}/data/desktop/org.example.Mosvik.metainfo.xml)
+
+add_executable(installed_probe ${CMAKE_CURRENT_LIST_DIR}/installed_probe.cpp)
+target_compile_options(installed_probe PRIVATE ${MOSVIK_WARNINGS})
+target_include_directories(installed_probe PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(installed_probe PRIVATE mosvik_main_window)
+# Installs what the build made; the program and the stub must exist.
+add_dependencies(installed_probe mosvik mosvik_player)
+
+add_test(NAME installed_program_finds_its_files
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/installed
+    -DPROBE=$<TARGET_FILE:installed_probe> -P ${CMAKE_CURRENT_LIST_DIR}/scripts/run_installed.cmake)
+set_tests_properties(installed_program_finds_its_files PROPERTIES TIMEOUT 120)
