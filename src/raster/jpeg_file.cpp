@@ -1,11 +1,13 @@
 #include "raster/jpeg_file.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -73,23 +75,6 @@ struct Source {
     unsigned long Size = 0;
 };
 
-// Where the decoder writes: the picture is allocated once the size is known and checked.
-struct DecodeResult {
-    Picture* Target = nullptr;
-    long long MaxPixels = MaxPicturePixels;
-    char Message[JMSG_LENGTH_MAX] = {};
-};
-
-// Allocates the target picture; returns its first row, or null when memory runs out.
-unsigned char* AllocateTarget(Picture* target, int width, int height) noexcept {
-    try {
-        *target = Picture(width, height, Picture::Uninitialized{});
-        return target->Row(0);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 void CmykRowToBgr(unsigned char* row, int width, bool inverted) {
     // In place: four bytes in, three out, left to right never overtakes the reader.
     for (int x = 0; x < width; ++x) {
@@ -106,100 +91,245 @@ void CmykRowToBgr(unsigned char* row, int width, bool inverted) {
     }
 }
 
-// Decodes in C style: no C++ objects live in this frame, so longjmp out of libjpeg is safe.
-// Returns false with result->Message set on failure. On success every row of the target was
-// written by the decoder.
-bool DecodeJpeg(const Source* source, DecodeResult* result) {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    jpeg_progress_mgr progress;
-    unsigned char* volatile cmykRow = nullptr;
+// Receives each decoded row (blue, green, red) with its stored row number, in order.
+struct RowSink {
+    void (*Take)(void* context, int row, const unsigned char* bgr) noexcept;
+    void* Context;
+};
 
-    cinfo.err = jpeg_std_error(&err.Public);
-    err.Public.error_exit = OnJpegError;
-    err.Public.emit_message = OnJpegMessage;
-    err.Message[0] = 0;
-    err.ScanBudget = MaxScanPassesPerPicture * result->MaxPixels;
-    if (setjmp(err.Return)) {
-        std::memcpy(result->Message, err.Message, sizeof err.Message);
-        jpeg_destroy_decompress(&cinfo);
-        std::free(cmykRow);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = MaxDecoderMemory;
-    progress.progress_monitor = OnJpegProgress;
-    cinfo.progress = &progress;
+// The decoder's state between opening and decoding; libjpeg keeps pointers into it, so it stays put.
+struct Decoder {
+    jpeg_decompress_struct Info;
+    ErrorManager Err;
+    jpeg_progress_mgr Progress;
+    bool Created = false;
+    bool Cmyk = false;
+    Orientation Turn = Orientation::Upright;
+    long long MaxPixels = MaxPicturePixels;
+    // One stored row as decoded (four bytes a pixel for CMYK), allocated before decoding.
+    unsigned char* Row = nullptr;
+};
+
+// Reads the header in C style: no C++ objects live in this frame, so longjmp out of libjpeg is safe.
+// Returns false with the message in the error manager on failure; the caller destroys the decoder.
+bool ReadHeader(Decoder* d, const Source* source) {
+    d->Info.err = jpeg_std_error(&d->Err.Public);
+    d->Err.Public.error_exit = OnJpegError;
+    d->Err.Public.emit_message = OnJpegMessage;
+    d->Err.Message[0] = 0;
+    d->Err.ScanBudget = MaxScanPassesPerPicture * d->MaxPixels;
+    if (setjmp(d->Err.Return)) return false;
+    jpeg_create_decompress(&d->Info);
+    d->Created = true;
+    d->Info.mem->max_memory_to_use = MaxDecoderMemory;
+    d->Progress.progress_monitor = OnJpegProgress;
+    d->Info.progress = &d->Progress;
     if (source->File)
-        jpeg_stdio_src(&cinfo, source->File);
+        jpeg_stdio_src(&d->Info, source->File);
     else
-        jpeg_mem_src(&cinfo, source->Data, source->Size);
-    jpeg_read_header(&cinfo, TRUE);
+        jpeg_mem_src(&d->Info, source->Data, source->Size);
+    jpeg_save_markers(&d->Info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&d->Info, TRUE);
+    // The first EXIF segment decides; other APP1 segments (XMP) say nothing about orientation.
+    for (jpeg_saved_marker_ptr m = d->Info.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        d->Turn = ExifOrientation(std::span<const std::uint8_t>(m->data, m->data_length));
+        break;
+    }
 
-    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_calc_output_dimensions(&cinfo);
-    if (cinfo.output_width > (unsigned)MaxPictureSide || cinfo.output_height > (unsigned)MaxPictureSide ||
-        (long long)cinfo.output_width * cinfo.output_height > result->MaxPixels || cinfo.output_width == 0 ||
-        cinfo.output_height == 0) {
-        std::snprintf(err.Message, sizeof err.Message, "picture size %ux%u out of range", cinfo.output_width,
-                      cinfo.output_height);
-        Fail((j_common_ptr)&cinfo);
+    d->Cmyk = d->Info.jpeg_color_space == JCS_CMYK || d->Info.jpeg_color_space == JCS_YCCK;
+    d->Info.out_color_space = d->Cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&d->Info);
+    const j_decompress_ptr info = &d->Info;
+    if (info->output_width > (unsigned)MaxPictureSide || info->output_height > (unsigned)MaxPictureSide ||
+        (long long)info->output_width * info->output_height > d->MaxPixels || info->output_width == 0 ||
+        info->output_height == 0) {
+        std::snprintf(d->Err.Message, sizeof d->Err.Message, "picture size %ux%u out of range",
+                      info->output_width, info->output_height);
+        Fail((j_common_ptr)info);
     }
-    std::size_t stride = std::size_t(cinfo.output_width) * 3;
-    unsigned char* pixels = AllocateTarget(result->Target, int(cinfo.output_width), int(cinfo.output_height));
-    if (cmyk) cmykRow = static_cast<unsigned char*>(std::malloc(std::size_t(cinfo.output_width) * 4));
-    if (!pixels || (cmyk && !cmykRow)) {
-        std::snprintf(err.Message, sizeof err.Message, "out of memory");
-        Fail((j_common_ptr)&cinfo);
-    }
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        unsigned char* target = pixels + stride * cinfo.output_scanline;
-        JSAMPROW row = cmyk ? cmykRow : target;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-            // Only a suspending data source returns no row, and ours never suspend; the rows left
-            // unwritten must not reach the game.
-            std::snprintf(err.Message, sizeof err.Message, "decoder stopped at row %u",
-                          cinfo.output_scanline);
-            Fail((j_common_ptr)&cinfo);
-        }
-        if (cmyk) {
-            CmykRowToBgr(cmykRow, int(cinfo.output_width), cinfo.saw_Adobe_marker);
-            std::memcpy(target, cmykRow, stride);
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::free(cmykRow);
     return true;
 }
 
-Picture Decode(const Source& source, long long maxPixels, const std::string& what) {
-    Picture picture;
-    DecodeResult result;
-    result.Target = &picture;
-    result.MaxPixels = maxPixels;
-    if (!DecodeJpeg(&source, &result)) throw RasterError("cannot decode " + what + ": " + result.Message);
-    return picture;
+// Decodes every row in C style, as ReadHeader. On success every stored row went to the sink.
+bool DecodeRows(Decoder* d, const RowSink* sink) {
+    if (setjmp(d->Err.Return)) return false;
+    jpeg_start_decompress(&d->Info);
+    while (d->Info.output_scanline < d->Info.output_height) {
+        const int row = int(d->Info.output_scanline);
+        JSAMPROW target = d->Row;
+        if (jpeg_read_scanlines(&d->Info, &target, 1) != 1) {
+            // Only a suspending data source returns no row, and ours never suspend; the rows left
+            // unwritten must not reach the game.
+            std::snprintf(d->Err.Message, sizeof d->Err.Message, "decoder stopped at row %u",
+                          d->Info.output_scanline);
+            Fail((j_common_ptr)&d->Info);
+        }
+        if (d->Cmyk) CmykRowToBgr(d->Row, int(d->Info.output_width), d->Info.saw_Adobe_marker);
+        sink->Take(sink->Context, row, d->Row);
+    }
+    jpeg_finish_decompress(&d->Info);
+    return true;
 }
+
+// Writes the picked pixels of each stored row into the target. Which stored rows and columns are
+// picked is worked out once: a stretch keeps whole rows and columns of the upright picture, and
+// an upright row or column is a whole stored row or column.
+class ZoomSink {
+  public:
+    ZoomSink(const OrientedAxes& axes, Picture& target) : Target(target), Swapped(SwapsSides(axes.Turn)) {
+        const int w = target.Width(), h = target.Height();
+        const int uw = axes.UprightWidth(), uh = axes.UprightHeight();
+        // Target lines (rows, or columns when the sides swap) by the stored row they come from.
+        const int lines = Swapped ? w : h;
+        std::vector<int> storedRowOf(std::size_t(lines), 0);
+        for (int i = 0; i < lines; ++i)
+            storedRowOf[std::size_t(i)] = Swapped ? axes.StoredRow(int((long long)i * uw / w))
+                                                  : axes.StoredRow(int((long long)i * uh / h));
+        LineStart.assign(std::size_t(axes.StoredHeight) + 1, 0);
+        for (int r : storedRowOf)
+            ++LineStart[std::size_t(r) + 1];
+        for (std::size_t i = 1; i < LineStart.size(); ++i)
+            LineStart[i] += LineStart[i - 1];
+        Lines.resize(std::size_t(lines));
+        std::vector<int> next(LineStart.begin(), LineStart.end() - 1);
+        for (int i = 0; i < lines; ++i)
+            Lines[std::size_t(next[std::size_t(storedRowOf[std::size_t(i)])]++)] = i;
+        // The stored column of each target column, or of each target row when the sides swap.
+        const int across = Swapped ? h : w;
+        StoredColumn.resize(std::size_t(across));
+        for (int i = 0; i < across; ++i)
+            StoredColumn[std::size_t(i)] = Swapped ? axes.StoredColumn(int((long long)i * uh / h))
+                                                   : axes.StoredColumn(int((long long)i * uw / w));
+        Identity = !Swapped && w == axes.StoredWidth;
+        for (int i = 0; Identity && i < w; ++i)
+            Identity = StoredColumn[std::size_t(i)] == i;
+    }
+
+    RowSink Sink() { return {&ZoomSink::Take, this}; }
+
+  private:
+    static void Take(void* context, int row, const unsigned char* bgr) noexcept {
+        static_cast<ZoomSink*>(context)->Put(row, bgr);
+    }
+
+    void Put(int row, const unsigned char* bgr) {
+        const int first = LineStart[std::size_t(row)], end = LineStart[std::size_t(row) + 1];
+        if (first == end) return;
+        if (Swapped) {
+            // This stored row is one upright column: it fills whole target columns.
+            for (int i = first; i < end; ++i) {
+                const int x = Lines[std::size_t(i)];
+                for (int y = 0; y < Target.Height(); ++y)
+                    std::memcpy(Target.Row(y) + 3 * x, bgr + 3 * StoredColumn[std::size_t(y)], 3);
+            }
+            return;
+        }
+        std::uint8_t* out = Target.Row(Lines[std::size_t(first)]);
+        if (Identity) {
+            std::memcpy(out, bgr, std::size_t(Target.Stride()));
+        } else {
+            const int w = Target.Width();
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = bgr + 3 * StoredColumn[std::size_t(x)];
+                out[3 * x] = p[0];
+                out[3 * x + 1] = p[1];
+                out[3 * x + 2] = p[2];
+            }
+        }
+        for (int i = first + 1; i < end; ++i)
+            std::memcpy(Target.Row(Lines[std::size_t(i)]), out, std::size_t(Target.Stride()));
+    }
+
+    Picture& Target;
+    bool Swapped;
+    bool Identity = false;
+    std::vector<int> LineStart;
+    std::vector<int> Lines;
+    std::vector<int> StoredColumn;
+};
 
 } // namespace
 
-Picture ReadJpegFile(const std::filesystem::path& path, long long maxPixels) {
-    RegularFile file = OpenRegularFile(path);
-    if (!file.Stream) throw RasterError("cannot open " + path.string());
+struct JpegReader::State {
+    RegularFile File;
+    Decoder Jpeg;
+    std::vector<unsigned char> Row;
+    bool Decoded = false;
+
+    ~State() {
+        if (Jpeg.Created) jpeg_destroy_decompress(&Jpeg.Info);
+    }
+};
+
+JpegReader::JpegReader(const std::filesystem::path& path, long long maxPixels) : What(path.string()) {
+    auto state = std::make_unique<State>();
+    state->File = OpenRegularFile(path);
+    if (!state->File.Stream) throw RasterError("cannot open " + path.string());
     Source source;
-    source.File = file.Stream.get();
-    return Decode(source, maxPixels, path.string());
+    source.File = state->File.Stream.get();
+    state->Jpeg.MaxPixels = maxPixels;
+    if (!ReadHeader(&state->Jpeg, &source))
+        throw RasterError("cannot decode " + What + ": " + state->Jpeg.Err.Message);
+    Open = std::move(state);
 }
 
-Picture ReadJpegData(std::span<const std::byte> data, long long maxPixels) {
+JpegReader::JpegReader(std::span<const std::byte> data, long long maxPixels) : What("JPEG data") {
     if (data.size() > std::numeric_limits<unsigned long>::max()) throw RasterError("JPEG data too large");
     Source source;
     source.Data = reinterpret_cast<const unsigned char*>(data.data());
     source.Size = (unsigned long)data.size();
-    return Decode(source, maxPixels, "JPEG data");
+    auto state = std::make_unique<State>();
+    state->Jpeg.MaxPixels = maxPixels;
+    if (!ReadHeader(&state->Jpeg, &source))
+        throw RasterError("cannot decode " + What + ": " + state->Jpeg.Err.Message);
+    Open = std::move(state);
+}
+
+JpegReader::~JpegReader() = default;
+
+int JpegReader::Width() const {
+    const auto& info = Open->Jpeg.Info;
+    return int(SwapsSides(Open->Jpeg.Turn) ? info.output_height : info.output_width);
+}
+
+int JpegReader::Height() const {
+    const auto& info = Open->Jpeg.Info;
+    return int(SwapsSides(Open->Jpeg.Turn) ? info.output_width : info.output_height);
+}
+
+Orientation JpegReader::Turn() const {
+    return Open->Jpeg.Turn;
+}
+
+Picture JpegReader::Decode(int width, int height) {
+    if (Open->Decoded) throw RasterError("cannot decode " + What + " twice");
+    Open->Decoded = true;
+    Decoder& d = Open->Jpeg;
+    const OrientedAxes axes{d.Turn, int(d.Info.output_width), int(d.Info.output_height)};
+    Picture target;
+    try {
+        target = Picture(std::max(width, 0), std::max(height, 0), Picture::Uninitialized{});
+        Open->Row.resize(std::size_t(axes.StoredWidth) * (d.Cmyk ? 4 : 3));
+    } catch (const std::exception&) {
+        throw RasterError("cannot decode " + What + ": out of memory");
+    }
+    d.Row = Open->Row.data();
+    ZoomSink zoom(axes, target);
+    const RowSink sink = zoom.Sink();
+    if (!DecodeRows(&d, &sink)) throw RasterError("cannot decode " + What + ": " + d.Err.Message);
+    return target;
+}
+
+Picture ReadJpegFile(const std::filesystem::path& path, long long maxPixels) {
+    JpegReader reader(path, maxPixels);
+    return reader.Decode(reader.Width(), reader.Height());
+}
+
+Picture ReadJpegData(std::span<const std::byte> data, long long maxPixels) {
+    JpegReader reader(data, maxPixels);
+    return reader.Decode(reader.Width(), reader.Height());
 }
 
 } // namespace mosvik
