@@ -18,3 +18,7 @@ add_test(NAME installed_program_finds_its_files
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/installed
     -DPROBE=$<TARGET_FILE:installed_probe> -P ${CMAKE_CURRENT_LIST_DIR}/scripts/run_installed.cmake)
 set_tests_properties(installed_program_finds_its_files PROPERTIES TIMEOUT 120)
+
+mosvik_test(program_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_files_test.cpp
+  LIBS mosvik_ui mosvik_test_support)
