@@ -91,6 +91,10 @@ ReplaceResult ReplaceWithShortTemporary(const fs::path& target, std::string_view
     }
     if (!file.isOpen()) return ReplaceResult::CannotCreate;
     bool written = WriteAll(file, bytes);
+#ifndef _WIN32
+    // As QSaveFile does: the bytes reach the disk before the name points at them.
+    written = written && ::fsync(file.handle()) == 0;
+#endif
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     std::error_code error;
