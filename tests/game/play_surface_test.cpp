@@ -563,58 +563,70 @@ struct DragScene : Board {
 // Each frame of a drag is checked against the frame composed the slow way: the repaint rectangle
 // copied from PlayBuffer into BackgroundBuffer, every held piece's shadow, then every held piece,
 // and the rectangle copied to the window.
+// A joined group lies at its home offsets; the second pass moves one piece 3 pixels off them, as no
+// join would leave it, so the group's pixels no longer all come from one place in the picture.
 TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
-    DragScene s;
-    Game& g = s.Game;
-    Image32 background = *g.BackgroundBuffer;
-    Image32 window(g.PlayBuffer->Width(), g.PlayBuffer->Height());
-    s.Host.Screen = Image32();
+    for (bool offHome : {false, true}) {
+        SCOPED_TRACE(offHome ? "one piece off its home offset" : "at home offsets");
+        DragScene s;
+        if (offHome) {
+            s.Put({1, 1}, s.At(1, 1).Bounds.Left + 3, s.At(1, 1).Bounds.Top - 2);
+            s.Settle();
+        }
+        Game& g = s.Game;
+        Image32 background = *g.BackgroundBuffer;
+        Image32 window(g.PlayBuffer->Width(), g.PlayBuffer->Height());
+        s.Host.Screen = Image32();
 
-    TPuzzle& grabbed = s.At(0, 0);
-    std::vector<std::pair<TPuzzle*, Rect>> start;
-    for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)})
-        start.push_back({&s.At(c), s.At(c).Bounds});
-    const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
-    ASSERT_TRUE(grabbed.HitTest(px, py));
-    g.MouseDown(MouseButton::Left, px, py);
-    ASSERT_EQ(g.GrabbedPiece, &grabbed);
-    ASSERT_EQ(g.HeldGroup.size(), 4u);
-    // PlayBuffer now shows everything but the held group.
-    EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group)));
+        TPuzzle& grabbed = s.At(0, 0);
+        std::vector<std::pair<TPuzzle*, Rect>> start;
+        for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)})
+            start.push_back({&s.At(c), s.At(c).Bounds});
+        const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
+        ASSERT_TRUE(grabbed.HitTest(px, py));
+        g.MouseDown(MouseButton::Left, px, py);
+        ASSERT_EQ(g.GrabbedPiece, &grabbed);
+        ASSERT_EQ(g.HeldGroup.size(), 4u);
+        // PlayBuffer now shows everything but the held group.
+        EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group)));
 
-    const Rect extent{100, 100, 100 + 80 + 96, 100 + 80 + 96}; // contains the press point
-    const int dw = extent.Width(), dh = extent.Height();
-    auto frame = [&](const Rect& area) {
-        CopyRect(background, *g.PlayBuffer, area);
-        for (TPuzzle* h : g.HeldGroup)
-            h->DrawShadow(background);
-        for (TPuzzle* h : g.HeldGroup)
-            h->Draw(background, *g.Picture);
-        CopyRect(window, background, area);
-    };
-    frame(Rect::FromSize(extent.Left, extent.Top, dw + 2, dh + 2));
-    EXPECT_TRUE(SameImage(*g.BackgroundBuffer, background));
-    EXPECT_TRUE(SameImage(s.Host.Screen, window));
-
-    // Small and large steps, the group partly past the left and top edges, then past the right
-    // and bottom edges, then back inside.
-    const std::pair<int, int> path[] = {{123, 172}, {120, 172}, {300, 140}, {12, 25},  {3, 2},
-                                        {990, 690}, {996, 697}, {700, 400}, {701, 399}};
-    int lastX = px, lastY = py;
-    for (auto [x, y] : path) {
-        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-        g.MouseMove(x, y);
+        Rect extent = start.front().second; // contains the press point
         for (auto [piece, box] : start)
-            ASSERT_EQ(piece->Bounds, box.Translated(x - px, y - py));
-        frame(Rect::FromSize(std::min(x, lastX) - dw - 2, std::min(y, lastY) - dh - 2,
-                             std::abs(x - lastX) + 2 * dw + 4, std::abs(y - lastY) + 2 * dh + 4));
-        ASSERT_TRUE(SameImage(*g.BackgroundBuffer, background));
-        ASSERT_TRUE(SameImage(s.Host.Screen, window));
-        lastX = x;
-        lastY = y;
+            extent = {std::min(extent.Left, box.Left), std::min(extent.Top, box.Top),
+                      std::max(extent.Right, box.Right), std::max(extent.Bottom, box.Bottom)};
+        const int dw = extent.Width(), dh = extent.Height();
+        auto frame = [&](const Rect& area) {
+            CopyRect(background, *g.PlayBuffer, area);
+            for (TPuzzle* h : g.HeldGroup)
+                h->DrawShadow(background);
+            for (TPuzzle* h : g.HeldGroup)
+                h->Draw(background, *g.Picture);
+            CopyRect(window, background, area);
+        };
+        frame(Rect::FromSize(extent.Left, extent.Top, dw + 2, dh + 2));
+        EXPECT_TRUE(SameImage(*g.BackgroundBuffer, background));
+        EXPECT_TRUE(SameImage(s.Host.Screen, window));
+
+        // Small and large steps, the group partly past the left and top edges, then past the right
+        // and bottom edges, then back inside.
+        const std::pair<int, int> path[] = {{123, 172}, {120, 172}, {300, 140}, {12, 25},  {3, 2},
+                                            {990, 690}, {996, 697}, {700, 400}, {701, 399}};
+        int lastX = px, lastY = py;
+        for (auto [x, y] : path) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            g.MouseMove(x, y);
+            for (auto [piece, box] : start)
+                ASSERT_EQ(piece->Bounds, box.Translated(x - px, y - py));
+            frame(Rect::FromSize(std::min(x, lastX) - dw - 2, std::min(y, lastY) - dh - 2,
+                                 std::abs(x - lastX) + 2 * dw + 4, std::abs(y - lastY) + 2 * dh + 4));
+            ASSERT_TRUE(SameImage(*g.BackgroundBuffer, background));
+            ASSERT_TRUE(SameImage(s.Host.Screen, window));
+            lastX = x;
+            lastY = y;
+        }
+        EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group))); // untouched while dragging
+        g.MouseUp(lastX, lastY);
     }
-    EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group))); // untouched while dragging
-    g.MouseUp(lastX, lastY);
 }
 
 // A drop without a join leaves PlayBuffer as a full render would draw it, and the window, wherever
