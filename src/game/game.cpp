@@ -287,43 +287,72 @@ bool Game::StartGame(const std::optional<std::string>& path) {
     return ok;
 }
 
+// A JPEG file is zoomed while it is decoded: its header gives the size the zoom is chosen from, and
+// the full-size picture is never held. The zoom-out is told once the picture is read, so a file
+// that cannot be read leaves the zoom as it was, as a bitmap does.
 bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
     ClearPieces();
     if (path) {
         if (Kind.HasScreens) ShowScreen(0);
         DropPicture();
-        mosvik::Picture full;
-        try {
-            std::size_t dot = path->rfind('.');
-            if (dot == std::string::npos) throw RasterError("no extension");
-            full = IsBitmapExtension(*path, dot) ? ReadBitmapFile(*path) : ReadJpegFile(*path);
-            if (full.IsEmpty()) throw RasterError("empty picture");
-        } catch (const std::exception&) {
+        const auto readFailed = [&] {
             Window.Ask(FormatMessage("Unable to open %s.", *path), Icon::Error, Buttons::Ok);
             ResetToNoGame();
             ForgetImageFileName();
             return false;
+        };
+        mosvik::Picture full;
+        std::unique_ptr<JpegReader> jpeg;
+        try {
+            std::size_t dot = path->rfind('.');
+            if (dot == std::string::npos) throw RasterError("no extension");
+            if (IsBitmapExtension(*path, dot)) {
+                full = ReadBitmapFile(*path);
+                if (full.IsEmpty()) throw RasterError("empty picture");
+            } else {
+                jpeg = std::make_unique<JpegReader>(*path);
+            }
+        } catch (const std::exception&) {
+            return readFailed();
         }
-        const long long w = full.Width(), h = full.Height();
-        PictureWidth = int(w * ZoomPercent / 100);
-        PictureHeight = int(h * ZoomPercent / 100);
-        if (PlayBuffer && (PictureWidth >= PlayBuffer->Width() || PictureHeight >= PlayBuffer->Height())) {
-            Window.Ask("The image will be zoomed out because it is too large.", Icon::Information,
-                       Buttons::Ok);
+        const long long w = jpeg ? jpeg->Width() : full.Width(), h = jpeg ? jpeg->Height() : full.Height();
+        int zoom = ZoomPercent;
+        const auto fits = [&](int z) {
+            return !PlayBuffer ||
+                   (int(w * z / 100) < PlayBuffer->Width() && int(h * z / 100) < PlayBuffer->Height());
+        };
+        const bool zoomOut = !fits(zoom);
+        if (zoomOut) {
             for (int z : ZoomOutSteps) {
-                ZoomPercent = z;
-                Window.GameChanged(Change::Options);
-                PictureWidth = int(w * z / 100);
-                PictureHeight = int(h * z / 100);
-                if (PictureWidth < PlayBuffer->Width() && PictureHeight < PlayBuffer->Height()) break;
+                zoom = z;
+                if (fits(z)) break;
             }
         }
-        if (PictureWidth == int(w) && PictureHeight == int(h)) {
+        PictureWidth = int(w * zoom / 100);
+        PictureHeight = int(h * zoom / 100);
+        if (jpeg) {
+            try {
+                Picture = std::make_unique<mosvik::Picture>(jpeg->Decode(PictureWidth, PictureHeight));
+            } catch (const std::exception&) {
+                return readFailed();
+            }
+            jpeg.reset();
+        } else if (PictureWidth == int(w) && PictureHeight == int(h)) {
             Picture = std::make_unique<mosvik::Picture>(std::move(full));
         } else {
             Picture = std::make_unique<mosvik::Picture>(PictureWidth, PictureHeight,
                                                         mosvik::Picture::Uninitialized{});
             StretchColorOnColor(full, *Picture);
+            full = mosvik::Picture();
+        }
+        if (zoomOut) {
+            Window.Ask("The image will be zoomed out because it is too large.", Icon::Information,
+                       Buttons::Ok);
+            for (int z : ZoomOutSteps) {
+                ZoomPercent = z;
+                Window.GameChanged(Change::Options);
+                if (z == zoom) break;
+            }
         }
         ThumbnailPicture = std::make_unique<mosvik::Picture>(*Picture);
         ImageFileName = *path;

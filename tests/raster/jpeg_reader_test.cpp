@@ -9,6 +9,8 @@
 
 #include "raster/jpeg_file.h"
 #include "raster/orientation.h"
+#include "raster/raster_error.h"
+#include "raster/raster_ops.h"
 #include "support/test_files.h"
 
 namespace mosvik {
@@ -213,6 +215,51 @@ TEST(JpegOrientationTest, DamagedExifMeansUpright) {
         JpegReader reader(dir / "p.jpg");
         EXPECT_EQ(int(reader.Turn()), c.Expected);
         EXPECT_EQ(reader.Width(), c.Expected == 6 ? 7 : 12);
+    }
+}
+
+// Decoding straight to a smaller or larger size gives exactly the pixels of decoding at full size
+// and then stretching, for sizes down to one pixel and zooms from 20 % up, in every orientation
+// that changes how stored rows become upright rows or columns.
+TEST(JpegZoomTest, DecodingAtASizeEqualsStretchingTheFullPicture) {
+    struct Case {
+        int Width, Height; // stored
+        int Orientation;
+        int ToWidth, ToHeight; // of the upright picture
+    };
+    const Case cases[] = {
+        {97, 61, 1, 19, 12},  // 20 %
+        {97, 61, 1, 97, 61},  // full size
+        {97, 61, 1, 1, 61},   // one pixel wide
+        {97, 61, 1, 97, 1},   // one pixel high
+        {97, 61, 1, 1, 1},    // a single pixel
+        {97, 61, 1, 145, 91}, // 150 %: rows and columns repeated
+        {97, 61, 1, 0, 12},   // nothing wide: an empty picture
+        {97, 61, 2, 48, 30},  // mirrored
+        {97, 61, 3, 19, 12},  // half turn
+        {97, 61, 4, 67, 42},  // mirrored top to bottom
+        {97, 61, 5, 12, 19},  // sides swapped from here on
+        {97, 61, 6, 12, 19},  {97, 61, 6, 1, 97},  {97, 61, 6, 61, 1},
+        {97, 61, 7, 91, 145}, {97, 61, 8, 42, 67}, {8, 300, 6, 60, 1},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " orientation " +
+                     std::to_string(c.Orientation) + " to " + std::to_string(c.ToWidth) + "x" +
+                     std::to_string(c.ToHeight));
+        const auto path = dir / "p.jpg";
+        WriteJpegWithApp1(path, test::PatternPicture(c.Width, c.Height),
+                          {ExifWithOrientation(unsigned(c.Orientation))});
+        const Picture full = ReadJpegFile(path);
+        Picture expected(c.ToWidth, c.ToHeight);
+        StretchColorOnColor(full, expected);
+        JpegReader reader(path);
+        const Picture zoomed = reader.Decode(c.ToWidth, c.ToHeight);
+        ASSERT_EQ(zoomed.Width(), c.ToWidth);
+        ASSERT_EQ(zoomed.Height(), c.ToHeight);
+        EXPECT_TRUE(zoomed == expected);
+        // One decode a reader: a second would find the data used up.
+        EXPECT_THROW(reader.Decode(c.ToWidth, c.ToHeight), RasterError);
     }
 }
 

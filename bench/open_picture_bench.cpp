@@ -1,0 +1,221 @@
+// Memory and time of opening a large JPEG photo in the game (loaded and zoomed to fit a 1920 x 1080
+// play area, not cut) against decoding the same file with libjpeg alone into one full-size buffer.
+// Each run happens in a child process whose peak resident memory is reset once the game stands
+// ready with its empty play area, so "extra_MB" is what opening adds at its peak; "kept_MB" is what
+// the game holds afterwards (the zoomed picture and its thumbnail). For libjpeg alone, "kept_MB" is
+// its full-size output, so its extra minus kept is libjpeg's own working memory.
+//
+// Files: the 5640 x 3172 photo of the installed backgrounds when present, a 4000 x 3000 photo-like
+// picture stored sideways (EXIF orientation 6, as phones store portrait photos), and the same
+// picture progressive.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "game/game.h"
+#include "support/test_files.h"
+#include "tests/game/fake_host.h"
+
+namespace mosvik {
+namespace {
+
+Picture PhotoLike(int w, int h) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double fx = x / double(w), fy = y / double(h);
+            int r = int(128 + 100 * std::sin(6 * fx + 2 * fy)) + ((x * 13 + y * 7) % 17);
+            int g = int(128 + 90 * std::cos(4 * fy - 3 * fx)) + ((x * 5 + y * 11) % 13);
+            int b = int(100 + 80 * std::sin(9 * fx * fy)) + ((x + y) % 9);
+            p.SetPixel(x, y, std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
+                       std::uint8_t(std::clamp(b, 0, 255)));
+        }
+    return p;
+}
+
+// Writes a JPEG with an EXIF segment that says "turn a quarter clockwise".
+void WriteSidewaysJpeg(const std::filesystem::path& path, const Picture& picture, bool progressive) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(picture.Width());
+    cinfo.image_height = JDIMENSION(picture.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    const unsigned char exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                  0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.Row(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+struct Files {
+    Files() {
+        const std::filesystem::path elephants =
+            "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
+        if (std::filesystem::exists(elephants)) Paths.push_back(elephants);
+        const Picture photo = PhotoLike(4000, 3000);
+        Paths.push_back(Dir / "sideways.jpg");
+        WriteSidewaysJpeg(Paths.back(), photo, false);
+        Paths.push_back(Dir / "sideways-progressive.jpg");
+        WriteSidewaysJpeg(Paths.back(), photo, true);
+    }
+    test::TempDir Dir;
+    std::vector<std::filesystem::path> Paths;
+};
+
+const Files& TheFiles() {
+    static Files files;
+    return files;
+}
+
+// What a child reports: seconds of the measured work, extra peak and kept bytes.
+struct Report {
+    double Seconds = 0;
+    double ExtraBytes = 0;
+    double KeptBytes = 0;
+    bool Ok = false;
+};
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Runs work in a child process: set-up first, then the peak is reset and work timed and measured.
+template <typename SetUp, typename Work> Report InChild(SetUp setUp, Work work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Report r;
+        auto state = setUp();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long startKb = ResidentKb();
+        const auto start = std::chrono::steady_clock::now();
+        r.KeptBytes = work(state);
+        r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        r.ExtraBytes = double(usage.ru_maxrss - startKb) * 1024;
+        r.Ok = r.KeptBytes > 0;
+        if (write(pipeEnds[1], &r, sizeof r) != sizeof r) _exit(1);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    Report r;
+    if (read(pipeEnds[0], &r, sizeof r) != sizeof r) r = {};
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return r;
+}
+
+void Record(benchmark::State& state, const std::vector<Report>& reports) {
+    Report worst;
+    for (const Report& r : reports) {
+        worst.ExtraBytes = std::max(worst.ExtraBytes, r.ExtraBytes);
+        worst.KeptBytes = r.KeptBytes;
+    }
+    state.counters["extra_MB"] = worst.ExtraBytes / 1e6;
+    state.counters["kept_MB"] = worst.KeptBytes / 1e6;
+    state.SetLabel(TheFiles().Paths[std::size_t(state.range(0))].filename().string());
+}
+
+struct QuietGame {
+    QuietGame() : TheGame(Host, GameVariant::Main(), 1) {
+        TheGame.RecreateBuffers(1920, 1080);
+        TheGame.SetZoom(100);
+    }
+    test::FakeHost Host;
+    Game TheGame;
+};
+
+void BM_OpenInGame(benchmark::State& state) {
+    const auto path = TheFiles().Paths[std::size_t(state.range(0))];
+    std::vector<Report> reports;
+    for (auto _ : state) {
+        Report r = InChild([] { return std::make_unique<QuietGame>(); },
+                           [&](std::unique_ptr<QuietGame>& g) {
+                               if (!g->TheGame.LoadPicture(path.string(), false)) return 0.0;
+                               return 3.0 * g->TheGame.PictureWidth * g->TheGame.PictureHeight * 2;
+                           });
+        if (!r.Ok) state.SkipWithError("open failed");
+        state.SetIterationTime(r.Seconds);
+        reports.push_back(r);
+    }
+    Record(state, reports);
+}
+
+// Decoding with the library alone into one full-size buffer, as djpeg does.
+void BM_DecodeWithLibjpegAlone(benchmark::State& state) {
+    const auto path = TheFiles().Paths[std::size_t(state.range(0))];
+    std::vector<Report> reports;
+    for (auto _ : state) {
+        Report r = InChild([] { return 0; },
+                           [&](int&) {
+                               std::FILE* file = std::fopen(path.c_str(), "rb");
+                               jpeg_decompress_struct cinfo;
+                               jpeg_error_mgr err;
+                               cinfo.err = jpeg_std_error(&err);
+                               jpeg_create_decompress(&cinfo);
+                               jpeg_stdio_src(&cinfo, file);
+                               jpeg_read_header(&cinfo, TRUE);
+                               cinfo.out_color_space = JCS_EXT_BGR;
+                               jpeg_start_decompress(&cinfo);
+                               const std::size_t stride = std::size_t(cinfo.output_width) * 3;
+                               std::vector<unsigned char> pixels(stride * cinfo.output_height);
+                               while (cinfo.output_scanline < cinfo.output_height) {
+                                   JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
+                                   jpeg_read_scanlines(&cinfo, &row, 1);
+                               }
+                               jpeg_finish_decompress(&cinfo);
+                               jpeg_destroy_decompress(&cinfo);
+                               std::fclose(file);
+                               benchmark::DoNotOptimize(pixels.data());
+                               return double(pixels.size());
+                           });
+        state.SetIterationTime(r.Seconds);
+        reports.push_back(r);
+    }
+    Record(state, reports);
+}
+
+void EachFile(benchmark::internal::Benchmark* b) {
+    for (std::size_t i = 0; i < TheFiles().Paths.size(); ++i)
+        b->Arg(int(i));
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+BENCHMARK(BM_OpenInGame)->Apply(EachFile);
+BENCHMARK(BM_DecodeWithLibjpegAlone)->Apply(EachFile);
+
+} // namespace
+} // namespace mosvik
