@@ -320,9 +320,9 @@ QMenu* TFormMain::createPopupMenu() {
 // Window events
 
 void TFormMain::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    ProgramFolder = ToPath(programFolder);
-    QDir::setCurrent(programFolder);
+    // The program's own files: beside the executable in the build tree, share/mosvik once installed.
+    ProgramFolder = ProgramDataFolder();
+    QDir::setCurrent(QString::fromStdU16String(ProgramFolder.u16string()));
     // A program folder without write access keeps working: the tables then go to the user's data folder.
     ScoresFolder = ChooseScoresFolder(
         ProgramFolder, ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));

@@ -62,7 +62,9 @@ set(expected
   "desktop found\n"
   "mime-by-name application/x-mosvik-game\n"
   "mime-by-content application/x-mosvik-game\n"
-  "opened ${WORK}/scratch/picture.bmp\n")
+  "opened ${WORK}/scratch/picture.bmp\n"
+  "window-folder ${data}\n"
+  "window-music ${data}/mosvik1.mid\n")
 foreach(line IN LISTS expected)
   string(FIND "${report}" "${line}" at)
   if(at EQUAL -1)
