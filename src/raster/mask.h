@@ -10,7 +10,7 @@ namespace mosvik {
 // A 1-bit image, 8 pixels a byte with the leftmost pixel in bit 7, rows padded to whole bytes.
 // Bit 0 is black (palette index 0), bit 1 white.
 class Mask {
-public:
+  public:
     Mask() = default;
     // Creates a mask filled black (all bits 0).
     Mask(int width, int height);
@@ -29,7 +29,7 @@ public:
 
     bool operator==(const Mask&) const = default;
 
-private:
+  private:
     int W = 0;
     int H = 0;
     int StrideBytes = 0;

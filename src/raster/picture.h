@@ -10,7 +10,7 @@ namespace mosvik {
 // A picture with three 8-bit channels per pixel, stored blue, green, red (the byte order of the
 // play-area pixels), rows top to bottom without padding.
 class Picture {
-public:
+  public:
     // Marks a constructor that leaves the pixels unset, for pictures about to be overwritten whole.
     struct Uninitialized {};
 
@@ -38,7 +38,7 @@ public:
 
     bool operator==(const Picture& other) const;
 
-private:
+  private:
     std::size_t ByteCount() const { return std::size_t(W) * H * 3; }
 
     int W = 0;

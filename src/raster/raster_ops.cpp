@@ -11,10 +11,26 @@ namespace {
 
 // Clips a block transfer to both images; returns false when nothing is left.
 bool ClipBlock(int dstW, int dstH, int& dx, int& dy, int& w, int& h, int srcW, int srcH, int& sx, int& sy) {
-    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    if (sx < 0) {
+        dx -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        h += sy;
+        sy = 0;
+    }
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
     w = std::min({w, dstW - dx, srcW - sx});
     h = std::min({h, dstH - dy, srcH - sy});
     return w > 0 && h > 0;
@@ -22,10 +38,14 @@ bool ClipBlock(int dstW, int dstH, int& dx, int& dy, int& w, int& h, int srcW, i
 
 template <typename T> inline T Apply(T d, T s, Rop rop) {
     switch (rop) {
-    case Rop::Copy: return s;
-    case Rop::And: return d & s;
-    case Rop::Or: return d | s;
-    case Rop::DstInvert: return T(~d);
+    case Rop::Copy:
+        return s;
+    case Rop::And:
+        return d & s;
+    case Rop::Or:
+        return d | s;
+    case Rop::DstInvert:
+        return T(~d);
     }
     return d;
 }
@@ -36,11 +56,14 @@ void Fill(Image32& dst, const Rect& area, Color color) {
     Rect r = Intersect(area, dst.Bounds());
     if (r.IsEmpty()) return;
     std::uint32_t p = ToPixel(color);
-    for (int y = r.Top; y < r.Bottom; ++y) std::fill(dst.Row(y) + r.Left, dst.Row(y) + r.Right, p);
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::fill(dst.Row(y) + r.Left, dst.Row(y) + r.Right, p);
 }
 
 // Bits [from, to) of one byte, counted from the left (bit 7 = pixel 0).
-static inline std::uint8_t BitRange(int from, int to) { return std::uint8_t((0xFF >> from) & (0xFF << (8 - to))); }
+static inline std::uint8_t BitRange(int from, int to) {
+    return std::uint8_t((0xFF >> from) & (0xFF << (8 - to)));
+}
 
 void Fill(Mask& dst, const Rect& area, bool black) {
     Rect r = Intersect(area, dst.Bounds());
@@ -69,13 +92,22 @@ void DrawLine(ShadeMap& dst, int x0, int y0, int x1, int y1, std::uint8_t index)
     while (x != x1 || y != y1) {
         if (x >= 0 && y >= 0 && x < dst.Width() && y < dst.Height()) dst.Set(x, y, index);
         int e2 = 2 * err;
-        if (e2 > -ady) { err -= ady; x += stepX; }
-        if (e2 < adx) { err += adx; y += stepY; }
+        if (e2 > -ady) {
+            err -= ady;
+            x += stepX;
+        }
+        if (e2 < adx) {
+            err += adx;
+            y += stepY;
+        }
     }
 }
 
 void Blt(Image32& dst, int dx, int dy, int w, int h, const Image32& src, int sx, int sy, Rop rop) {
-    if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
+    if (rop == Rop::DstInvert) {
+        Invert(dst, Rect::FromSize(dx, dy, w, h));
+        return;
+    }
     if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
     for (int y = 0; y < h; ++y) {
         std::uint32_t* d = dst.Row(dy + y) + dx;
@@ -83,13 +115,17 @@ void Blt(Image32& dst, int dx, int dy, int w, int h, const Image32& src, int sx,
         if (rop == Rop::Copy) {
             std::memmove(d, s, std::size_t(w) * 4);
         } else {
-            for (int x = 0; x < w; ++x) d[x] = Apply(d[x], s[x], rop) | 0xFF000000u;
+            for (int x = 0; x < w; ++x)
+                d[x] = Apply(d[x], s[x], rop) | 0xFF000000u;
         }
     }
 }
 
 void Blt(Image32& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop) {
-    if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
+    if (rop == Rop::DstInvert) {
+        Invert(dst, Rect::FromSize(dx, dy, w, h));
+        return;
+    }
     if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
     for (int y = 0; y < h; ++y) {
         std::uint32_t* d = dst.Row(dy + y) + dx;
@@ -101,7 +137,10 @@ void Blt(Image32& dst, int dx, int dy, int w, int h, const Mask& src, int sx, in
 }
 
 void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop) {
-    if (rop == Rop::DstInvert) { Invert(dst, Rect::FromSize(dx, dy, w, h)); return; }
+    if (rop == Rop::DstInvert) {
+        Invert(dst, Rect::FromSize(dx, dy, w, h));
+        return;
+    }
     if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
     // The source row is copied behind two bytes of padding so that any bit offset reads whole bytes.
     std::vector<std::uint8_t> padded(std::size_t(src.Stride()) + 4, 0xFF);
@@ -117,7 +156,9 @@ void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int s
             const std::uint8_t sbits = std::uint8_t(pair >> (8 - off));
             const std::uint8_t m = BitRange(std::max(dx - bi * 8, 0), std::min(dx + w - bi * 8, 8));
             const std::uint8_t d = row[bi];
-            std::uint8_t r = rop == Rop::Copy ? sbits : rop == Rop::And ? std::uint8_t(d & sbits) : std::uint8_t(d | sbits);
+            std::uint8_t r = rop == Rop::Copy  ? sbits
+                             : rop == Rop::And ? std::uint8_t(d & sbits)
+                                               : std::uint8_t(d | sbits);
             row[bi] = std::uint8_t((d & ~m) | (r & m));
         }
     }
@@ -127,14 +168,16 @@ void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int s
     if (rop == Rop::DstInvert) {
         Rect r = Intersect(Rect::FromSize(dx, dy, w, h), dst.Bounds());
         for (int y = r.Top; y < r.Bottom; ++y)
-            for (int x = r.Left; x < r.Right; ++x) dst.Set(x, y, std::uint8_t(~dst.At(x, y) & 15));
+            for (int x = r.Left; x < r.Right; ++x)
+                dst.Set(x, y, std::uint8_t(~dst.At(x, y) & 15));
         return;
     }
     if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
     for (int y = 0; y < h; ++y) {
         std::uint8_t* d = dst.Row(dy + y) + dx;
         const std::uint8_t* s = src.Row(sy + y) + sx;
-        for (int x = 0; x < w; ++x) d[x] = Apply(d[x], s[x], rop) & 15;
+        for (int x = 0; x < w; ++x)
+            d[x] = Apply(d[x], s[x], rop) & 15;
     }
 }
 
@@ -160,7 +203,8 @@ void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src,
 void Invert(Image32& dst, const Rect& area) {
     Rect r = Intersect(area, dst.Bounds());
     for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x) dst.Row(y)[x] ^= 0x00FFFFFFu;
+        for (int x = r.Left; x < r.Right; ++x)
+            dst.Row(y)[x] ^= 0x00FFFFFFu;
 }
 
 void Invert(Mask& dst, const Rect& area) {
@@ -174,7 +218,8 @@ void Invert(Mask& dst, const Rect& area) {
 void StretchColorOnColor(const Picture& src, Picture& dst) {
     if (dst.IsEmpty() || src.IsEmpty()) return;
     std::vector<int> columns(dst.Width());
-    for (int x = 0; x < dst.Width(); ++x) columns[x] = int((long long)x * src.Width() / dst.Width());
+    for (int x = 0; x < dst.Width(); ++x)
+        columns[x] = int((long long)x * src.Width() / dst.Width());
     for (int y = 0; y < dst.Height(); ++y) {
         const std::uint8_t* s = src.Row(int((long long)y * src.Height() / dst.Height()));
         std::uint8_t* d = dst.Row(y);

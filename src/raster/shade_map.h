@@ -29,7 +29,7 @@ enum Palette16 : std::uint8_t {
 
 // A 4-bit image over the standard 16-colour palette, one palette index (0 to 15) per byte.
 class ShadeMap {
-public:
+  public:
     ShadeMap() = default;
     // Creates a map filled with index 0 (black).
     ShadeMap(int width, int height);
@@ -45,7 +45,7 @@ public:
 
     bool operator==(const ShadeMap&) const = default;
 
-private:
+  private:
     int W = 0;
     int H = 0;
     std::vector<std::uint8_t> Values;

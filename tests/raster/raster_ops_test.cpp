@@ -11,11 +11,11 @@ TEST(RectTest, IntersectionTreatsRightAndBottomAsExclusive) {
     };
     const Case cases[] = {
         {{0, 0, 10, 10}, {5, 5, 15, 15}, {5, 5, 10, 10}},
-        {{0, 0, 10, 10}, {10, 0, 20, 10}, {}},  // touching edges share no pixel
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, {}}, // touching edges share no pixel
         {{0, 0, 10, 10}, {0, 10, 10, 20}, {}},
         {{0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}},
         {{-5, -5, 3, 3}, {0, 0, 10, 10}, {0, 0, 3, 3}},
-        {{0, 0, 0, 10}, {0, 0, 10, 10}, {}},    // an empty rectangle meets nothing
+        {{0, 0, 0, 10}, {0, 0, 10, 10}, {}}, // an empty rectangle meets nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Intersect(c.A, c.B), c.Expected);
@@ -36,7 +36,7 @@ TEST(FillTest, ClipsToTheImageAndUsesTheColourValueLayout) {
     Mask mask(10, 2);
     Fill(mask, mask.Bounds(), false);
     Fill(mask, {3, 0, 9, 1}, true);
-    EXPECT_EQ(mask.Row(0)[0], 0xE0); // pixels 3..7 black: bits 4..0 cleared
+    EXPECT_EQ(mask.Row(0)[0], 0xE0);        // pixels 3..7 black: bits 4..0 cleared
     EXPECT_EQ(mask.Row(0)[1] & 0xC0, 0x40); // pixel 8 black, pixel 9 white
     EXPECT_EQ(mask.Row(1)[0], 0xFF);
 }
@@ -59,9 +59,11 @@ TEST(DrawLineTest, IncludesTheStartAndExcludesTheEnd) {
         DrawLine(map, c.X0, c.Y0, c.X1, c.Y1, Maroon16);
         int marked = 0;
         for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 6; ++x) marked += map.At(x, y) == Maroon16;
+            for (int x = 0; x < 6; ++x)
+                marked += map.At(x, y) == Maroon16;
         EXPECT_EQ(marked, int(c.Pixels.size())) << c.X0 << "," << c.Y0 << " -> " << c.X1 << "," << c.Y1;
-        for (auto [x, y] : c.Pixels) EXPECT_EQ(map.At(x, y), Maroon16) << x << "," << y;
+        for (auto [x, y] : c.Pixels)
+            EXPECT_EQ(map.At(x, y), Maroon16) << x << "," << y;
     }
 }
 
@@ -114,7 +116,8 @@ TEST(BltTest, MaskOntoColourCountsBlackAsZeroAndWhiteAsAllOnes) {
 TEST(BltTest, ClipsToBothImagesAndOffsetsTheSource) {
     Image32 src(3, 3), dst(4, 4);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) src.SetPixel(x, y, std::uint32_t(10 * y + x + 1));
+        for (int x = 0; x < 3; ++x)
+            src.SetPixel(x, y, std::uint32_t(10 * y + x + 1));
     Blt(dst, -1, 2, 5, 5, src, 0, 0, Rop::Copy);
     // Source (1, 0) lands at (0, 2); rows past the destination's bottom are dropped.
     EXPECT_EQ(dst.Pixel(0, 2), 0xFF000002u);
@@ -131,9 +134,11 @@ TEST(BltTest, MaskAndMaskKeepsBlackFromEitherAndHandlesUnalignedBits) {
     b.SetBlack(0, 0, true); // lands at x = 7 after the offset below
     b.SetBlack(4, 0, true); // lands at x = 11
     Blt(a, 7, 0, 5, 1, b, 0, 0, Rop::And);
-    for (int x = 0; x < 12; ++x) EXPECT_EQ(a.IsBlack(x, 0), x == 2 || x == 7 || x == 11) << x;
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(a.IsBlack(x, 0), x == 2 || x == 7 || x == 11) << x;
     Invert(a, {0, 0, 4, 1});
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(a.IsBlack(x, 0), x != 2) << x;
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(a.IsBlack(x, 0), x != 2) << x;
 }
 
 TEST(BltTest, ShadeMapsAndNibbles) {
