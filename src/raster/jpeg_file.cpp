@@ -92,8 +92,11 @@ void CmykRowToBgr(unsigned char* row, int width, bool inverted) {
 }
 
 // Receives each decoded row (blue, green, red) with its stored row number, in order.
+// Where may name the place to decode a row into (its final place, so Take has nothing to move),
+// or give null for the decoder's own row buffer.
 struct RowSink {
     void (*Take)(void* context, int row, const unsigned char* bgr) noexcept;
+    unsigned char* (*Where)(void* context, int row) noexcept;
     void* Context;
 };
 
@@ -158,7 +161,8 @@ bool DecodeRows(Decoder* d, const RowSink* sink) {
     jpeg_start_decompress(&d->Info);
     while (d->Info.output_scanline < d->Info.output_height) {
         const int row = int(d->Info.output_scanline);
-        JSAMPROW target = d->Row;
+        unsigned char* place = d->Cmyk ? nullptr : sink->Where(sink->Context, row);
+        JSAMPROW target = place ? place : d->Row;
         if (jpeg_read_scanlines(&d->Info, &target, 1) != 1) {
             // Only a suspending data source returns no row, and ours never suspend; the rows left
             // unwritten must not reach the game.
@@ -167,7 +171,7 @@ bool DecodeRows(Decoder* d, const RowSink* sink) {
             Fail((j_common_ptr)&d->Info);
         }
         if (d->Cmyk) CmykRowToBgr(d->Row, int(d->Info.output_width), d->Info.saw_Adobe_marker);
-        sink->Take(sink->Context, row, d->Row);
+        sink->Take(sink->Context, row, target);
     }
     jpeg_finish_decompress(&d->Info);
     return true;
@@ -207,11 +211,18 @@ class ZoomSink {
             Identity = StoredColumn[std::size_t(i)] == i;
     }
 
-    RowSink Sink() { return {&ZoomSink::Take, this}; }
+    RowSink Sink() { return {&ZoomSink::Take, &ZoomSink::Where, this}; }
 
   private:
     static void Take(void* context, int row, const unsigned char* bgr) noexcept {
         static_cast<ZoomSink*>(context)->Put(row, bgr);
+    }
+    // At full size a stored row that becomes exactly one target row is decoded in place.
+    static unsigned char* Where(void* context, int row) noexcept {
+        auto* zoom = static_cast<ZoomSink*>(context);
+        const int first = zoom->LineStart[std::size_t(row)];
+        if (!zoom->Identity || zoom->LineStart[std::size_t(row) + 1] != first + 1) return nullptr;
+        return zoom->Target.Row(zoom->Lines[std::size_t(first)]);
     }
 
     void Put(int row, const unsigned char* bgr) {
@@ -227,7 +238,9 @@ class ZoomSink {
             return;
         }
         std::uint8_t* out = Target.Row(Lines[std::size_t(first)]);
-        if (Identity) {
+        if (out == bgr) {
+            // Decoded in place.
+        } else if (Identity) {
             std::memcpy(out, bgr, std::size_t(Target.Stride()));
         } else {
             const int w = Target.Width();
