@@ -827,6 +827,17 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
         TPuzzle* Piece;
         bool operator<(const Entry& e) const { return Cell != e.Cell ? Cell < e.Cell : Order < e.Order; }
     };
+    // A few held pieces are tried against the list as it stands; sorting it would cost more.
+    if (HeldGroup.size() <= 8) {
+        for (TPuzzle* o : HeldGroup)
+            for (const auto& w : *Pieces)
+                if (FitsPartner(*o, *w, PieceSize, KnobSize, exactOnly, targetLeft, targetTop)) {
+                    held = o;
+                    partner = w.get();
+                    return true;
+                }
+        return false;
+    }
     std::vector<Entry> byCell;
     byCell.reserve(Pieces->size());
     int order = 0;

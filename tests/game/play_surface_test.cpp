@@ -283,32 +283,65 @@ TEST(SnapTest, EarlierPartnerInThePieceListWins) {
     }
 }
 
-// A held pair (0,0)-(1,0) could join (0,1) under its left piece or (1,1) under its right one, at
-// places 6 pixels apart: the held piece nearest the front of HeldGroup decides.
+// A held row (0,0)-(n-1,0) could join (0,1) under its left piece or (n-1,1) under its right one, at
+// places 6 pixels apart: the held piece nearest the front of HeldGroup decides, for a pair as for a
+// row of ten (which the search looks up by grid cell).
 TEST(SnapTest, HeldPieceNearestTheFrontOfTheHeldGroupWins) {
     struct Case {
-        Cell Front; // moved to the end of the piece list, so it leads HeldGroup
-        Cell Winner;
-        int LeftOfPair;
+        int Pieces;
+        bool LeftLeads; // the left piece, else the right one, moved to the end of the piece list,
+                        // so it leads HeldGroup
+        int LeftOfRow;
     };
-    const Case cases[] = {{{0, 0}, {0, 1}, 100}, {{1, 0}, {1, 1}, 106}};
+    const Case cases[] = {{2, true, 100}, {2, false, 106}, {10, true, 100}, {10, false, 106}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.LeftOfPair);
-        Board b(240, 160);
-        b.Group({{0, 0}, {1, 0}}, 103, 400);
-        b.Put({0, 1}, 100, 300); // the pair's left piece belongs 80 above: (100, 220)
-        b.Put({1, 1}, 186, 300); // the pair's right piece belongs at (186, 220), the pair at 106
-        b.Order({c.Front});
+        SCOPED_TRACE(std::to_string(c.Pieces) + (c.LeftLeads ? " left leads" : " right leads"));
+        Board b(c.Pieces == 2 ? 240 : 920, 160);
+        ASSERT_GT(b.Game.Columns, c.Pieces);
+        const int last = c.Pieces - 1;
+        std::vector<Cell> row;
+        for (int i = 0; i < c.Pieces; ++i)
+            row.push_back({i, 0});
+        b.Group(row, 103, 400);
+        b.Put({0, 1}, 100, 300);                      // the row's left piece belongs 80 above: (100, 220)
+        b.Put({last, 1}, 106 + last * b.Step(), 300); // the right piece belongs where the row is at 106
+        b.Order({c.LeftLeads ? Cell(0, 0) : Cell(last, 0)});
         b.Settle();
         b.Press(b.At(0, 0));
-        ASSERT_EQ(b.Game.HeldGroup.size(), 2u);
-        ASSERT_EQ(b.Game.HeldGroup.front(), &b.At(c.Front));
+        ASSERT_EQ(int(b.Game.HeldGroup.size()), c.Pieces);
+        ASSERT_EQ(b.Game.HeldGroup.front(), &b.At(c.LeftLeads ? 0 : last, 0));
         b.Game.MouseMove(b.Game.LastMouseX, b.Game.LastMouseY - 180);
         b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
-        EXPECT_EQ(b.At(0, 0).Bounds.Left, c.LeftOfPair);
+        EXPECT_EQ(b.At(0, 0).Bounds.Left, c.LeftOfRow);
         EXPECT_EQ(b.At(0, 0).Bounds.Top, 220);
-        EXPECT_EQ(b.At(c.Winner).Group, b.At(0, 0).Group);
-        EXPECT_EQ(b.Groups().size(), 4u);
+        EXPECT_EQ(b.At(c.LeftLeads ? 0 : last, 1).Group, b.At(0, 0).Group);
+        EXPECT_NE(b.At(c.LeftLeads ? last : 0, 1).Group, b.At(0, 0).Group);
+        ExpectHomeOffsets(b);
+    }
+}
+
+// The held row of ten's right piece could join (10,0) at its right or (9,1) below it, at places 6
+// pixels apart: the partner earlier in the piece list wins, as for a single held piece.
+TEST(SnapTest, EarlierPartnerInThePieceListWinsForALargeHeldGroup) {
+    for (bool rightFirst : {true, false}) {
+        SCOPED_TRACE(rightFirst ? "(10,0) first" : "(9,1) first");
+        Board b(920, 160);
+        ASSERT_GT(b.Game.Columns, 10);
+        std::vector<Cell> row;
+        for (int i = 0; i < 10; ++i)
+            row.push_back({i, 0});
+        b.Group(row, 103, 400);
+        b.Put({10, 0}, 100 + 10 * b.Step(), 220); // the row belongs at 100
+        b.Put({9, 1}, 106 + 9 * b.Step(), 300);   // the row belongs at 106
+        b.Order({rightFirst ? Cell(10, 0) : Cell(9, 1), rightFirst ? Cell(9, 1) : Cell(10, 0)});
+        b.Order(row); // the row on top, in its order
+        b.Settle();
+        b.Press(b.At(0, 0));
+        b.Game.MouseMove(b.Game.LastMouseX, b.Game.LastMouseY - 180);
+        b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+        EXPECT_EQ(b.At(0, 0).Bounds.Left, rightFirst ? 100 : 106);
+        EXPECT_EQ(b.At(rightFirst ? Cell(10, 0) : Cell(9, 1)).Group, b.At(0, 0).Group);
+        EXPECT_NE(b.At(rightFirst ? Cell(9, 1) : Cell(10, 0)).Group, b.At(0, 0).Group);
         ExpectHomeOffsets(b);
     }
 }
