@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "game/game.h"
+#include "game/message_text.h"
 #include "game/profile_file.h"
 #include "game/safe_file.h"
 
@@ -295,9 +296,8 @@ SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesyst
     if (!name) return SolvedOutcome::NameCancelled;
     lastPlayerName = *name;
     if (!table.RecordTime(game.Columns, game.Rows, *name, seconds)) {
-        std::string message = "Unable to save the best time to %s.";
-        message.replace(message.find("%s"), 2, PathText(table.IniFileName()));
-        host.Ask(message, Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage("Unable to save the best time to %s.", PathText(table.IniFileName())),
+                 Icon::Error, Buttons::Ok);
     }
     return SolvedOutcome::Recorded;
 }

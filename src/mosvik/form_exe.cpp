@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTextCursor>
 
+#include "game/message_text.h"
 #include "game/player_payload.h"
 #include "ui/file_filter.h"
 #include "ui/message_box.h"
@@ -26,12 +27,6 @@ QString FromUtf8(const std::string& text) {
 
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
-}
-
-std::string WithName(std::string_view pattern, const std::string& name) {
-    std::string text(pattern);
-    text.replace(text.find("%s"), 2, name);
-    return text;
 }
 
 // Bytes a piece of the memo's text takes in the message: UTF-8, a line break as CR LF.
@@ -207,10 +202,10 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
         tell("Cannot create the executable file. Make sure that you have mosvik.e32 file.", Icon::Error);
         break;
     case BuildResult::PictureUnreadable:
-        tell(WithName("Cannot open file %s.", request.ImageFileName), Icon::Error);
+        tell(FormatMessage("Cannot open file %s.", request.ImageFileName), Icon::Error);
         break;
     case BuildResult::WriteFailed:
-        tell(WithName("Cannot write file %s.", target), Icon::Error);
+        tell(FormatMessage("Cannot write file %s.", target), Icon::Error);
         break;
     }
 }
