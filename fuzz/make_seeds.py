@@ -213,6 +213,32 @@ def pictures():
     }
 
 
+def player_file(stub, picture, message=b"Good luck!", level=2, size=None, bitmap=0, placement=1, zoom=100,
+                colour=0x808000):
+    """A player file: stub, picture, and the 280-byte trailer (message with its terminator in 255 bytes,
+    level byte, picture size, bitmap flag, placement, zoom, 4 reserved bytes, colour)."""
+    trailer = message[:254].ljust(255, b"\0") + struct.pack("<b", level)
+    trailer += struct.pack("<iiii", len(picture) if size is None else size, bitmap, placement, zoom)
+    trailer += b"\0" * 4 + struct.pack("<I", colour)
+    assert len(trailer) == 280
+    return stub + picture + trailer
+
+
+def player_files():
+    stub = b"\x7fELF" + bytes(range(60))
+    small = bitmap(5, 4, 24)
+    return {
+        "player_payload/bitmap": player_file(stub, small, bitmap=1),
+        "player_payload/jpeg": player_file(stub, jpeg(24, 16, 3), message=b"x" * 254, level=4, zoom=150),
+        "player_payload/no_payload": stub,
+        "player_payload/negative_size": player_file(stub, small, size=-1),
+        "player_payload/too_large": player_file(stub, small, size=len(small) + len(stub) + 1),
+        "player_payload/zoom_zero": player_file(stub, small, zoom=0),
+        "player_payload/no_terminator": player_file(stub, small, message=b"y" * 300)[:-280]
+        + b"y" * 255 + player_file(stub, small)[-25:],
+    }
+
+
 seeds = {
     "saved_game/valid.mzk": saved_game(),
     # 780 x 580 at level 4: 40-pixel grid steps, 20 x 15 = 300 records.
@@ -226,6 +252,7 @@ seeds = {
     "best_times/room_for_one.ini": best_times_near_limit(60),
 }
 seeds.update(pictures())
+seeds.update(player_files())
 for name, data in seeds.items():
     path = os.path.join(root, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
