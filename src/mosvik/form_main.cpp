@@ -36,6 +36,7 @@
 #include "ui/play_area_widget.h"
 #include "ui/play_window.h"
 #include "ui/program_files.h"
+#include "ui/program_icon.h"
 #include "ui/qt_color.h"
 #include "ui/web_addresses.h"
 

@@ -216,28 +216,4 @@ QIcon ToolbarIcon(ToolIcon which) {
     return themed;
 }
 
-QIcon ProgramIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A piece with a knob on the right and a hole at the bottom.
-    QPainterPath body;
-    body.addRect(QRectF(4, 6, 18, 20));
-    body = body.united([] {
-        QPainterPath knob;
-        knob.addEllipse(QRectF(20, 11, 9, 9));
-        return knob;
-    }());
-    body = body.subtracted([] {
-        QPainterPath hole;
-        hole.addEllipse(QRectF(9, 20, 8, 8));
-        return hole;
-    }());
-    p.setPen(QPen(QColor(40, 70, 20), 1.5));
-    p.setBrush(QColor(110, 180, 60));
-    p.drawPath(body);
-    return QIcon::fromTheme(QStringLiteral("applications-games"), QIcon(pixmap));
-}
-
 } // namespace mosvik

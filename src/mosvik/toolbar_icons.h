@@ -23,9 +23,6 @@ enum class ToolIcon {
 // numbered screens.
 QIcon ToolbarIcon(ToolIcon which);
 
-// Returns the window icon: the theme's games icon or a drawn jigsaw piece.
-QIcon ProgramIcon();
-
 // Returns the fallback picture drawn for a toolbar button, 24 x 24, whatever the theme holds.
 QPixmap DrawnToolIcon(ToolIcon which);
 

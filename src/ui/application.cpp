@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "ui/program_icon.h"
+
 #include <QMessageBox>
 #include <exception>
 
@@ -8,6 +10,9 @@ namespace mosvik {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Mosvik");
     setOrganizationName("Corvane");
+    // Window titles are shown as set: no program name is added after a dialog's caption.
+    setApplicationDisplayName(QString(""));
+    setWindowIcon(ProgramIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
