@@ -298,6 +298,7 @@ SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesyst
     if (!table.RecordTime(game.Columns, game.Rows, *name, seconds)) {
         host.Ask(FormatMessage("Unable to save the best time to %s.", PathText(table.IniFileName())),
                  Icon::Error, Buttons::Ok);
+        return SolvedOutcome::NotKept;
     }
     return SolvedOutcome::Recorded;
 }

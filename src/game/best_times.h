@@ -89,16 +89,17 @@ enum class SolvedOutcome {
     Congratulated, // not a best time: the congratulation was shown
     Recorded,      // a best time was recorded: show the best-times dialog of ImageFileName
     NameCancelled, // a best time, but the player cancelled the name box: nothing recorded or shown
+    NotKept,       // a best time whose file could not be written: reported, nothing else to show
 };
 
 // Shows the input box captioned "Mosvik" with the prompt and initial text; nothing on cancel.
 using NameBox = std::function<std::optional<std::string>(std::string_view prompt, std::string_view initial)>;
 
-// The best-time part of PuzzleSolved, run after the clock was stopped (StopTick set): takes the
-// time (StopTick - StartTick) / 1000, asks for a name when it beats the picture's table (offering
+// The best-time part of PuzzleSolved, run after the clock was stopped: takes the clock's frozen
+// seconds, asks for a name when it beats the picture's table (offering
 // lastPlayerName, which it updates) and records it, or congratulates through host. A best time
 // that cannot be kept is reported through host ("Unable to save the best time to %s." with the
-// table's file) and still counts as Recorded.
+// table's file) and ends as NotKept.
 SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
                                std::string& lastPlayerName, const NameBox& askName);
 

@@ -353,7 +353,7 @@ TEST(PuzzleSolvedTest, ABestTimeThatCannotBeKeptIsReported) {
     game.Rows = 5;
     std::string lastName;
     auto nameBox = [](std::string_view, std::string_view) { return std::optional<std::string>("Ann"); };
-    EXPECT_EQ(RecordSolvedGame(game, host, dir.Path(), lastName, nameBox), SolvedOutcome::Recorded);
+    EXPECT_EQ(RecordSolvedGame(game, host, dir.Path(), lastName, nameBox), SolvedOutcome::NotKept);
     ASSERT_EQ(host.Messages.size(), 1u);
     EXPECT_EQ(host.Messages[0].Text,
               "Unable to save the best time to " + (dir / "Scorest.ini").string() + ".");
