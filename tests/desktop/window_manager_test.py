@@ -71,10 +71,10 @@ def main():
             found = run("xdotool", "search", "--onlyvisible", "--name", "^Mosvik$", env=env).split()
             return found[0] if found else None
 
-        def settled(expect_frame):
+        def settled(expect_frame, tries=100):
             # The window is fitted again once openbox reports its frame; wait until it stops moving.
             last = None
-            for _ in range(100):
+            for _ in range(tries):
                 w = window()
                 extents = cardinals(run("xprop", "-id", w, "_NET_FRAME_EXTENTS", env=env)) if w else []
                 now = (w, client_geometry(w, env) if w else None, tuple(extents))
@@ -82,6 +82,8 @@ def main():
                     return now
                 last = now
                 time.sleep(0.2)
+            if tries < 100:
+                return None
             sys.exit(f"the window never settled: {last}")
 
         work = cardinals(run("xprop", "-root", "_NET_WORKAREA", env=env))[:4]
@@ -101,13 +103,21 @@ def main():
                 failures.append(f"{when}: full screen client {client}, frame extents {extents}")
             return w
 
+        def press_f12(w, expect_frame):
+            # The window is shown anew after each switch; a key sent before it has the keyboard is
+            # lost, so the key is sent again until the frame changes.
+            for _ in range(5):
+                run("xdotool", "windowactivate", "--sync", w, env=env)
+                run("xdotool", "key", "--window", w, "F12", env=env)
+                if settled(expect_frame, tries=25):
+                    return
+                w = window() or w
+
         w = wait_for("the main window", window)
         w = check_framed("at start")
-        run("xdotool", "windowactivate", "--sync", w, env=env)
-        run("xdotool", "key", "--window", w, "F12", env=env)
+        press_f12(w, False)
         w = check_full("full screen")
-        run("xdotool", "windowactivate", "--sync", w, env=env)
-        run("xdotool", "key", "--window", w, "F12", env=env)
+        press_f12(w, True)
         check_framed("back from full screen")
         if failures:
             sys.exit("\n".join(failures))
