@@ -64,12 +64,16 @@ def main():
         wait_for("the X server", lambda: subprocess.run(["xprop", "-root"], env=env, capture_output=True).returncode == 0)
         processes.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run("xprop", "-root", env=env))
-        processes.append(subprocess.Popen([program], env=env, cwd=home,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        log = open(os.path.join(home, "mosvik.log"), "w")
+        mosvik = subprocess.Popen([program], env=env, cwd=home, stdout=log, stderr=subprocess.STDOUT)
+        processes.append(mosvik)
 
         def window():
-            found = run("xdotool", "search", "--onlyvisible", "--name", "^Mosvik$", env=env).split()
-            return found[0] if found else None
+            # The viewable one: switching the frame makes Qt create the window anew.
+            for w in run("xdotool", "search", "--name", "^Mosvik$", env=env).split():
+                if "IsViewable" in run("xwininfo", "-id", w, env=env):
+                    return w
+            return None
 
         def settled(expect_frame, tries=100):
             # The window is fitted again once openbox reports its frame; wait until it stops moving.
@@ -84,9 +88,11 @@ def main():
                 time.sleep(0.2)
             if tries < 100:
                 return None
-            sys.exit(f"the window never settled: {last}")
+            state = "running" if mosvik.poll() is None else f"ended with {mosvik.returncode}"
+            with open(os.path.join(home, "mosvik.log")) as output:
+                sys.exit(f"the window never settled: {last}; mosvik {state}; it wrote:\n{output.read()}")
 
-        work = cardinals(run("xprop", "-root", "_NET_WORKAREA", env=env))[:4]
+        work = wait_for("the work area", lambda: cardinals(run("xprop", "-root", "_NET_WORKAREA", env=env))[:4])
         wx, wy, ww, wh = work
         failures = []
 
@@ -103,13 +109,19 @@ def main():
                 failures.append(f"{when}: full screen client {client}, frame extents {extents}")
             return w
 
+        def active(w):
+            shown = re.search(r"0x[0-9a-f]+", run("xprop", "-root", "_NET_ACTIVE_WINDOW", env=env))
+            return bool(shown) and int(shown.group(0), 16) == int(w)
+
         def press_f12(w, expect_frame):
-            # The window is shown anew after each switch; a key sent before it has the keyboard is
-            # lost, so the key is sent again until the frame changes.
-            for _ in range(5):
-                run("xdotool", "windowactivate", "--sync", w, env=env)
-                run("xdotool", "key", "--window", w, "F12", env=env)
-                if settled(expect_frame, tries=25):
+            # The window is shown anew after each switch and a key that reaches it before it has the
+            # keyboard is lost: the key goes to the active window once it is ours, and again only
+            # when nothing changed for a long while.
+            for _ in range(3):
+                run("xdotool", "windowactivate", w, env=env)
+                wait_for("the window to be active", lambda: active(w))
+                run("xdotool", "key", "--clearmodifiers", "F12", env=env)
+                if settled(expect_frame, tries=60):
                     return
                 w = window() or w
 
