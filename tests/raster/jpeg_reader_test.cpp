@@ -65,34 +65,6 @@ std::vector<std::uint8_t> ExifWithOrientation(unsigned value, bool bigEndian = f
     return t.Segment();
 }
 
-// Writes a baseline JPEG with the given APP1 segments (each the data after the length field).
-void WriteJpegWithApp1(const std::filesystem::path& path, const Picture& picture,
-                       const std::vector<std::vector<std::uint8_t>>& segments) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path.string());
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = JDIMENSION(picture.Width());
-    cinfo.image_height = JDIMENSION(picture.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (const auto& s : segments)
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, s.data(), unsigned(s.size()));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(picture.Row(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
-}
-
 // The picture turned a quarter clockwise: its top-left pixel ends at the top right.
 Picture TurnedClockwise(const Picture& p) {
     Picture out(p.Height(), p.Width());
@@ -149,14 +121,14 @@ Picture AsShown(const Picture& stored, int orientation) {
 TEST(JpegOrientationTest, EveryOrientationIsDecodedUpright) {
     test::TempDir dir;
     const Picture picture = test::PatternPicture(21, 13);
-    WriteJpegWithApp1(dir / "plain.jpg", picture, {});
+    test::WriteJpeg(dir / "plain.jpg", picture);
     const Picture stored = ReadJpegFile(dir / "plain.jpg");
     ASSERT_EQ(stored.Width(), 21);
     for (bool big : {false, true})
         for (int o = 1; o <= 8; ++o) {
             SCOPED_TRACE("orientation " + std::to_string(o) + (big ? " big-endian" : " little-endian"));
             const auto path = dir / "turned.jpg";
-            WriteJpegWithApp1(path, picture, {ExifWithOrientation(unsigned(o), big)});
+            test::WriteJpeg(path, picture, test::JpegKind::Rgb, {ExifWithOrientation(unsigned(o), big)});
             const Picture expected = AsShown(stored, o);
             JpegReader reader(path);
             EXPECT_EQ(int(reader.Turn()), o);
@@ -211,7 +183,7 @@ TEST(JpegOrientationTest, DamagedExifMeansUpright) {
     const Picture picture = test::PatternPicture(12, 7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteJpegWithApp1(dir / "p.jpg", picture, c.Segments);
+        test::WriteJpeg(dir / "p.jpg", picture, test::JpegKind::Rgb, c.Segments);
         JpegReader reader(dir / "p.jpg");
         EXPECT_EQ(int(reader.Turn()), c.Expected);
         EXPECT_EQ(reader.Width(), c.Expected == 6 ? 7 : 12);
@@ -248,8 +220,8 @@ TEST(JpegZoomTest, DecodingAtASizeEqualsStretchingTheFullPicture) {
                      std::to_string(c.Orientation) + " to " + std::to_string(c.ToWidth) + "x" +
                      std::to_string(c.ToHeight));
         const auto path = dir / "p.jpg";
-        WriteJpegWithApp1(path, test::PatternPicture(c.Width, c.Height),
-                          {ExifWithOrientation(unsigned(c.Orientation))});
+        test::WriteJpeg(path, test::PatternPicture(c.Width, c.Height), test::JpegKind::Rgb,
+                        {ExifWithOrientation(unsigned(c.Orientation))});
         const Picture full = ReadJpegFile(path);
         Picture expected(c.ToWidth, c.ToHeight);
         StretchColorOnColor(full, expected);

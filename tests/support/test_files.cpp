@@ -21,7 +21,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Dir, ignored);
 }
 
-void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKind kind) {
+void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKind kind,
+               const std::vector<std::vector<std::uint8_t>>& app1Segments) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path.string());
     jpeg_compress_struct cinfo;
@@ -39,6 +40,8 @@ void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKi
     if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
     if (cmyk) cinfo.write_Adobe_marker = kind == JpegKind::AdobeCmyk;
     jpeg_start_compress(&cinfo, TRUE);
+    for (const auto& segment : app1Segments)
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, segment.data(), unsigned(segment.size()));
     std::vector<std::uint8_t> row(std::size_t(picture.Width()) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
         const std::uint8_t* src = picture.Row(int(cinfo.next_scanline));

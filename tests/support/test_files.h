@@ -25,8 +25,10 @@ class TempDir {
 
 enum class JpegKind { Rgb, Grey, Cmyk, AdobeCmyk, Progressive };
 
-// Encodes a picture as a JPEG file of the given kind (quality 90).
-void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKind kind = JpegKind::Rgb);
+// Encodes a picture as a JPEG file of the given kind (quality 90), with the given APP1 segments
+// (each the bytes after the length field, "Exif\0\0..." for EXIF) after the header.
+void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKind kind = JpegKind::Rgb,
+               const std::vector<std::vector<std::uint8_t>>& app1Segments = {});
 // Writes a 24-bit Windows bitmap file.
 void WriteBitmap24(const std::filesystem::path& path, const Picture& picture);
 // Writes bytes to a file.
