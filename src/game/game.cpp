@@ -150,32 +150,6 @@ bool FitsPartner(const TPuzzle& o, const TPuzzle& w, int s, int k, bool exactOnl
     return true;
 }
 
-// Writes n play-area pixels from picture row py, columns px onwards; pixels outside the picture are
-// black, as a piece shows them.
-void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, int n) {
-    constexpr std::uint32_t Black = 0xFF000000u;
-    if (py < 0 || py >= picture.Height()) {
-        std::fill(dst, dst + n, Black);
-        return;
-    }
-    const int a = std::clamp(-px, 0, n), b = std::clamp(picture.Width() - px, a, n);
-    std::fill(dst, dst + a, Black);
-    const std::uint8_t* src = picture.Row(py) + 3 * (px + a);
-    int i = a;
-    // Four pixels from three 32-bit words: blue, green, red, blue | green, red, blue, green | ...
-    for (; i + 4 <= b; i += 4, src += 12) {
-        std::uint32_t w[3];
-        std::memcpy(w, src, 12);
-        dst[i] = Black | (w[0] & 0xFFFFFF);
-        dst[i + 1] = Black | (w[0] >> 24) | ((w[1] & 0xFFFF) << 8);
-        dst[i + 2] = Black | (w[1] >> 16) | ((w[2] & 0xFF) << 16);
-        dst[i + 3] = Black | (w[2] >> 8);
-    }
-    for (; i < b; ++i, src += 3)
-        dst[i] = Black | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[1]) << 8) | src[0];
-    std::fill(dst + b, dst + n, Black);
-}
-
 std::uint32_t CellKey(int column, int row) {
     return (std::uint32_t(std::uint16_t(column)) << 16) | std::uint16_t(row);
 }

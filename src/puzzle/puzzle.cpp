@@ -150,23 +150,12 @@ void TPuzzle::DrawRows(Image32& canvas, const Rect& area, const Picture& picture
     for (int cy = clip.Top; cy < clip.Bottom; ++cy) {
         int my = cy - top;
         if (my >= Mask->Height()) break;
-        int py = SourceY + my;
-        bool rowInside = py >= 0 && py < picture.Height();
-        const std::uint8_t* src = rowInside ? picture.Row(py) : nullptr;
+        const int py = SourceY + my;
         std::uint32_t* dst = canvas.Row(cy);
-        // Canvas columns whose picture column lies inside the picture.
-        const int insideFirst = left - SourceX, insideEnd = left - SourceX + picture.Width();
         for (int s = RowStart[my]; s < RowStart[my + 1]; ++s) {
             const int x0 = std::max(left + Spans[s].First, clip.Left);
             const int x1 = std::min(left + Spans[s].End, clip.Right);
-            if (x0 >= x1) continue;
-            const int a = rowInside ? std::clamp(insideFirst, x0, x1) : x1;
-            const int b = rowInside ? std::clamp(insideEnd, a, x1) : x1;
-            std::fill(dst + x0, dst + a, 0xFF000000u);
-            const std::uint8_t* p = src ? src + 3 * (SourceX + (a - left)) : nullptr;
-            for (int cx = a; cx < b; ++cx, p += 3)
-                dst[cx] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-            std::fill(dst + b, dst + x1, 0xFF000000u);
+            if (x0 < x1) CopyPictureRun(picture, py, SourceX + (x0 - left), dst + x0, x1 - x0);
         }
     }
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace mosvik {
 
 namespace {
@@ -181,23 +185,87 @@ void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int s
     }
 }
 
+namespace {
+
+constexpr std::uint32_t Opaque = 0xFF000000u;
+
+void ExpandPortable(const std::uint8_t* src, std::uint32_t* dst, int n) {
+    int i = 0;
+    // Four pixels from three 32-bit words: blue, green, red, blue | green, red, blue, green | ...
+    for (; i + 4 <= n; i += 4, src += 12) {
+        std::uint32_t w[3];
+        std::memcpy(w, src, 12);
+        dst[i] = Opaque | (w[0] & 0xFFFFFF);
+        dst[i + 1] = Opaque | (w[0] >> 24) | ((w[1] & 0xFFFF) << 8);
+        dst[i + 2] = Opaque | (w[1] >> 16) | ((w[2] & 0xFF) << 16);
+        dst[i + 3] = Opaque | (w[2] >> 8);
+    }
+    for (; i < n; ++i, src += 3)
+        dst[i] = Opaque | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[1]) << 8) | src[0];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels from three 16-byte loads, each group of four spread into 32-bit lanes by one
+// shuffle. Only whole pixels of the run are read.
+__attribute__((target("ssse3"))) inline void PutFour(std::uint32_t* d, __m128i v) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(Opaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_shuffle_epi8(v, spread), alpha));
+}
+
+__attribute__((target("ssse3"))) void ExpandSsse3(const std::uint8_t* src, std::uint32_t* dst, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16, src += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        PutFour(dst + i, a);
+        PutFour(dst + i + 4, _mm_alignr_epi8(b, a, 12));
+        PutFour(dst + i + 8, _mm_alignr_epi8(c, b, 8));
+        PutFour(dst + i + 12, _mm_srli_si128(c, 4));
+    }
+    // A 16-byte load at pixel i reaches into pixel i + 5.
+    for (; i + 6 <= n; i += 4, src += 12)
+        PutFour(dst + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    ExpandPortable(src, dst + i, n - i);
+}
+
+using ExpandFunction = void (*)(const std::uint8_t*, std::uint32_t*, int);
+
+ExpandFunction ChooseExpand() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? ExpandSsse3 : ExpandPortable;
+}
+#endif
+
+} // namespace
+
+void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n) {
+    if (n <= 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const ExpandFunction expand = ChooseExpand();
+    expand(bgr, dst, n);
+#else
+    ExpandPortable(bgr, dst, n);
+#endif
+}
+
+void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, int n) {
+    if (n <= 0) return;
+    if (py < 0 || py >= picture.Height()) {
+        std::fill(dst, dst + n, Opaque);
+        return;
+    }
+    const int a = std::clamp(-px, 0, n), b = std::clamp(picture.Width() - px, a, n);
+    std::fill(dst, dst + a, Opaque);
+    ExpandPictureRow(picture.Row(py) + 3 * std::ptrdiff_t(px + a), dst + a, b - a);
+    std::fill(dst + b, dst + n, Opaque);
+}
+
 void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy) {
     Rect target = Intersect(Rect::FromSize(dx, dy, w, h), dst.Bounds());
-    for (int y = target.Top; y < target.Bottom; ++y) {
-        std::uint32_t* d = dst.Row(y);
-        int py = sy + (y - dy);
-        bool rowInside = py >= 0 && py < src.Height();
-        const std::uint8_t* s = rowInside ? src.Row(py) : nullptr;
-        for (int x = target.Left; x < target.Right; ++x) {
-            int px = sx + (x - dx);
-            if (rowInside && px >= 0 && px < src.Width()) {
-                const std::uint8_t* p = s + 3 * px;
-                d[x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-            } else {
-                d[x] = 0xFF000000u;
-            }
-        }
-    }
+    for (int y = target.Top; y < target.Bottom; ++y)
+        CopyPictureRun(src, sy + (y - dy), sx + (target.Left - dx), dst.Row(y) + target.Left, target.Width());
 }
 
 void Invert(Image32& dst, const Rect& area) {

@@ -36,6 +36,11 @@ void Blt(Image32& dst, int dx, int dy, int w, int h, const Image32& src, int sx,
 void Blt(Image32& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop);
 void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop);
 void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int sx, int sy, Rop rop);
+// Writes n opaque play-area pixels from n picture pixels stored blue, green, red.
+void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n);
+// Writes n play-area pixels from picture row py, columns px onwards; pixels outside the picture are
+// black.
+void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, int n);
 // Copies picture pixels into a colour image; source pixels outside the picture read as black.
 void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy);
 

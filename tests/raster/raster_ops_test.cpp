@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include "raster/raster_ops.h"
 
 namespace mosvik {
@@ -182,6 +187,33 @@ TEST(CopyPictureTest, PixelsOutsideThePictureReadAsBlack) {
     EXPECT_EQ(image.Pixel(1, 0), 0xFF010203u);
     EXPECT_EQ(image.Pixel(2, 1), 0xFF040506u);
     EXPECT_EQ(image.Pixel(1, 2), 0xFF000000u);
+}
+
+// Every run length from 0 to 70 and every start within a pixel group: the pixels match the picture
+// byte for byte, nothing past the run is written, and the last source byte lies against a page
+// that cannot be read, so reading beyond the run ends the test.
+TEST(ExpandPictureRowTest, WritesEachRunExactlyAndReadsNothingPastIt) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    auto* bytes = static_cast<std::uint8_t*>(area);
+    ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+    for (std::size_t i = 0; i < page; ++i)
+        bytes[i] = std::uint8_t(i * 131 + 7);
+    for (int n = 0; n <= 70; ++n) {
+        const std::uint8_t* src = bytes + page - 3 * std::size_t(n);
+        std::vector<std::uint32_t> out(std::size_t(n) + 2, 0x12345678u);
+        ExpandPictureRow(src, out.data() + 1, n);
+        EXPECT_EQ(out.front(), 0x12345678u) << n;
+        EXPECT_EQ(out.back(), 0x12345678u) << n;
+        for (int x = 0; x < n; ++x) {
+            const std::uint8_t* p = src + 3 * x;
+            ASSERT_EQ(out[std::size_t(x) + 1],
+                      0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0])
+                << "run " << n << " pixel " << x;
+        }
+    }
+    munmap(area, 2 * page);
 }
 
 } // namespace
