@@ -40,12 +40,14 @@ std::pair<int, int> KnobWindow(int level) {
     }
 }
 
-// Opaque columns of an image, row by row: Runs[RowStart[y] .. RowStart[y + 1]) are the [First, End)
-// columns of row y.
+// Columns of an image, row by row: Runs[RowStart[y] .. RowStart[y + 1]) are the [First, End) columns
+// of row y, left to right.
 struct RunRows {
     struct Run {
         int First;
         int End;
+        // For the runs a held group paints: shadow (black) rather than picture.
+        bool Shadow = false;
     };
     std::vector<Run> Runs;
     std::vector<int> RowStart{0};
@@ -55,66 +57,39 @@ struct RunRows {
         RowStart.assign(1, 0);
     }
 
-    // Appends a row given as bits (leftmost pixel in bit 7 of the first byte), bytes long.
-    void AppendRow(const std::uint8_t* bits, int bytes) {
-        bool inside = false;
-        int first = 0;
-        for (int i = 0; i < bytes;) {
-            const std::uint8_t same = inside ? 0xFF : 0x00;
-            if (i + 8 <= bytes) {
-                std::uint64_t word;
-                std::memcpy(&word, bits + i, 8);
-                if (word == (inside ? ~std::uint64_t(0) : 0)) {
-                    i += 8;
-                    continue;
-                }
-            }
-            const std::uint8_t b = bits[i];
-            if (b != same) {
-                for (int k = 0; k < 8; ++k) {
-                    const bool on = (b >> (7 - k)) & 1;
-                    if (on == inside) continue;
-                    if (on)
-                        first = 8 * i + k;
-                    else
-                        Runs.push_back({first, 8 * i + k});
-                    inside = on;
-                }
-            }
-            ++i;
-        }
-        if (inside) Runs.push_back({first, 8 * bytes});
-        RowStart.push_back(int(Runs.size()));
-    }
-
-    // Copies the listed pixels of from, whose top-left lies at (x, y) on the canvas, limited to clip.
-    void Blit(const Image32& from, int x, int y, Image32& canvas, const Rect& clip) const {
-        const int rows = int(RowStart.size()) - 1;
-        Rect area = Intersect(Intersect(clip, canvas.Bounds()), Rect::FromSize(x, y, from.Width(), rows));
-        for (int cy = area.Top; cy < area.Bottom; ++cy) {
-            const std::uint32_t* src = from.Row(cy - y);
-            std::uint32_t* dst = canvas.Row(cy);
-            for (int r = RowStart[cy - y]; r < RowStart[cy - y + 1]; ++r) {
-                const int x0 = std::max(x + Runs[r].First, area.Left);
-                const int x1 = std::min(x + Runs[r].End, area.Right);
-                if (x1 > x0) std::copy(src + (x0 - x), src + (x1 - x), dst + x0);
-            }
-        }
-    }
+    int Rows() const { return int(RowStart.size()) - 1; }
+    void EndRow() { RowStart.push_back(int(Runs.size())); }
+    const Run* RowBegin(int y) const { return Runs.data() + RowStart[std::size_t(y)]; }
+    const Run* RowEnd(int y) const { return Runs.data() + RowStart[std::size_t(y) + 1]; }
 };
 
-// Sets the bits of the black pixels among the first count pixels of a mask row in a row of bits,
-// from column x on. The bit row needs a spare byte past the last column.
-void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
-    if (count <= 0) return;
-    const int bytes = (count + 7) / 8, shift = x & 7;
-    std::uint8_t* d = bits + (x >> 3);
-    for (int i = 0; i < bytes; ++i) {
-        std::uint8_t b = std::uint8_t(~mask[i]);
-        if (i == bytes - 1 && (count & 7)) b &= std::uint8_t(0xFF << (8 - (count & 7)));
-        d[i] |= std::uint8_t(b >> shift);
-        if (shift) d[i + 1] |= std::uint8_t(b << (8 - shift));
+// Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
+// and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
+// Both lists are sorted and disjoint; scratch is working storage.
+void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, int dx,
+                    const RunRows::Run* body, const RunRows::Run* bodyEnd, std::vector<RunRows::Run>& scratch,
+                    RunRows& paint) {
+    scratch.clear();
+    const RunRows::Run* cut = body;
+    for (; shadow != shadowEnd; ++shadow) {
+        int first = shadow->First + dx;
+        const int end = shadow->End + dx;
+        while (cut != bodyEnd && cut->End <= first)
+            ++cut;
+        for (const RunRows::Run* c = cut; c != bodyEnd && c->First < end; ++c) {
+            if (c->First > first) scratch.push_back({first, c->First, true});
+            first = std::max(first, c->End);
+        }
+        if (first < end) scratch.push_back({first, end, true});
     }
+    auto s = scratch.begin();
+    while (s != scratch.end() || body != bodyEnd) {
+        if (body == bodyEnd || (s != scratch.end() && s->First < body->First))
+            paint.Runs.push_back(*s++);
+        else
+            paint.Runs.push_back(*body++);
+    }
+    paint.EndRow();
 }
 
 // Where held piece o belongs when w is its grid neighbour in contact within the snap tolerance
@@ -156,24 +131,29 @@ std::uint32_t CellKey(int column, int row) {
 
 } // namespace
 
-// The held group drawn once at the press, relative to the top-left of DragBounds: shadows first,
-// then every piece, exactly as a drag step draws them. Opaque lists the pixels the group writes
-// (shadow or piece), Body those of the pieces alone, which the drop puts into PlayBuffer. The
-// storage is kept from one press to the next.
+// The held group as prepared at the press, relative to the top-left of DragBounds: the runs it
+// paints row by row (its shadows, then every piece, exactly as a drag step draws them) and where its
+// pixels come from. Body lists the pixels of the pieces alone, which the drop puts into PlayBuffer.
+// The storage is kept from one press to the next.
 struct Game::HeldSprite {
-    Image32 Pixels;
-    RunRows Opaque;
+    RunRows Paint;
     RunRows Body;
-    // Bit rows of the pieces and of their shadows while the sprite is made.
-    std::vector<std::uint8_t> BodyBits;
-    std::vector<std::uint8_t> ShadowBits;
+    // The group's pixels where Body lists them.
+    Image32 Pixels;
+    // The pieces' mask runs sorted into rows while the sprite is made.
+    std::vector<RunRows::Run> Gathered;
+    std::vector<int> GatheredStart;
+    std::vector<RunRows::Run> Scratch;
     // True from the press that made it to the drop.
     bool Active = false;
     // Where the sprite's top-left lies on the play area now.
     int X = 0;
     int Y = 0;
 
-    void BlitTo(Image32& canvas, const Rect& clip) const { Opaque.Blit(Pixels, X, Y, canvas, clip); }
+    // Writes the group's pixels of sprite row y, columns x0 to x1, to dst.
+    void PutBody(int y, int x0, int x1, std::uint32_t* dst) const {
+        std::copy(Pixels.Row(y) + x0, Pixels.Row(y) + x1, dst);
+    }
 };
 
 // The window is not told of anything here: it may still be building itself around the game.
@@ -433,6 +413,7 @@ bool Game::CutPicture() {
     const int p = PieceSize, k = KnobSize, g = p - k;
     Pieces = std::make_unique<PieceList>();
     std::vector<char> knobsAbove(std::size_t(Columns), 0);
+    OutlineShapes shapes;
     bool knobOnLeft = false;
     std::int16_t running = 0;
     RecreateBuffers(PlayWidth, PlayHeight);
@@ -474,7 +455,7 @@ bool Game::CutPicture() {
                 piece->LeftFlat = j == 0;
                 piece->RightFlat = j == Columns - 1;
                 piece->BottomFlat = i == Rows - 1;
-                piece->BuildOutline(inner, Picture.get(), Level, RightMargin, BottomMargin);
+                piece->BuildOutline(inner, Picture.get(), Level, RightMargin, BottomMargin, &shapes);
                 Pieces->push_front(std::move(piece));
             }
         }
@@ -610,7 +591,6 @@ bool Game::PickUp(int x, int y) {
     for (const auto& p : held)
         HeldGroup.push_back(p.get());
     Pieces->splice(Pieces->end(), held);
-    RepairUnder();
     return true;
 }
 
@@ -622,12 +602,30 @@ void Game::RepairUnder() {
     const std::int16_t group = HeldGroup.front()->Group;
     Rect extent = HeldGroup.front()->Bounds;
     int cell = 1;
+    const bool bodyKnown = Sprite && Sprite->Active;
     for (TPuzzle* h : HeldGroup) {
         const Rect& b = h->Bounds;
-        Fill(*PlayBuffer, b, BackgroundColor);
+        if (!bodyKnown) Fill(*PlayBuffer, b, BackgroundColor);
         extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
                   std::max(extent.Bottom, b.Bottom)};
         cell = std::max({cell, b.Width(), b.Height()});
+    }
+    // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
+    // already shows the other pieces, which are drawn over it again below.
+    if (bodyKnown) {
+        const std::uint32_t background = ToPixel(BackgroundColor);
+        const RunRows& body = Sprite->Body;
+        const Rect bounds = PlayBuffer->Bounds();
+        for (int sy = 0; sy + 1 < int(body.RowStart.size()); ++sy) {
+            const int y = Sprite->Y + sy;
+            if (y < bounds.Top || y >= bounds.Bottom) continue;
+            std::uint32_t* row = PlayBuffer->Row(y);
+            for (const RunRows::Run* r = body.RowBegin(sy); r != body.RowEnd(sy); ++r) {
+                const int x0 = std::max(Sprite->X + r->First, bounds.Left);
+                const int x1 = std::min(Sprite->X + r->End, bounds.Right);
+                if (x0 < x1) FillPixels(row + x0, x1 - x0, background);
+            }
+        }
     }
     // The held boxes sorted into square cells by their top-left corner: a box meets a rectangle
     // only if its corner lies less than a cell left of and above the rectangle.
@@ -663,56 +661,80 @@ void Game::RepairUnder() {
     }
 }
 
-// The pieces' masks say which pixels the group writes; the group itself is drawn once.
+// The pieces' mask runs give the group's pixels row by row; the group itself is drawn once.
 void Game::PrepareSprite() {
     const int w = DragBounds.Width() + 2, h = DragBounds.Height() + 2;
     if (!Sprite) Sprite = std::make_unique<HeldSprite>();
     HeldSprite& sprite = *Sprite;
-    const int stride = (w + 7) / 8 + 1;
-    sprite.BodyBits.assign(std::size_t(stride) * h, 0);
-    sprite.ShadowBits.assign(std::size_t(stride) * h, 0);
-    for (TPuzzle* piece : HeldGroup) {
-        if (!OnCurrentScreen(*piece) || !piece->Mask) continue;
-        const Mask& mask = *piece->Mask;
-        const int ox = piece->Bounds.Left - DragBounds.Left, oy = piece->Bounds.Top - DragBounds.Top;
-        // A piece is drawn inside its box only; its shadow is the whole mask, moved.
-        const int rows = std::min(mask.Height(), piece->Bounds.Height());
-        const int columns = std::min({mask.Width(), piece->Bounds.Width(), w - ox});
-        for (int my = 0; my < rows && oy + my < h; ++my)
-            MarkBlack(mask.Row(my), columns, &sprite.BodyBits[std::size_t(oy + my) * stride], ox);
-        if (!DragShadow) continue;
-        const int shadowColumns = std::min(mask.Width(), w - ox - 2);
-        for (int my = 0; my < mask.Height() && oy + 2 + my < h; ++my)
-            MarkBlack(mask.Row(my), shadowColumns, &sprite.ShadowBits[std::size_t(oy + 2 + my) * stride],
-                      ox + 2);
-    }
-    sprite.Pixels.Resize(w, h);
-    sprite.Opaque.Clear();
+    std::vector<TPuzzle*> drawn;
+    drawn.reserve(HeldGroup.size());
+    for (TPuzzle* piece : HeldGroup)
+        if (OnCurrentScreen(*piece) && piece->Mask) drawn.push_back(piece);
+    // Left to right, so the runs of a row mostly arrive in order.
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const TPuzzle* a, const TPuzzle* b) { return a->Bounds.Left < b->Bounds.Left; });
+    // Every mask run of every piece, moved to sprite coordinates and sorted into rows. A piece is
+    // drawn inside its box only.
+    std::vector<int>& start = sprite.GatheredStart;
+    start.assign(std::size_t(h) + 1, 0);
+    const auto eachRow = [&](const TPuzzle& piece, auto&& visit) {
+        const Mask& mask = *piece.Mask;
+        const int ox = piece.Bounds.Left - DragBounds.Left, oy = piece.Bounds.Top - DragBounds.Top;
+        const int rows = std::min({mask.Height(), piece.Bounds.Height(), h - oy});
+        const int columns = std::min({mask.Width(), piece.Bounds.Width(), w - ox});
+        for (int my = 0; my < rows; ++my)
+            visit(oy + my, ox, columns, piece.RowSpansBegin(my), piece.RowSpansEnd(my));
+    };
+    for (TPuzzle* piece : drawn)
+        eachRow(*piece, [&](int y, int, int, const TPuzzle::Span* first, const TPuzzle::Span* end) {
+            start[std::size_t(y) + 1] += int(end - first);
+        });
+    for (std::size_t y = 1; y < start.size(); ++y)
+        start[y] += start[y - 1];
+    sprite.Gathered.resize(std::size_t(start.back()));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (TPuzzle* piece : drawn)
+        eachRow(*piece,
+                [&](int y, int ox, int columns, const TPuzzle::Span* first, const TPuzzle::Span* end) {
+                    int& at = fill[std::size_t(y)];
+                    for (; first != end && first->First < columns; ++first)
+                        sprite.Gathered[std::size_t(at++)] = {ox + first->First,
+                                                              ox + std::min<int>(first->End, columns)};
+                });
+    // Each row's runs sorted and merged into Body.
     sprite.Body.Clear();
-    RunRows shadowOnly;
-    std::vector<std::uint8_t> opaque(static_cast<std::size_t>(stride)), shade(opaque.size());
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* body = &sprite.BodyBits[std::size_t(y) * stride];
-        const std::uint8_t* shadow = &sprite.ShadowBits[std::size_t(y) * stride];
-        for (int i = 0; i < stride; ++i) {
-            opaque[std::size_t(i)] = body[i] | shadow[i];
-            shade[std::size_t(i)] = std::uint8_t(shadow[i] & ~body[i]);
+        auto first = sprite.Gathered.begin() + start[std::size_t(y)];
+        auto end = sprite.Gathered.begin() + fill[std::size_t(y)];
+        const auto byFirst = [](const RunRows::Run& a, const RunRows::Run& b) { return a.First < b.First; };
+        if (!std::is_sorted(first, end, byFirst)) std::sort(first, end, byFirst);
+        const std::size_t rowStart = sprite.Body.Runs.size();
+        for (; first != end; ++first) {
+            if (first->End <= first->First) continue;
+            if (sprite.Body.Runs.size() > rowStart && sprite.Body.Runs.back().End >= first->First)
+                sprite.Body.Runs.back().End = std::max(sprite.Body.Runs.back().End, first->End);
+            else
+                sprite.Body.Runs.push_back(*first);
         }
-        sprite.Body.AppendRow(body, stride);
-        sprite.Opaque.AppendRow(opaque.data(), stride);
-        shadowOnly.AppendRow(shade.data(), stride);
-        std::uint32_t* row = sprite.Pixels.Row(y);
-        for (int r = shadowOnly.RowStart[std::size_t(y)]; r < shadowOnly.RowStart[std::size_t(y) + 1]; ++r)
-            std::fill(row + shadowOnly.Runs[std::size_t(r)].First, row + shadowOnly.Runs[std::size_t(r)].End,
-                      0xFF000000u);
+        sprite.Body.EndRow();
     }
+    // A piece's shadow is its whole mask moved 2 pixels right and down; pieces have masks of their
+    // box's size, so the shadows are the body moved. Shadows past the sprite's right edge are cut off.
+    sprite.Paint.Clear();
+    for (int y = 0; y < h; ++y) {
+        const RunRows::Run* none = sprite.Body.RowBegin(y);
+        const bool shaded = DragShadow && y >= 2;
+        AppendPaintRow(shaded ? sprite.Body.RowBegin(y - 2) : none, shaded ? sprite.Body.RowEnd(y - 2) : none,
+                       2, sprite.Body.RowBegin(y), sprite.Body.RowEnd(y), sprite.Scratch, sprite.Paint);
+    }
+    for (auto& r : sprite.Paint.Runs)
+        r.End = std::min(r.End, w);
     // The pieces of a joined group lie at their home offsets from each other, so all of them show
     // the picture through one offset: then the group's pixels are copied from the picture along the
     // runs, each once. Otherwise each piece is drawn in turn, the later over the earlier.
     bool aligned = true, first = true;
     int shiftX = 0, shiftY = 0;
-    for (TPuzzle* piece : HeldGroup) {
-        if (!OnCurrentScreen(*piece) || !piece->Mask) continue;
+    for (TPuzzle* piece : drawn) {
         const int sx = piece->Bounds.Left - DragBounds.Left - piece->SourceX;
         const int sy = piece->Bounds.Top - DragBounds.Top - piece->SourceY;
         if (!first && (sx != shiftX || sy != shiftY)) aligned = false;
@@ -720,15 +742,12 @@ void Game::PrepareSprite() {
         shiftY = sy;
         first = false;
     }
+    sprite.Pixels.Resize(w, h);
     if (aligned) {
         for (int y = 0; y < h; ++y) {
             std::uint32_t* row = sprite.Pixels.Row(y);
-            for (int r = sprite.Body.RowStart[std::size_t(y)]; r < sprite.Body.RowStart[std::size_t(y) + 1];
-                 ++r) {
-                const RunRows::Run& run = sprite.Body.Runs[std::size_t(r)];
-                CopyPictureRun(*Picture, y - shiftY, run.First - shiftX, row + run.First,
-                               run.End - run.First);
-            }
+            for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r)
+                CopyPictureRun(*Picture, y - shiftY, r->First - shiftX, row + r->First, r->End - r->First);
         }
     } else {
         for (TPuzzle* piece : HeldGroup) {
@@ -743,12 +762,33 @@ void Game::PrepareSprite() {
     sprite.Active = true;
 }
 
+// The area of BackgroundBuffer is PlayBuffer with the group over it, written once per pixel.
 void Game::ComposeDragFrame(const Rect& area) {
-    Rect clipped = Intersect(area, BackgroundBuffer->Bounds());
+    const Rect clipped = Intersect(area, Intersect(BackgroundBuffer->Bounds(), PlayBuffer->Bounds()));
     if (clipped.IsEmpty()) return;
-    Blt(*BackgroundBuffer, clipped.Left, clipped.Top, clipped.Width(), clipped.Height(), *PlayBuffer,
-        clipped.Left, clipped.Top, Rop::Copy);
-    Sprite->BlitTo(*BackgroundBuffer, clipped);
+    const HeldSprite& sprite = *Sprite;
+    const int rows = sprite.Paint.Rows();
+    for (int y = clipped.Top; y < clipped.Bottom; ++y) {
+        std::uint32_t* dst = BackgroundBuffer->Row(y);
+        const std::uint32_t* under = PlayBuffer->Row(y);
+        int x = clipped.Left;
+        const int sy = y - sprite.Y;
+        if (sy >= 0 && sy < rows) {
+            for (const RunRows::Run* r = sprite.Paint.RowBegin(sy); r != sprite.Paint.RowEnd(sy); ++r) {
+                const int x0 = std::max(sprite.X + r->First, x),
+                          x1 = std::min(sprite.X + r->End, clipped.Right);
+                if (x0 >= clipped.Right) break;
+                if (x0 >= x1) continue;
+                std::copy(under + x, under + x0, dst + x);
+                if (r->Shadow)
+                    FillPixels(dst + x0, x1 - x0, 0xFF000000u);
+                else
+                    sprite.PutBody(sy, x0 - sprite.X, x1 - sprite.X, dst + x0);
+                x = x1;
+            }
+        }
+        std::copy(under + x, under + clipped.Right, dst + x);
+    }
     Window.ShowRect(*BackgroundBuffer, clipped);
 }
 
@@ -756,12 +796,14 @@ void Game::MouseDown(MouseButton button, int x, int y) {
     if (button == MouseButton::Left) {
         if (!Picture || GrabbedPiece || !PickUp(x, y)) return;
         PrepareSprite();
+        RepairUnder();
         ComposeDragFrame(
             Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2, DragBounds.Height() + 2));
         // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
         Window.ConfineCursor({1, 1, PlayWidth - 2, PlayHeight - 2});
     } else if (button == MouseButton::Right && Kind.HasScreens) {
         if (GrabbedPiece || GameOver || !PickUp(x, y)) return;
+        RepairUnder();
         for (TPuzzle* h : HeldGroup)
             h->Screen = CurrentScreen == 0 ? 1 : 0;
         Rect area = Intersect(
@@ -867,10 +909,20 @@ void Game::MouseUp(int x, int y) {
     Window.ReleaseCursor();
     if (!GrabbedPiece) return;
     // PlayBuffer already shows every other piece correctly under the group's new place (the group
-    // was cut out of it at the press and nothing else moved), so only the group is put back: from
-    // the sprite, which holds the held pieces of the current screen as drawing them would.
+    // was cut out of it at the press and nothing else moved), so only the group is put back, along
+    // the sprite's runs, which hold the held pieces of the current screen as drawing them would.
     if (Sprite && Sprite->Active) {
-        Sprite->Body.Blit(Sprite->Pixels, Sprite->X, Sprite->Y, *PlayBuffer, PlayBuffer->Bounds());
+        const HeldSprite& sprite = *Sprite;
+        const Rect bounds = PlayBuffer->Bounds();
+        for (int sy = 0; sy < sprite.Body.Rows(); ++sy) {
+            const int row = sprite.Y + sy;
+            if (row < bounds.Top || row >= bounds.Bottom) continue;
+            for (const RunRows::Run* r = sprite.Body.RowBegin(sy); r != sprite.Body.RowEnd(sy); ++r) {
+                const int x0 = std::max(sprite.X + r->First, bounds.Left);
+                const int x1 = std::min(sprite.X + r->End, bounds.Right);
+                if (x0 < x1) sprite.PutBody(sy, x0 - sprite.X, x1 - sprite.X, PlayBuffer->Row(row) + x0);
+            }
+        }
         Sprite->Active = false;
     } else {
         for (TPuzzle* h : HeldGroup)

@@ -230,6 +230,7 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
     const Rect inner{k, k, size - k, size - k};
     host.ProgressBegin(count);
     PieceList pieces;
+    OutlineShapes shapes;
     bool damaged = false;
     // Leaves no picture and no pieces, the play area empty and the progress window closed.
     auto discardLoaded = [&] {
@@ -247,7 +248,8 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
                 break;
             }
             auto piece = PieceOf(record, size);
-            piece->BuildOutline(inner, game.Picture.get(), game.Level, game.RightMargin, game.BottomMargin);
+            piece->BuildOutline(inner, game.Picture.get(), game.Level, game.RightMargin, game.BottomMargin,
+                                &shapes);
             pieces.push_back(std::move(piece));
         }
         if (!damaged) damaged = !PlausibleGroups(pieces, game);

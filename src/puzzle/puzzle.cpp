@@ -1,6 +1,8 @@
 #include "puzzle/puzzle.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 #include "puzzle/outline_strips.h"
 #include "raster/raster_ops.h"
@@ -24,32 +26,56 @@ struct StripPlace {
 
 TPuzzle::TPuzzle(int x, int y, int width, int height) : Bounds{x, y, x + width, y + height} {}
 
-void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin,
-                           int bottomMargin) {
-    const int w = Bounds.Width();
-    const int h = Bounds.Height();
-    Mask.reset();
-    auto mask = std::make_unique<mosvik::Mask>(w, h);
-    Fill(*mask, mask->Bounds(), false);
-    Fill(*mask, inner, true);
-    if (!picture) {
-        Mask = std::move(mask);
-        BuildSpans();
-        return;
-    }
+// A piece shape: its mask and runs, and the box pixels its bevel changes, row by row.
+struct OutlineShapes::Shape {
+    mosvik::Mask Mask;
+    std::vector<TPuzzle::Span> Spans;
+    std::vector<int> RowStart;
+    struct BevelPixel {
+        std::int16_t Row;
+        std::int16_t Column;
+        bool Darken;
+    };
+    std::vector<BevelPixel> Bevel;
+};
+
+struct OutlineShapes::Store {
+    std::map<std::array<int, 11>, Shape> Shapes;
+};
+
+OutlineShapes::OutlineShapes() : Known(std::make_unique<Store>()) {}
+OutlineShapes::~OutlineShapes() = default;
+
+namespace {
+
+struct BevelAt {
+    int Row;
+    int Column;
+    bool Darken;
+};
+
+// Works out the mask of a piece shape and the pixels its bevel changes.
+void MakeShape(const TPuzzle& piece, const Rect& inner, bool withBevel, int level, int rightMargin,
+               int bottomMargin, mosvik::Mask& mask, std::vector<BevelAt>& bevel) {
+    const int w = piece.Bounds.Width();
+    const int h = piece.Bounds.Height();
+    mask = mosvik::Mask(w, h);
+    Fill(mask, mask.Bounds(), false);
+    Fill(mask, inner, true);
+    if (!withBevel) return;
     ShadeMap shade(w, h);
     Fill(shade, shade.Bounds(), White16);
 
     const StripPlace places[] = {
-        {Side::Top, TopFlat, TopKnob, {0, 0, w, inner.Top}},
-        {Side::Bottom, BottomFlat, BottomKnob, {0, inner.Bottom, w, h}},
-        {Side::Left, LeftFlat, LeftKnob, {0, 0, inner.Left, h}},
-        {Side::Right, RightFlat, RightKnob, {inner.Right, 0, w, h}},
+        {Side::Top, piece.TopFlat, piece.TopKnob, {0, 0, w, inner.Top}},
+        {Side::Bottom, piece.BottomFlat, piece.BottomKnob, {0, inner.Bottom, w, h}},
+        {Side::Left, piece.LeftFlat, piece.LeftKnob, {0, 0, inner.Left, h}},
+        {Side::Right, piece.RightFlat, piece.RightKnob, {inner.Right, 0, w, h}},
     };
     for (const StripPlace& p : places) {
         if (p.Flat) continue;
         int number = StripNumber(level, p.Which, p.Knob);
-        Blt(*mask, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripMask(number), 0, 0,
+        Blt(mask, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripMask(number), 0, 0,
             Rop::And);
         Blt(shade, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripShade(number + 100), 0, 0,
             Rop::And);
@@ -58,53 +84,94 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
     const int k = inner.Top; // the band width, KnobSize
     const int a = bottomMargin;
     const int b = rightMargin;
-    if (TopFlat) {
+    if (piece.TopFlat) {
         Rect band{0, 0, w, k};
-        Fill(*mask, band, false);
+        Fill(mask, band, false);
         Fill(shade, band, White16);
         DrawLine(shade, k, k, w, k, Maroon16);
     }
-    if (BottomFlat) {
+    if (piece.BottomFlat) {
         Rect band{0, h - a, w, h};
-        Fill(*mask, band, false);
+        Fill(mask, band, false);
         Fill(shade, band, White16);
         DrawLine(shade, 0, h - a - 1, w, h - a - 1, Green16);
     }
-    if (LeftFlat) {
+    if (piece.LeftFlat) {
         Rect band{0, 0, k, h};
-        Fill(*mask, band, false);
+        Fill(mask, band, false);
         Fill(shade, band, White16);
         DrawLine(shade, k, 0, k, h - a - 1, Maroon16);
     }
-    if (RightFlat) {
+    if (piece.RightFlat) {
         Rect band{w - b, 0, w, h};
-        Fill(*mask, band, false);
+        Fill(mask, band, false);
         Fill(shade, band, White16);
         DrawLine(shade, w - b - 1, 0, w - b - 1, h - a - 1, Green16);
     }
+    // Maroon lightens, green darkens, every other index leaves the pixel alone.
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) {
+            const int u = shade.Row(i)[j] & 7;
+            if (u == Green16 || u == Maroon16) bevel.push_back({i, j, u == Green16});
+        }
+}
 
-    // Bake the bevel: maroon lightens, green darkens, every other index leaves the pixel alone.
-    const int firstColumn = std::max(0, -SourceX), endColumn = std::min(w, picture->Width() - SourceX);
-    for (int i = 0; i < h; ++i) {
-        int y = SourceY + i;
-        if (y < 0 || y >= picture->Height()) continue;
-        std::uint8_t* row = picture->Row(y);
-        const std::uint8_t* shadeRow = shade.Row(i);
-        for (int j = firstColumn; j < endColumn; ++j) {
-            const int u = shadeRow[j] & 7;
-            if (u != Green16 && u != Maroon16) continue;
-            std::uint8_t* px = row + 3 * (SourceX + j);
-            if (u == Green16) {
-                for (int c = 0; c < 3; ++c)
-                    px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
-            }
+} // namespace
+
+void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
+                           OutlineShapes* shapes) {
+    const std::array<int, 11> key{
+        Bounds.Width(),
+        Bounds.Height(),
+        inner.Left,
+        inner.Top,
+        inner.Right,
+        inner.Bottom,
+        picture ? level : 0,
+        rightMargin,
+        bottomMargin,
+        (TopKnob << 3) | (LeftKnob << 2) | (RightKnob << 1) | int(BottomKnob),
+        (TopFlat << 3) | (LeftFlat << 2) | (RightFlat << 1) | int(BottomFlat),
+    };
+    OutlineShapes local;
+    OutlineShapes& known = shapes ? *shapes : local;
+    Mask.reset();
+    auto [it, added] = known.Known->Shapes.try_emplace(key);
+    OutlineShapes::Shape& shape = it->second;
+    if (added) {
+        try {
+            std::vector<BevelAt> bevel;
+            MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, shape.Mask, bevel);
+            for (const BevelAt& b : bevel)
+                shape.Bevel.push_back({std::int16_t(b.Row), std::int16_t(b.Column), b.Darken});
+            Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+            BuildSpans();
+            shape.Spans = Spans;
+            shape.RowStart = RowStart;
+        } catch (...) {
+            known.Known->Shapes.erase(it);
+            Mask.reset();
+            throw;
+        }
+    } else {
+        Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+        Spans = shape.Spans;
+        RowStart = shape.RowStart;
+    }
+    if (!picture) return;
+    // Bake the bevel into the picture where the box lies over it.
+    for (const OutlineShapes::Shape::BevelPixel& b : shape.Bevel) {
+        const int y = SourceY + b.Row, x = SourceX + b.Column;
+        if (y < 0 || y >= picture->Height() || x < 0 || x >= picture->Width()) continue;
+        std::uint8_t* px = picture->Row(y) + 3 * std::ptrdiff_t(x);
+        if (b.Darken) {
+            for (int c = 0; c < 3; ++c)
+                px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
         }
     }
-    Mask = std::move(mask);
-    BuildSpans();
 }
 
 void TPuzzle::BuildSpans() {

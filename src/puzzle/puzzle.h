@@ -11,6 +11,8 @@
 
 namespace mosvik {
 
+class OutlineShapes;
+
 // One jigsaw piece: where its square box lies on the play area, where the box comes from in the
 // picture, the shape of its four sides, its place in the cut grid, its group and screen, and the
 // 1-bit outline mask (black = piece).
@@ -25,7 +27,10 @@ class TPuzzle {
     // inner is the body square inside the box; rightMargin and bottomMargin are the columns and rows
     // left out at the right of a last-column box and the bottom of a last-row box. Without a picture
     // only the body square is marked. Throws when a strip cannot be loaded.
-    void BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin);
+    // Pieces of one cut share their shapes: given the same shapes for all of them, each shape's mask
+    // and bevel are worked out once.
+    void BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
+                      OutlineShapes* shapes = nullptr);
 
     // Returns true when the play-area point lies in Bounds (Right and Bottom exclusive) on a black
     // mask pixel.
@@ -36,6 +41,15 @@ class TPuzzle {
     void DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
     // Blackens the piece's silhouette moved 2 pixels right and 2 pixels down.
     void DrawShadow(Image32& canvas) const;
+
+    // A black run of a mask row: columns First to End, End exclusive.
+    struct Span {
+        std::int16_t First;
+        std::int16_t End;
+    };
+    // The black runs of mask row y, left to right; none without a mask.
+    const Span* RowSpansBegin(int y) const { return Spans.data() + RowStart[std::size_t(y)]; }
+    const Span* RowSpansEnd(int y) const { return Spans.data() + RowStart[std::size_t(y) + 1]; }
 
     Rect Bounds;
     std::int32_t SourceX = 0;
@@ -55,17 +69,31 @@ class TPuzzle {
     std::unique_ptr<mosvik::Mask> Mask;
 
   private:
-    // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]) are (first, end) x
-    // pairs. Drawing walks these instead of testing bits; they are rebuilt with the mask.
-    struct Span {
-        std::int16_t First;
-        std::int16_t End;
-    };
+    friend class OutlineShapes;
+    // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]). Drawing walks these
+    // instead of testing bits; they are rebuilt with the mask.
     std::vector<Span> Spans;
     std::vector<int> RowStart;
 
     void BuildSpans();
     void DrawRows(Image32& canvas, const Rect& area, const Picture& picture) const;
+};
+
+// The outlines made so far in one cut, by shape: the box and band sizes, the level, the margins and
+// each side's kind. A shape's mask, its runs and the pixels its bevel lightens or darkens are made
+// once and then copied to every piece of that shape.
+class OutlineShapes {
+  public:
+    OutlineShapes();
+    ~OutlineShapes();
+    OutlineShapes(const OutlineShapes&) = delete;
+    OutlineShapes& operator=(const OutlineShapes&) = delete;
+
+  private:
+    friend class TPuzzle;
+    struct Shape;
+    struct Store;
+    std::unique_ptr<Store> Known;
 };
 
 } // namespace mosvik

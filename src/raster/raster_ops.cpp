@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__SSE2__) || (defined(__x86_64__) && defined(__GNUC__))
 #include <immintrin.h>
 #endif
 
@@ -61,7 +61,21 @@ void Fill(Image32& dst, const Rect& area, Color color) {
     if (r.IsEmpty()) return;
     std::uint32_t p = ToPixel(color);
     for (int y = r.Top; y < r.Bottom; ++y)
-        std::fill(dst.Row(y) + r.Left, dst.Row(y) + r.Right, p);
+        FillPixels(dst.Row(y) + r.Left, r.Width(), p);
+}
+
+void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    // Four pixels a store; the compiler leaves a plain fill of 32-bit values one at a time.
+    const __m128i four = _mm_set1_epi32(int(pixel));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
+    for (; i < n; ++i)
+        dst[i] = pixel;
+#else
+    if (n > 0) std::fill(dst, dst + n, pixel);
+#endif
 }
 
 // Bits [from, to) of one byte, counted from the left (bit 7 = pixel 0).
@@ -253,13 +267,13 @@ void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n) {
 void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, int n) {
     if (n <= 0) return;
     if (py < 0 || py >= picture.Height()) {
-        std::fill(dst, dst + n, Opaque);
+        FillPixels(dst, n, Opaque);
         return;
     }
     const int a = std::clamp(-px, 0, n), b = std::clamp(picture.Width() - px, a, n);
-    std::fill(dst, dst + a, Opaque);
+    FillPixels(dst, a, Opaque);
     ExpandPictureRow(picture.Row(py) + 3 * std::ptrdiff_t(px + a), dst + a, b - a);
-    std::fill(dst + b, dst + n, Opaque);
+    FillPixels(dst + b, n - b, Opaque);
 }
 
 void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy) {

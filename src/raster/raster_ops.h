@@ -21,6 +21,8 @@ enum class Rop {
 
 // Fills a rectangle (clipped to the image) with a colour.
 void Fill(Image32& dst, const Rect& area, Color color);
+// Sets n pixels (none when n is not positive).
+void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel);
 // Fills a rectangle (clipped to the mask) black (true) or white (false).
 void Fill(Mask& dst, const Rect& area, bool black);
 // Fills a rectangle (clipped to the map) with a palette index.

@@ -146,6 +146,56 @@ TEST(BuildOutlineTest, BevelClampsAtBothEnds) {
     }
 }
 
+// Every side kind (flat, knob, hole) on all four sides at every level, each shape met twice and at
+// two margins: pieces built with shared shapes get the same masks, runs and bevel in the picture as
+// pieces built one by one. A piece without a picture after them still gets only its body square.
+TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
+    for (const LevelSizes& l : Levels) {
+        SCOPED_TRACE(l.Level);
+        const int g = l.P - l.K;
+        Picture alone = test::PatternPicture(12 * l.P, 12 * l.P);
+        Picture shared = alone;
+        OutlineShapes shapes;
+        int n = 0;
+        for (int margin : {l.K, l.K + 5})
+            for (int repeat = 0; repeat < 2; ++repeat)
+                for (int kinds = 0; kinds < 81; ++kinds, ++n) {
+                    std::unique_ptr<TPuzzle> made[2];
+                    for (int way = 0; way < 2; ++way) {
+                        auto& p = made[way] = std::make_unique<TPuzzle>(0, 0, l.P, l.P);
+                        p->SourceX = n % 10 * g - l.K;
+                        p->SourceY = n / 10 % 10 * g - l.K;
+                        int k = kinds;
+                        bool* sides[4][2] = {{&p->TopFlat, &p->TopKnob},
+                                             {&p->LeftFlat, &p->LeftKnob},
+                                             {&p->RightFlat, &p->RightKnob},
+                                             {&p->BottomFlat, &p->BottomKnob}};
+                        for (auto& side : sides) {
+                            *side[0] = k % 3 == 0;
+                            *side[1] = k % 3 == 1;
+                            k /= 3;
+                        }
+                        p->BuildOutline({l.K, l.K, g, g}, way ? &shared : &alone, l.Level, margin, margin,
+                                        way ? &shapes : nullptr);
+                    }
+                    ASSERT_EQ(*made[0]->Mask, *made[1]->Mask) << kinds;
+                    Image32 drawn[2] = {Image32(l.P, l.P), Image32(l.P, l.P)};
+                    for (int way = 0; way < 2; ++way) {
+                        made[way]->Bounds = {0, 0, l.P, l.P};
+                        made[way]->Draw(drawn[way], way ? shared : alone);
+                    }
+                    ASSERT_TRUE(std::equal(drawn[0].Row(0), drawn[0].Row(0) + l.P * l.P, drawn[1].Row(0)))
+                        << kinds;
+                }
+        EXPECT_TRUE(alone == shared);
+        TPuzzle bare(0, 0, l.P, l.P);
+        bare.BuildOutline({l.K, l.K, g, g}, nullptr, l.Level, l.K, l.K, &shapes);
+        for (int y = 0; y < l.P; ++y)
+            for (int x = 0; x < l.P; ++x)
+                ASSERT_EQ(bare.Mask->IsBlack(x, y), x >= l.K && x < g && y >= l.K && y < g) << x << "," << y;
+    }
+}
+
 TEST(HitTestTest, EdgesAreExclusiveAndTransparentPartsMiss) {
     TPuzzle p(100, 50, 96, 96);
     p.BuildOutline({16, 16, 80, 80}, nullptr, 1, 16, 16);
