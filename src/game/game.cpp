@@ -59,9 +59,55 @@ struct RunRows {
 
     int Rows() const { return int(RowStart.size()) - 1; }
     void EndRow() { RowStart.push_back(int(Runs.size())); }
+
+    // Appends a row given as bits (leftmost pixel in bit 7 of the first byte), bytes long.
+    void AppendRow(const std::uint8_t* bits, int bytes) {
+        bool inside = false;
+        int first = 0;
+        for (int i = 0; i < bytes;) {
+            const std::uint8_t same = inside ? 0xFF : 0x00;
+            if (i + 8 <= bytes) {
+                std::uint64_t word;
+                std::memcpy(&word, bits + i, 8);
+                if (word == (inside ? ~std::uint64_t(0) : 0)) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const std::uint8_t b = bits[i];
+            if (b != same) {
+                for (int k = 0; k < 8; ++k) {
+                    const bool on = (b >> (7 - k)) & 1;
+                    if (on == inside) continue;
+                    if (on)
+                        first = 8 * i + k;
+                    else
+                        Runs.push_back({first, 8 * i + k});
+                    inside = on;
+                }
+            }
+            ++i;
+        }
+        if (inside) Runs.push_back({first, 8 * bytes});
+        EndRow();
+    }
     const Run* RowBegin(int y) const { return Runs.data() + RowStart[std::size_t(y)]; }
     const Run* RowEnd(int y) const { return Runs.data() + RowStart[std::size_t(y) + 1]; }
 };
+
+// Sets the bits of the black pixels among the first count pixels of a mask row in a row of bits,
+// from column x on. The bit row needs a spare byte past the last column.
+void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
+    if (count <= 0) return;
+    const int bytes = (count + 7) / 8, shift = x & 7;
+    std::uint8_t* d = bits + (x >> 3);
+    for (int i = 0; i < bytes; ++i) {
+        std::uint8_t b = std::uint8_t(~mask[i]);
+        if (i == bytes - 1 && (count & 7)) b &= std::uint8_t(0xFF << (8 - (count & 7)));
+        d[i] |= std::uint8_t(b >> shift);
+        if (shift) d[i + 1] |= std::uint8_t(b << (8 - shift));
+    }
+}
 
 // Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
 // and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
@@ -140,9 +186,8 @@ struct Game::HeldSprite {
     RunRows Body;
     // The group's pixels where Body lists them.
     Image32 Pixels;
-    // The pieces' mask runs sorted into rows while the sprite is made.
-    std::vector<RunRows::Run> Gathered;
-    std::vector<int> GatheredStart;
+    // The pieces' masks as one bit image while the sprite is made.
+    std::vector<std::uint8_t> BodyBits;
     std::vector<RunRows::Run> Scratch;
     // True from the press that made it to the drop.
     bool Active = false;
@@ -670,54 +715,21 @@ void Game::PrepareSprite() {
     drawn.reserve(HeldGroup.size());
     for (TPuzzle* piece : HeldGroup)
         if (OnCurrentScreen(*piece) && piece->Mask) drawn.push_back(piece);
-    // Left to right, so the runs of a row mostly arrive in order.
-    std::stable_sort(drawn.begin(), drawn.end(),
-                     [](const TPuzzle* a, const TPuzzle* b) { return a->Bounds.Left < b->Bounds.Left; });
-    // Every mask run of every piece, moved to sprite coordinates and sorted into rows. A piece is
-    // drawn inside its box only.
-    std::vector<int>& start = sprite.GatheredStart;
-    start.assign(std::size_t(h) + 1, 0);
-    const auto eachRow = [&](const TPuzzle& piece, auto&& visit) {
-        const Mask& mask = *piece.Mask;
-        const int ox = piece.Bounds.Left - DragBounds.Left, oy = piece.Bounds.Top - DragBounds.Top;
-        const int rows = std::min({mask.Height(), piece.Bounds.Height(), h - oy});
-        const int columns = std::min({mask.Width(), piece.Bounds.Width(), w - ox});
+    // The pieces' masks marked in one bit image, read back as runs. A piece is drawn inside its box
+    // only.
+    const int stride = (w + 7) / 8 + 1;
+    sprite.BodyBits.assign(std::size_t(stride) * h, 0);
+    for (TPuzzle* piece : drawn) {
+        const Mask& mask = *piece->Mask;
+        const int ox = piece->Bounds.Left - DragBounds.Left, oy = piece->Bounds.Top - DragBounds.Top;
+        const int rows = std::min({mask.Height(), piece->Bounds.Height(), h - oy});
+        const int columns = std::min({mask.Width(), piece->Bounds.Width(), w - ox});
         for (int my = 0; my < rows; ++my)
-            visit(oy + my, ox, columns, piece.RowSpansBegin(my), piece.RowSpansEnd(my));
-    };
-    for (TPuzzle* piece : drawn)
-        eachRow(*piece, [&](int y, int, int, const TPuzzle::Span* first, const TPuzzle::Span* end) {
-            start[std::size_t(y) + 1] += int(end - first);
-        });
-    for (std::size_t y = 1; y < start.size(); ++y)
-        start[y] += start[y - 1];
-    sprite.Gathered.resize(std::size_t(start.back()));
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (TPuzzle* piece : drawn)
-        eachRow(*piece,
-                [&](int y, int ox, int columns, const TPuzzle::Span* first, const TPuzzle::Span* end) {
-                    int& at = fill[std::size_t(y)];
-                    for (; first != end && first->First < columns; ++first)
-                        sprite.Gathered[std::size_t(at++)] = {ox + first->First,
-                                                              ox + std::min<int>(first->End, columns)};
-                });
-    // Each row's runs sorted and merged into Body.
-    sprite.Body.Clear();
-    for (int y = 0; y < h; ++y) {
-        auto first = sprite.Gathered.begin() + start[std::size_t(y)];
-        auto end = sprite.Gathered.begin() + fill[std::size_t(y)];
-        const auto byFirst = [](const RunRows::Run& a, const RunRows::Run& b) { return a.First < b.First; };
-        if (!std::is_sorted(first, end, byFirst)) std::sort(first, end, byFirst);
-        const std::size_t rowStart = sprite.Body.Runs.size();
-        for (; first != end; ++first) {
-            if (first->End <= first->First) continue;
-            if (sprite.Body.Runs.size() > rowStart && sprite.Body.Runs.back().End >= first->First)
-                sprite.Body.Runs.back().End = std::max(sprite.Body.Runs.back().End, first->End);
-            else
-                sprite.Body.Runs.push_back(*first);
-        }
-        sprite.Body.EndRow();
+            MarkBlack(mask.Row(my), columns, &sprite.BodyBits[std::size_t(oy + my) * stride], ox);
     }
+    sprite.Body.Clear();
+    for (int y = 0; y < h; ++y)
+        sprite.Body.AppendRow(&sprite.BodyBits[std::size_t(y) * stride], stride);
     // A piece's shadow is its whole mask moved 2 pixels right and down; pieces have masks of their
     // box's size, so the shadows are the body moved. Shadows past the sprite's right edge are cut off.
     sprite.Paint.Clear();

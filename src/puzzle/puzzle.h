@@ -47,10 +47,6 @@ class TPuzzle {
         std::int16_t First;
         std::int16_t End;
     };
-    // The black runs of mask row y, left to right; none without a mask.
-    const Span* RowSpansBegin(int y) const { return Spans.data() + RowStart[std::size_t(y)]; }
-    const Span* RowSpansEnd(int y) const { return Spans.data() + RowStart[std::size_t(y) + 1]; }
-
     Rect Bounds;
     std::int32_t SourceX = 0;
     std::int32_t SourceY = 0;
