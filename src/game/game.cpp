@@ -639,9 +639,9 @@ bool Game::PickUp(int x, int y) {
     return true;
 }
 
-// Each other piece is visited once, in list order, and drawn only where it meets a held box. That
-// gives every pixel of the boxes what redrawing all pieces clipped to one held box after another
-// gives it: the topmost other piece there, or the background.
+// Each other piece is visited once, in list order, and drawn only inside the held boxes it meets.
+// That gives every pixel of the boxes what redrawing all pieces clipped to one held box after
+// another gives it: the topmost other piece there, or the background.
 void Game::RepairUnder() {
     if (HeldGroup.empty()) return;
     const std::int16_t group = HeldGroup.front()->Group;
@@ -690,6 +690,11 @@ void Game::RepairUnder() {
         for (TPuzzle* h : HeldGroup)
             boxes[std::size_t(fill[cellOf(h->Bounds)]++)] = &h->Bounds;
     }
+    // Each other piece is drawn over the union of the held boxes it meets. Wherever one piece is
+    // drawn, every other piece there meets the same box and is drawn too, in list order.
+    std::vector<Rect> meeting;
+    std::vector<int> bands;
+    std::vector<std::pair<int, int>> spans;
     for (const auto& d : *Pieces) {
         if (d->Group == group || !OnCurrentScreen(*d)) continue;
         const Rect& b = d->Bounds;
@@ -698,11 +703,45 @@ void Game::RepairUnder() {
         const int c1 = (std::min(b.Right - 1, extent.Right - 1) - extent.Left) / cell;
         const int r0 = (std::max(b.Top - cell + 1, extent.Top) - extent.Top) / cell;
         const int r1 = (std::min(b.Bottom - 1, extent.Bottom - 1) - extent.Top) / cell;
+        meeting.clear();
         for (int r = r0; r <= r1; ++r)
             for (int i = first[std::size_t(r) * columns + c0]; i < first[std::size_t(r) * columns + c1 + 1];
-                 ++i)
-                if (!Intersect(b, *boxes[std::size_t(i)]).IsEmpty())
-                    d->DrawClipped(*PlayBuffer, *boxes[std::size_t(i)], *Picture);
+                 ++i) {
+                const Rect part = Intersect(b, *boxes[std::size_t(i)]);
+                if (!part.IsEmpty()) meeting.push_back(part);
+            }
+        DrawInUnion(*d, meeting, bands, spans);
+    }
+}
+
+// Draws the piece once over the union of the rectangles, which lie inside its box: band by band
+// between the rectangles' top and bottom edges, over the merged columns of the rectangles that
+// span the band.
+void Game::DrawInUnion(const TPuzzle& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
+                       std::vector<std::pair<int, int>>& spans) {
+    if (parts.size() == 1) {
+        piece.DrawClipped(*PlayBuffer, parts.front(), *Picture);
+        return;
+    }
+    bands.clear();
+    for (const Rect& r : parts) {
+        bands.push_back(r.Top);
+        bands.push_back(r.Bottom);
+    }
+    std::sort(bands.begin(), bands.end());
+    bands.erase(std::unique(bands.begin(), bands.end()), bands.end());
+    for (std::size_t k = 0; k + 1 < bands.size(); ++k) {
+        const int top = bands[k], bottom = bands[k + 1];
+        spans.clear();
+        for (const Rect& r : parts)
+            if (r.Top <= top && r.Bottom >= bottom) spans.push_back({r.Left, r.Right});
+        std::sort(spans.begin(), spans.end());
+        for (std::size_t i = 0; i < spans.size();) {
+            int left = spans[i].first, right = spans[i].second;
+            for (++i; i < spans.size() && spans[i].first <= right; ++i)
+                right = std::max(right, spans[i].second);
+            piece.DrawClipped(*PlayBuffer, {left, top, right, bottom}, *Picture);
+        }
     }
 }
 

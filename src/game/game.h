@@ -170,6 +170,8 @@ class Game {
     // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
     // the current screen again.
     void RepairUnder();
+    void DrawInUnion(const TPuzzle& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
+                     std::vector<std::pair<int, int>>& spans);
     Rect RepaintRect(int x, int y) const;
     // Finds the first held piece with a partner within the snap tolerance (exactly in place when
     // exactOnly) and where the held piece belongs.

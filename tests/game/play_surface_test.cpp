@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/random.h"
 #include "raster/raster_ops.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
@@ -660,6 +661,75 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
         EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group))); // untouched while dragging
         g.MouseUp(lastX, lastY);
     }
+}
+
+// An L-shaped group somewhere in the middle of the pile, with the other pieces strewn over and
+// under it: the press leaves PlayBuffer as drawing everything but the group does, the frame shows
+// the group and its shadow over that, and the drop leaves a full render. Several layouts.
+TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
+    int pressed = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        Board b(560, 400); // 7 x 5 pieces
+        Random rng(seed);
+        std::vector<Cell> shape;
+        for (int r = 0; r < 5; ++r)
+            shape.push_back({0, r});
+        for (int c = 1; c < 5; ++c)
+            shape.push_back({c, 4});
+        b.Group(shape, 150, 60);
+        const std::int16_t group = b.At(0, 0).Group;
+        for (const auto& p : *b.Game.Pieces) {
+            if (p->Group == group) continue;
+            b.Put(*p, 100 + int(rng.Next() % 450), 40 + int(rng.Next() % 420));
+        }
+        // Shuffled, the group's pieces scattered through the list.
+        std::vector<Cell> order = b.Order();
+        for (std::size_t i = order.size() - 1; i > 0; --i)
+            std::swap(order[i], order[rng.Next() % (i + 1)]);
+        b.Order(order);
+        b.Settle();
+        // A press point whose topmost piece belongs to the group.
+        int px = -1, py = -1;
+        for (Cell c : shape) {
+            const Rect& box = b.At(c).Bounds;
+            const int x = box.Left + 48, y = box.Top + 48;
+            const TPuzzle* top = nullptr;
+            for (auto it = b.Game.Pieces->rbegin(); it != b.Game.Pieces->rend() && !top; ++it)
+                if ((*it)->HitTest(x, y)) top = it->get();
+            if (top && top->Group == group) {
+                px = x;
+                py = y;
+                break;
+            }
+        }
+        if (px < 0) continue; // the whole group lies under other pieces in this layout
+        ++pressed;
+        b.Game.MouseDown(MouseButton::Left, px, py);
+        ASSERT_NE(b.Game.GrabbedPiece, nullptr);
+        ASSERT_EQ(b.Game.GrabbedPiece->Group, group);
+        EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0, group)));
+        Image32 expected = b.Drawn(0, group);
+        for (TPuzzle* h : b.Game.HeldGroup)
+            h->DrawShadow(expected);
+        for (TPuzzle* h : b.Game.HeldGroup)
+            h->Draw(expected, *b.Game.Picture);
+        const Rect area = b.Host.Shown.back();
+        EXPECT_EQ(area,
+                  Intersect(Rect::FromSize(b.Game.DragBounds.Left, b.Game.DragBounds.Top,
+                                           b.Game.DragBounds.Width() + 2, b.Game.DragBounds.Height() + 2),
+                            b.Game.PlayBuffer->Bounds()));
+        Image32 got(expected.Width(), expected.Height()), want(expected.Width(), expected.Height());
+        CopyRect(got, *b.Game.BackgroundBuffer, area);
+        CopyRect(want, expected, area);
+        EXPECT_TRUE(SameImage(got, want));
+        b.Game.MouseMove(px + 37, py + 11);
+        b.Game.MouseUp(px + 37, py + 11);
+        const Image32 dropped = *b.Game.PlayBuffer;
+        b.Settle();
+        EXPECT_TRUE(SameImage(dropped, *b.Game.PlayBuffer));
+    }
+    EXPECT_GE(pressed, 8); // most layouts leave part of the group on top
 }
 
 // A drop without a join leaves PlayBuffer as a full render would draw it, and the window, wherever
