@@ -1,10 +1,12 @@
 // Speed of the play surface with level-4 puzzles on a 1920 x 1080 play area (about 1,200 pieces)
 // and on a 3840 x 2160 one (about 5,000): one drag step, one drop and one press for held groups of
 // 1, 100 and 1000 pieces (and 4000 on the large area), each set against a plain copy of the same
-// repaint rectangle and against one copy of the whole play area, and a full render of the play area.
+// repaint rectangle and against one copy of the whole play area (into reused memory, and into memory
+// the process has not touched yet), and a full render of the play area.
 // The first argument is the group size, the second the play area's height (16:9).
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +198,25 @@ void BM_CopyPlayArea(benchmark::State& state) {
     state.counters["pieces"] = s.Pieces;
 }
 
+// The same copy into memory the process has not used before, as the first copy after an
+// allocation is: the system maps and clears each page as it is first written.
+void BM_CopyPlayAreaToFreshMemory(benchmark::State& state) {
+    Scene& s = SceneFor(state);
+    const std::size_t bytes = std::size_t(s.Game.PlayBuffer->Width()) * s.Game.PlayBuffer->Height() * 4;
+    for (auto _ : state) {
+        void* to = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (to == MAP_FAILED) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        std::memcpy(to, s.Game.PlayBuffer->Row(0), bytes);
+        benchmark::DoNotOptimize(to);
+        benchmark::ClobberMemory();
+        munmap(to, bytes);
+    }
+    state.counters["pieces"] = s.Pieces;
+}
+
 void BM_RenderPlayArea(benchmark::State& state) {
     Scene& s = SceneFor(state);
     for (auto _ : state) {
@@ -218,6 +239,7 @@ BENCHMARK(BM_MemcpyRect)->Apply(GroupSizes);
 BENCHMARK(BM_Drop)->Apply(GroupSizes);
 BENCHMARK(BM_Press)->Apply(GroupSizes);
 BENCHMARK(BM_CopyPlayArea)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyPlayAreaToFreshMemory)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderPlayArea)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
 
 } // namespace
