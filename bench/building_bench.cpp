@@ -3,12 +3,9 @@
 // same picture file with libjpeg alone.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "game/game.h"
 #include "game/saved_game.h"
@@ -19,25 +16,10 @@
 namespace mosvik {
 namespace {
 
-// A photograph-like picture: smooth colour fields with some texture.
-Picture PhotoLike(int w, int h) {
-    Picture p(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double fx = x / double(w), fy = y / double(h);
-            int r = int(128 + 100 * std::sin(6 * fx + 2 * fy)) + ((x * 13 + y * 7) % 17);
-            int g = int(128 + 90 * std::cos(4 * fy - 3 * fx)) + ((x * 5 + y * 11) % 13);
-            int b = int(100 + 80 * std::sin(9 * fx * fy)) + ((x + y) % 9);
-            p.SetPixel(x, y, std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
-                       std::uint8_t(std::clamp(b, 0, 255)));
-        }
-    return p;
-}
-
 struct LargeJpeg {
     LargeJpeg() {
         Path = Dir / "large.jpg";
-        test::WriteJpeg(Path, PhotoLike(4000, 3000));
+        test::WriteJpeg(Path, test::PhotoLikePicture(4000, 3000));
     }
     test::TempDir Dir;
     std::filesystem::path Path;
@@ -52,7 +34,7 @@ void BM_BuildOutline(benchmark::State& state) {
     const int level = int(state.range(0));
     const int sizes[5][2] = {{0, 0}, {96, 16}, {80, 14}, {64, 10}, {48, 8}};
     const int p = sizes[level][0], k = sizes[level][1], g = p - k;
-    Picture picture = PhotoLike(1000, 1000);
+    Picture picture = test::PhotoLikePicture(1000, 1000);
     TPuzzle piece(0, 0, p, p);
     piece.Column = 3;
     piece.Row = 3;
@@ -70,7 +52,7 @@ void BM_Draw(benchmark::State& state) {
     const int level = int(state.range(0));
     const int sizes[5][2] = {{0, 0}, {96, 16}, {80, 14}, {64, 10}, {48, 8}};
     const int p = sizes[level][0], k = sizes[level][1], g = p - k;
-    Picture picture = PhotoLike(1000, 1000);
+    Picture picture = test::PhotoLikePicture(1000, 1000);
     TPuzzle piece(500, 300, p, p);
     piece.SourceX = 3 * g - k;
     piece.SourceY = 3 * g - k;
@@ -84,31 +66,9 @@ void BM_Draw(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw)->DenseRange(1, 4);
 
-// Decodes a file with the library alone, into a buffer of its own.
-void DecodeWithLibjpeg(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    std::vector<unsigned char> pixels(std::size_t(cinfo.output_width) * cinfo.output_height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.data() + std::size_t(cinfo.output_scanline) * cinfo.output_width * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-    benchmark::DoNotOptimize(pixels.data());
-}
-
 void BM_DecodeWithLibjpeg(benchmark::State& state) {
     for (auto _ : state)
-        DecodeWithLibjpeg(Large().Path);
+        benchmark::DoNotOptimize(test::DecodeWithLibjpeg(Large().Path).data());
 }
 BENCHMARK(BM_DecodeWithLibjpeg)->Unit(benchmark::kMillisecond);
 
@@ -133,7 +93,7 @@ BENCHMARK(BM_FileToRenderedPlayArea)->Unit(benchmark::kMillisecond);
 struct SavedGame {
     SavedGame() {
         Picture = Dir / "photo.jpg";
-        test::WriteJpeg(Picture, PhotoLike(1880, 1040));
+        test::WriteJpeg(Picture, test::PhotoLikePicture(1880, 1040));
         test::FakeHost host;
         Game game(host, GameVariant::Main(), 5);
         game.SetLevel(4);
@@ -173,7 +133,7 @@ BENCHMARK(BM_LoadSavedGame)->Unit(benchmark::kMillisecond);
 void BM_DecodeSavedGamePicture(benchmark::State& state) {
     const SavedGame& saved = Saved();
     for (auto _ : state)
-        DecodeWithLibjpeg(saved.Picture);
+        benchmark::DoNotOptimize(test::DecodeWithLibjpeg(saved.Picture).data());
 }
 BENCHMARK(BM_DecodeSavedGamePicture)->Unit(benchmark::kMillisecond);
 

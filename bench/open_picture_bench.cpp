@@ -16,13 +16,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "game/game.h"
 #include "support/test_files.h"
@@ -30,20 +27,6 @@
 
 namespace mosvik {
 namespace {
-
-Picture PhotoLike(int w, int h) {
-    Picture p(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double fx = x / double(w), fy = y / double(h);
-            int r = int(128 + 100 * std::sin(6 * fx + 2 * fy)) + ((x * 13 + y * 7) % 17);
-            int g = int(128 + 90 * std::cos(4 * fy - 3 * fx)) + ((x * 5 + y * 11) % 13);
-            int b = int(100 + 80 * std::sin(9 * fx * fy)) + ((x + y) % 9);
-            p.SetPixel(x, y, std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
-                       std::uint8_t(std::clamp(b, 0, 255)));
-        }
-    return p;
-}
 
 // Writes a JPEG with an EXIF segment that says "turn a quarter clockwise".
 void WriteSidewaysJpeg(const std::filesystem::path& path, const Picture& picture, bool progressive) {
@@ -57,7 +40,7 @@ struct Files {
         const std::filesystem::path elephants =
             "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
         if (std::filesystem::exists(elephants)) Paths.push_back(elephants);
-        const Picture photo = PhotoLike(4000, 3000);
+        const Picture photo = test::PhotoLikePicture(4000, 3000);
         Paths.push_back(Dir / "sideways.jpg");
         WriteSidewaysJpeg(Paths.back(), photo, false);
         Paths.push_back(Dir / "sideways-progressive.jpg");
@@ -160,24 +143,7 @@ void BM_DecodeWithLibjpegAlone(benchmark::State& state) {
     for (auto _ : state) {
         Report r = InChild([] { return 0; },
                            [&](int&) {
-                               std::FILE* file = std::fopen(path.c_str(), "rb");
-                               jpeg_decompress_struct cinfo;
-                               jpeg_error_mgr err;
-                               cinfo.err = jpeg_std_error(&err);
-                               jpeg_create_decompress(&cinfo);
-                               jpeg_stdio_src(&cinfo, file);
-                               jpeg_read_header(&cinfo, TRUE);
-                               cinfo.out_color_space = JCS_EXT_BGR;
-                               jpeg_start_decompress(&cinfo);
-                               const std::size_t stride = std::size_t(cinfo.output_width) * 3;
-                               std::vector<unsigned char> pixels(stride * cinfo.output_height);
-                               while (cinfo.output_scanline < cinfo.output_height) {
-                                   JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
-                                   jpeg_read_scanlines(&cinfo, &row, 1);
-                               }
-                               jpeg_finish_decompress(&cinfo);
-                               jpeg_destroy_decompress(&cinfo);
-                               std::fclose(file);
+                               const auto pixels = test::DecodeWithLibjpeg(path);
                                benchmark::DoNotOptimize(pixels.data());
                                return double(pixels.size());
                            });

@@ -1,5 +1,7 @@
 #include "support/test_files.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -119,6 +121,43 @@ Picture PatternPicture(int width, int height) {
             p.SetPixel(x, y, std::uint8_t(x * 7 + y), std::uint8_t(y * 5 + 3 * x),
                        std::uint8_t((x ^ y) * 3 + 40));
     return p;
+}
+
+Picture PhotoLikePicture(int width, int height) {
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double fx = x / double(width), fy = y / double(height);
+            int r = int(128 + 100 * std::sin(6 * fx + 2 * fy)) + ((x * 13 + y * 7) % 17);
+            int g = int(128 + 90 * std::cos(4 * fy - 3 * fx)) + ((x * 5 + y * 11) % 13);
+            int b = int(100 + 80 * std::sin(9 * fx * fy)) + ((x + y) % 9);
+            p.SetPixel(x, y, std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
+                       std::uint8_t(std::clamp(b, 0, 255)));
+        }
+    return p;
+}
+
+std::vector<unsigned char> DecodeWithLibjpeg(const std::filesystem::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw std::runtime_error("cannot open " + path.string());
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t(cinfo.output_width) * 3;
+    std::vector<unsigned char> pixels(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return pixels;
 }
 
 } // namespace mosvik::test

@@ -37,5 +37,11 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 
 // A picture with a smooth pattern that makes every pixel distinct enough to catch misplaced copies.
 Picture PatternPicture(int width, int height);
+// A photograph-like picture: smooth colour fields with some texture, which JPEG compresses as it
+// does photographs.
+Picture PhotoLikePicture(int width, int height);
+// Decodes a JPEG file with libjpeg alone into one full-size buffer of blue, green, red pixels, as
+// djpeg does; what the game's own reading is measured against.
+std::vector<unsigned char> DecodeWithLibjpeg(const std::filesystem::path& path);
 
 } // namespace mosvik::test
