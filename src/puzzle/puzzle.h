@@ -42,11 +42,6 @@ class TPuzzle {
     // Blackens the piece's silhouette moved 2 pixels right and 2 pixels down.
     void DrawShadow(Image32& canvas) const;
 
-    // A black run of a mask row: columns First to End, End exclusive.
-    struct Span {
-        std::int16_t First;
-        std::int16_t End;
-    };
     Rect Bounds;
     std::int32_t SourceX = 0;
     std::int32_t SourceY = 0;
@@ -66,8 +61,12 @@ class TPuzzle {
 
   private:
     friend class OutlineShapes;
-    // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]). Drawing walks these
-    // instead of testing bits; they are rebuilt with the mask.
+    // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]) are (first, end) x
+    // pairs. Drawing walks these instead of testing bits; they are rebuilt with the mask.
+    struct Span {
+        std::int16_t First;
+        std::int16_t End;
+    };
     std::vector<Span> Spans;
     std::vector<int> RowStart;
 
