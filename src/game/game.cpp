@@ -265,7 +265,7 @@ void Game::RecreateBuffers(int playWidth, int playHeight) {
 void Game::RenderPlayArea() {
     if (!PlayBuffer) return;
     Fill(*PlayBuffer, PlayBuffer->Bounds(), BackgroundColor);
-    *BackgroundBuffer = *PlayBuffer;
+    Fill(*BackgroundBuffer, BackgroundBuffer->Bounds(), BackgroundColor);
     if (!Pieces || !Picture) return;
     for (const auto& p : *Pieces)
         if (OnCurrentScreen(*p)) p->Draw(*PlayBuffer, *Picture);
@@ -512,13 +512,12 @@ bool Game::CutPicture() {
         return CutFailed();
     }
     Window.ProgressSet(Columns * Rows);
+    // Either layout renders the play area.
     if (Placement == PiecePlacement::Grid)
         ArrangeInGrid();
     else
         ScatterPieces();
     Window.ProgressEnd();
-    RenderPlayArea();
-    Window.Invalidate();
     return true;
 }
 
