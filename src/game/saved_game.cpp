@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include "game/message_text.h"
 #include "game/safe_file.h"
 #include "game/settings.h"
+#include "raster/regular_file.h"
 
 namespace mosvik {
 
@@ -176,15 +176,14 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
 
     // Only a regular file is read: a pipe or a device could block the game forever.
     std::error_code error;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    const RegularFile file = OpenRegularFile(path);
+    if (!file.Stream) {
         report(CannotOpen, shown);
         return result;
     }
+    std::FILE* in = file.Stream.get();
     unsigned char header[GameHeaderSize];
-    in.read(reinterpret_cast<char*>(header), GameHeaderSize);
-    if (std::size_t(in.gcount()) < GameHeaderSize) {
+    if (std::fread(header, 1, GameHeaderSize, in) < GameHeaderSize) {
         report(CannotOpen, shown);
         return result;
     }
@@ -242,8 +241,7 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
         unsigned char record[PieceRecordSize];
         for (int i = 0; i < count && !damaged; ++i) {
             if (position < i + 1) host.ProgressSet(position = i + 1);
-            in.read(reinterpret_cast<char*>(record), PieceRecordSize);
-            if (std::size_t(in.gcount()) < PieceRecordSize) {
+            if (std::fread(record, 1, PieceRecordSize, in) < PieceRecordSize) {
                 damaged = true;
                 break;
             }

@@ -205,6 +205,13 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
              setPath(f, fifo);
          },
          "Unable to open %p.", Discarded},
+        // So would a pipe named as the saved game: it is refused before anything changes.
+        {"game file is a pipe",
+         [](Bytes& f, Bench& bench) {
+             f.clear();
+             ASSERT_EQ(mkfifo((bench.Dir / "damaged.mzk").c_str(), 0600), 0);
+         },
+         "Unable to open %s.", Untouched},
 #endif
     };
     Bench source;
