@@ -241,7 +241,21 @@ __attribute__((target("ssse3"))) void ExpandSsse3(const std::uint8_t* src, std::
     // A 16-byte load at pixel i reaches into pixel i + 5.
     for (; i + 6 <= n; i += 4, src += 12)
         PutFour(dst + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
-    ExpandPortable(src, dst + i, n - i);
+    if (i == n) return;
+    if (n < 6) {
+        ExpandPortable(src, dst + i, n - i);
+        return;
+    }
+    // At most five pixels are left. The run's last 16 bytes hold its last five pixels from byte 1
+    // on: two shuffles write them, over pixels already written with the same values.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * (n - i) - 16));
+    const __m128i alpha = _mm_set1_epi32(int(Opaque));
+    const __m128i fifthLast = _mm_setr_epi8(1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1);
+    const __m128i fourthLast = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 5),
+                     _mm_or_si128(_mm_shuffle_epi8(last, fifthLast), alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4),
+                     _mm_or_si128(_mm_shuffle_epi8(last, fourthLast), alpha));
 }
 
 using ExpandFunction = void (*)(const std::uint8_t*, std::uint32_t*, int);
