@@ -214,15 +214,32 @@ void TPuzzle::DrawRows(Image32& canvas, const Rect& area, const Picture& picture
     Rect clip = Intersect(Intersect(area, Bounds), canvas.Bounds());
     if (clip.IsEmpty()) return;
     const int left = Bounds.Left, top = Bounds.Top;
-    for (int cy = clip.Top; cy < clip.Bottom; ++cy) {
-        int my = cy - top;
-        if (my >= Mask->Height()) break;
+    const int bottom = std::min(clip.Bottom, top + Mask->Height());
+    // Rows and columns that lie inside the picture are expanded straight from it; only a piece at
+    // the picture's edge needs runs that are partly black.
+    const bool inside = SourceX + (clip.Left - left) >= 0 &&
+                        SourceX + (clip.Right - left) <= picture.Width() && SourceY + (clip.Top - top) >= 0 &&
+                        SourceY + (bottom - top) <= picture.Height();
+    const ExpandRowFunction expand = PictureRowExpander();
+    for (int cy = clip.Top; cy < bottom; ++cy) {
+        const int my = cy - top;
         const int py = SourceY + my;
         std::uint32_t* dst = canvas.Row(cy);
-        for (int s = RowStart[my]; s < RowStart[my + 1]; ++s) {
-            const int x0 = std::max(left + Spans[s].First, clip.Left);
-            const int x1 = std::min(left + Spans[s].End, clip.Right);
-            if (x0 < x1) CopyPictureRun(picture, py, SourceX + (x0 - left), dst + x0, x1 - x0);
+        const Span* s = Spans.data() + RowStart[my];
+        const Span* end = Spans.data() + RowStart[my + 1];
+        if (inside) {
+            const std::uint8_t* from = picture.Row(py);
+            for (; s != end; ++s) {
+                const int x0 = std::max(left + s->First, clip.Left);
+                const int x1 = std::min(left + s->End, clip.Right);
+                if (x0 < x1) expand(from + 3 * std::ptrdiff_t(SourceX + (x0 - left)), dst + x0, x1 - x0);
+            }
+        } else {
+            for (; s != end; ++s) {
+                const int x0 = std::max(left + s->First, clip.Left);
+                const int x1 = std::min(left + s->End, clip.Right);
+                if (x0 < x1) CopyPictureRun(picture, py, SourceX + (x0 - left), dst + x0, x1 - x0);
+            }
         }
     }
 }

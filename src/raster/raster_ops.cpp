@@ -258,9 +258,7 @@ __attribute__((target("ssse3"))) void ExpandSsse3(const std::uint8_t* src, std::
                      _mm_or_si128(_mm_shuffle_epi8(last, fourthLast), alpha));
 }
 
-using ExpandFunction = void (*)(const std::uint8_t*, std::uint32_t*, int);
-
-ExpandFunction ChooseExpand() {
+ExpandRowFunction ChooseExpand() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") ? ExpandSsse3 : ExpandPortable;
 }
@@ -268,14 +266,17 @@ ExpandFunction ChooseExpand() {
 
 } // namespace
 
-void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n) {
-    if (n <= 0) return;
+ExpandRowFunction PictureRowExpander() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const ExpandFunction expand = ChooseExpand();
-    expand(bgr, dst, n);
+    static const ExpandRowFunction expand = ChooseExpand();
+    return expand;
 #else
-    ExpandPortable(bgr, dst, n);
+    return ExpandPortable;
 #endif
+}
+
+void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n) {
+    if (n > 0) PictureRowExpander()(bgr, dst, n);
 }
 
 void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, int n) {

@@ -40,6 +40,9 @@ void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int s
 void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int sx, int sy, Rop rop);
 // Writes n opaque play-area pixels from n picture pixels stored blue, green, red.
 void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n);
+// The function ExpandPictureRow calls, for loops that expand many short runs.
+using ExpandRowFunction = void (*)(const std::uint8_t* bgr, std::uint32_t* dst, int n);
+ExpandRowFunction PictureRowExpander();
 // Writes n play-area pixels from picture row py, columns px onwards; pixels outside the picture are
 // black.
 void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, int n);
