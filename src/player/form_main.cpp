@@ -81,13 +81,17 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::FitToWorkArea() {
-    // Unlike the main program's window this one stays where the window system put it.
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
+    const QRect area = screen->availableGeometry();
     // The frame is known only once the window system has decorated the window; before that the two
     // geometries are equal, and RefitToFrame fits the window again when the frame arrives.
     FittedFrame = frameGeometry().size() - geometry().size();
-    setFixedSize(screen->availableGeometry().size() - FittedFrame);
+    setFixedSize(area.size() - FittedFrame);
+    // A window of fixed size is not maximized by every window manager, and one placed by the
+    // client area's corner would have its frame hang off the work area: the frame goes to the
+    // corner itself.
+    move(area.topLeft());
 }
 
 void TFormMain::RefitToFrame() {

@@ -7,3 +7,13 @@ add_test(NAME game_windows_under_window_manager
 set_tests_properties(window_under_window_manager PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # Its screen is 4096x3072 and the program cuts about 6000 pieces there.
 set_tests_properties(game_windows_under_window_manager PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+
+# The player runs from a player file, which this helper writes with the game's own builder.
+add_executable(make_player_file ${CMAKE_CURRENT_LIST_DIR}/make_player_file.cpp)
+target_compile_options(make_player_file PRIVATE ${MOSVIK_WARNINGS})
+target_link_libraries(make_player_file PRIVATE mosvik_game)
+add_dependencies(make_player_file mosvik_player)
+add_test(NAME player_window_under_window_manager
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/player_window_test.py
+    $<TARGET_FILE:make_player_file> $<TARGET_FILE:mosvik_player>)
+set_tests_properties(player_window_under_window_manager PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
