@@ -13,6 +13,17 @@ import tempfile
 import time
 
 
+def write_bitmap(path, width, height, colour):
+    """Writes a 24-bit BMP whose every row is colour(x) = (blue, green, red) along x."""
+    row = bytes(v for x in range(width) for v in colour(x))
+    row += bytes(-len(row) % 4)  # rows are padded to four bytes
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
+        out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0))
+        for _ in range(height):
+            out.write(row)
+
+
 def wait_for(what, condition, seconds=20.0):
     end = time.monotonic() + seconds
     while time.monotonic() < end:

@@ -7,11 +7,10 @@ window is active and runs again once the main window is.
 Usage: game_window_test.py /path/to/mosvik
 """
 import os
-import struct
 import sys
 import time
 
-from desktop_session import Session, wait_for
+from desktop_session import Session, wait_for, write_bitmap
 
 # A big screen and the smallest pieces make cutting take long enough to find the progress window.
 WIDTH, HEIGHT = 4096, 3072
@@ -22,17 +21,6 @@ PROGRESS_PATTERN = "^" + PROGRESS_TITLE.replace(".", r"\.") + "$"
 CLOCK_WIDTH, CLOCK_HEIGHT = 200, 18
 # Longer than three of the clock's seconds.
 STILL_SECONDS = 3.5
-
-
-def write_picture(path):
-    # 24-bit BMP, rows bottom up, each padded to four bytes.
-    row = bytes(v for x in range(PICTURE_WIDTH) for v in (x * 7 % 256, x * 3 % 256, 128))
-    row += bytes(-len(row) % 4)
-    with open(path, "wb") as out:
-        out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * PICTURE_HEIGHT, 0, 0, 54))
-        out.write(struct.pack("<IiiHHIIiiII", 40, PICTURE_WIDTH, PICTURE_HEIGHT, 1, 24, 0, 0, 2835, 2835, 0, 0))
-        for _ in range(PICTURE_HEIGHT):
-            out.write(row)
 
 
 def write_settings(config):
@@ -48,7 +36,7 @@ def main():
     with Session(WIDTH, HEIGHT, tools=("xmessage",)) as session:
         run = session.run
         picture = os.path.join(session.home, "picture.bmp")
-        write_picture(picture)
+        write_bitmap(picture, PICTURE_WIDTH, PICTURE_HEIGHT, lambda x: (x * 7 % 256, x * 3 % 256, 128))
         write_settings(session.env["XDG_CONFIG_HOME"])
         mosvik = session.start([program, picture], log="mosvik", cwd=session.home)
 

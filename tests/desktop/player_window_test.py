@@ -6,25 +6,13 @@ the window has appeared and again once the puzzle is on it.
 Usage: player_window_test.py /path/to/make_player_file /path/to/mosvik.e32
 """
 import os
-import struct
 import sys
 import time
 
-from desktop_session import Session, cardinals, wait_for
+from desktop_session import Session, cardinals, wait_for, write_bitmap
 
 WIDTH, HEIGHT = 1280, 800
 TITLE = "^Mosvik Lite Edition$"
-
-
-def write_picture(path, width, height):
-    # 24-bit BMP, rows bottom up, each padded to four bytes.
-    row = bytes(v for x in range(width) for v in (x * 5 % 256, x * 9 % 256, 90))
-    row += bytes(-len(row) % 4)
-    with open(path, "wb") as out:
-        out.write(b"BM" + struct.pack("<IHHI", 54 + len(row) * height, 0, 0, 54))
-        out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0))
-        for _ in range(height):
-            out.write(row)
 
 
 def main():
@@ -32,7 +20,7 @@ def main():
     with Session(WIDTH, HEIGHT) as session:
         run = session.run
         picture = os.path.join(session.home, "picture.bmp")
-        write_picture(picture, 400, 300)
+        write_bitmap(picture, 400, 300, lambda x: (x * 5 % 256, x * 9 % 256, 90))
         player = os.path.join(session.home, "friend")
         # Level 1, no message: the start-up shows no box over the window.
         made = run(maker, stub, picture, player, "1", "")
