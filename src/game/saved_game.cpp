@@ -247,9 +247,10 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
             }
             auto piece = PieceOf(record, size);
             piece->BuildOutline(inner, game.Picture.get(), game.Level, game.RightMargin, game.BottomMargin,
-                                &shapes);
+                                &shapes, TPuzzle::Bevel::Later);
             pieces.push_back(std::move(piece));
         }
+        if (!damaged) shapes.BakeBevels(*game.Picture);
         if (!damaged) damaged = !PlausibleGroups(pieces, game);
     } catch (const std::exception&) {
         // A strip that cannot be loaded or memory that runs out: the same end as a failed cut.

@@ -37,10 +37,19 @@ struct OutlineShapes::Shape {
         bool Darken;
     };
     std::vector<BevelPixel> Bevel;
+    // Bevel[BevelRowStart[r] .. BevelRowStart[r + 1]) lie in box row r.
+    std::vector<int> BevelRowStart;
 };
 
 struct OutlineShapes::Store {
     std::map<std::array<int, 11>, Shape> Shapes;
+    // Bevels left for BakeBevels, in the order the pieces were built.
+    struct Later {
+        const Shape* Of;
+        int SourceX;
+        int SourceY;
+    };
+    std::vector<Later> Bevels;
 };
 
 OutlineShapes::OutlineShapes() : Known(std::make_unique<Store>()) {}
@@ -116,10 +125,28 @@ void MakeShape(const TPuzzle& piece, const Rect& inner, bool withBevel, int leve
         }
 }
 
+// Lightens or darkens the bevel pixels of a piece whose box lies at (sourceX, sourceY) on the
+// picture, where the picture has them.
+template <class BevelPixel>
+void ApplyBevel(const BevelPixel* b, const BevelPixel* end, int sourceX, int sourceY, Picture& picture) {
+    for (; b != end; ++b) {
+        const int y = sourceY + b->Row, x = sourceX + b->Column;
+        if (y < 0 || y >= picture.Height() || x < 0 || x >= picture.Width()) continue;
+        std::uint8_t* px = picture.Row(y) + 3 * std::ptrdiff_t(x);
+        if (b->Darken) {
+            for (int c = 0; c < 3; ++c)
+                px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
+        }
+    }
+}
+
 } // namespace
 
 void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
-                           OutlineShapes* shapes) {
+                           OutlineShapes* shapes, Bevel bevel) {
     const std::array<int, 11> key{
         Bounds.Width(),
         Bounds.Height(),
@@ -140,10 +167,16 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
     OutlineShapes::Shape& shape = it->second;
     if (added) {
         try {
-            std::vector<BevelAt> bevel;
-            MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, shape.Mask, bevel);
-            for (const BevelAt& b : bevel)
+            std::vector<BevelAt> bevelAt;
+            MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, shape.Mask,
+                      bevelAt);
+            shape.BevelRowStart.assign(std::size_t(Bounds.Height()) + 1, 0);
+            for (const BevelAt& b : bevelAt) {
                 shape.Bevel.push_back({std::int16_t(b.Row), std::int16_t(b.Column), b.Darken});
+                ++shape.BevelRowStart[std::size_t(b.Row) + 1];
+            }
+            for (std::size_t r = 1; r < shape.BevelRowStart.size(); ++r)
+                shape.BevelRowStart[r] += shape.BevelRowStart[r - 1];
             Mask = std::make_unique<mosvik::Mask>(shape.Mask);
             BuildSpans();
             shape.Spans = Spans;
@@ -159,17 +192,57 @@ void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int r
         RowStart = shape.RowStart;
     }
     if (!picture) return;
+    if (bevel == Bevel::Later && shapes) {
+        known.Known->Bevels.push_back({&shape, SourceX, SourceY});
+        return;
+    }
     // Bake the bevel into the picture where the box lies over it.
-    for (const OutlineShapes::Shape::BevelPixel& b : shape.Bevel) {
-        const int y = SourceY + b.Row, x = SourceX + b.Column;
-        if (y < 0 || y >= picture->Height() || x < 0 || x >= picture->Width()) continue;
-        std::uint8_t* px = picture->Row(y) + 3 * std::ptrdiff_t(x);
-        if (b.Darken) {
-            for (int c = 0; c < 3; ++c)
-                px[c] = px[c] < BevelStep ? 0 : std::uint8_t(px[c] - BevelStep);
-        } else {
-            for (int c = 0; c < 3; ++c)
-                px[c] = px[c] > 255 - BevelStep ? 255 : std::uint8_t(px[c] + BevelStep);
+    ApplyBevel(shape.Bevel.data(), shape.Bevel.data() + shape.Bevel.size(), SourceX, SourceY, *picture);
+}
+
+// The picture is gone through in bands of rows, each small enough to stay in the processor's cache
+// while every piece that reaches into it bakes its rows there. Within a band the pieces keep their
+// order, so each pixel is lightened and darkened in the order baking piece by piece gives it: the
+// two do not commute where they clamp.
+void OutlineShapes::BakeBevels(Picture& picture) {
+    std::vector<Store::Later> later = std::move(Known->Bevels);
+    Known->Bevels.clear();
+    constexpr int BandRows = 32;
+    const int bands = (picture.Height() + BandRows - 1) / BandRows;
+    if (later.empty() || bands == 0) return;
+    const auto rowsOf = [&](const Store::Later& l) {
+        const int first = std::max(l.SourceY, 0);
+        const int end = std::min(l.SourceY + int(l.Of->BevelRowStart.size()) - 1, picture.Height());
+        return std::pair{first, end};
+    };
+    // The pieces by band, in their order: counted, then placed.
+    std::vector<int> start(std::size_t(bands) + 1, 0);
+    for (const Store::Later& l : later) {
+        const auto [first, end] = rowsOf(l);
+        for (int b = first / BandRows; first < end && b <= (end - 1) / BandRows; ++b)
+            ++start[std::size_t(b) + 1];
+    }
+    for (std::size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<int> byBand(std::size_t(start.back()));
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < later.size(); ++i) {
+            const auto [first, end] = rowsOf(later[i]);
+            for (int b = first / BandRows; first < end && b <= (end - 1) / BandRows; ++b)
+                byBand[std::size_t(next[std::size_t(b)]++)] = int(i);
+        }
+    }
+    for (int b = 0; b < bands; ++b) {
+        const int top = b * BandRows, bottom = std::min(top + BandRows, picture.Height());
+        for (int k = start[std::size_t(b)]; k < start[std::size_t(b) + 1]; ++k) {
+            const Store::Later& l = later[std::size_t(byBand[std::size_t(k)])];
+            const std::vector<int>& rows = l.Of->BevelRowStart;
+            const int r0 = std::max(top - l.SourceY, 0);
+            const int r1 = std::min(bottom - l.SourceY, int(rows.size()) - 1);
+            const auto* pixels = l.Of->Bevel.data();
+            ApplyBevel(pixels + rows[std::size_t(r0)], pixels + rows[std::size_t(r1)], l.SourceX, l.SourceY,
+                       picture);
         }
     }
 }

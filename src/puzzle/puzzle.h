@@ -28,9 +28,11 @@ class TPuzzle {
     // left out at the right of a last-column box and the bottom of a last-row box. Without a picture
     // only the body square is marked. Throws when a strip cannot be loaded.
     // Pieces of one cut share their shapes: given the same shapes for all of them, each shape's mask
-    // and bevel are worked out once.
+    // and bevel are worked out once. With shapes, the bevel may be left to shapes->BakeBevels, which
+    // bakes the bevels of all pieces so built at once.
+    enum class Bevel { Now, Later };
     void BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
-                      OutlineShapes* shapes = nullptr);
+                      OutlineShapes* shapes = nullptr, Bevel bevel = Bevel::Now);
 
     // Returns true when the play-area point lies in Bounds (Right and Bottom exclusive) on a black
     // mask pixel.
@@ -83,6 +85,10 @@ class OutlineShapes {
     ~OutlineShapes();
     OutlineShapes(const OutlineShapes&) = delete;
     OutlineShapes& operator=(const OutlineShapes&) = delete;
+
+    // Bakes the bevels left for later into the picture, each pixel changed by the pieces in the
+    // order they were built, as baking each piece in turn does; forgets them afterwards.
+    void BakeBevels(Picture& picture);
 
   private:
     friend class TPuzzle;

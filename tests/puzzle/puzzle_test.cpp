@@ -148,20 +148,22 @@ TEST(BuildOutlineTest, BevelClampsAtBothEnds) {
 
 // Every side kind (flat, knob, hole) on all four sides at every level, each shape met twice and at
 // two margins: pieces built with shared shapes get the same masks, runs and bevel in the picture as
-// pieces built one by one. A piece without a picture after them still gets only its body square.
+// pieces built one by one, and so do pieces whose bevels are all baked at the end; the boxes pile up
+// on a few places, so pixels are lightened and darkened by many pieces, in an order that matters
+// where they clamp. A piece without a picture after them still gets only its body square.
 TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
     for (const LevelSizes& l : Levels) {
         SCOPED_TRACE(l.Level);
         const int g = l.P - l.K;
         Picture alone = test::PatternPicture(12 * l.P, 12 * l.P);
-        Picture shared = alone;
-        OutlineShapes shapes;
+        Picture shared = alone, later = alone;
+        OutlineShapes shapes, laterShapes;
         int n = 0;
         for (int margin : {l.K, l.K + 5})
             for (int repeat = 0; repeat < 2; ++repeat)
                 for (int kinds = 0; kinds < 81; ++kinds, ++n) {
-                    std::unique_ptr<TPuzzle> made[2];
-                    for (int way = 0; way < 2; ++way) {
+                    std::unique_ptr<TPuzzle> made[3];
+                    for (int way = 0; way < 3; ++way) {
                         auto& p = made[way] = std::make_unique<TPuzzle>(0, 0, l.P, l.P);
                         p->SourceX = n % 10 * g - l.K;
                         p->SourceY = n / 10 % 10 * g - l.K;
@@ -175,10 +177,15 @@ TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
                             *side[1] = k % 3 == 1;
                             k /= 3;
                         }
-                        p->BuildOutline({l.K, l.K, g, g}, way ? &shared : &alone, l.Level, margin, margin,
-                                        way ? &shapes : nullptr);
+                        if (way == 2)
+                            p->BuildOutline({l.K, l.K, g, g}, &later, l.Level, margin, margin, &laterShapes,
+                                            TPuzzle::Bevel::Later);
+                        else
+                            p->BuildOutline({l.K, l.K, g, g}, way ? &shared : &alone, l.Level, margin, margin,
+                                            way ? &shapes : nullptr);
                     }
                     ASSERT_EQ(*made[0]->Mask, *made[1]->Mask) << kinds;
+                    ASSERT_EQ(*made[0]->Mask, *made[2]->Mask) << kinds;
                     Image32 drawn[2] = {Image32(l.P, l.P), Image32(l.P, l.P)};
                     for (int way = 0; way < 2; ++way) {
                         made[way]->Bounds = {0, 0, l.P, l.P};
@@ -188,6 +195,9 @@ TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
                         << kinds;
                 }
         EXPECT_TRUE(alone == shared);
+        EXPECT_FALSE(alone == later); // nothing baked yet
+        laterShapes.BakeBevels(later);
+        EXPECT_TRUE(alone == later);
         TPuzzle bare(0, 0, l.P, l.P);
         bare.BuildOutline({l.K, l.K, g, g}, nullptr, l.Level, l.K, l.K, &shapes);
         for (int y = 0; y < l.P; ++y)
