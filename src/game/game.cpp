@@ -199,6 +199,18 @@ struct Game::HeldSprite {
     void PutBody(int y, int x0, int x1, std::uint32_t* dst) const {
         std::copy(Pixels.Row(y) + x0, Pixels.Row(y) + x1, dst);
     }
+    // Calls put(dst, y, x0, x1) for each run of Body where it lies on canvas now: dst is where the
+    // run's visible part starts on canvas, x0 to x1 that part in sprite columns of sprite row y.
+    template <class Put> void ForEachBodyRun(Image32& canvas, Put put) const {
+        for (int sy = 0; sy < Body.Rows(); ++sy) {
+            const int row = Y + sy;
+            if (row < 0 || row >= canvas.Height()) continue;
+            for (const RunRows::Run* r = Body.RowBegin(sy); r != Body.RowEnd(sy); ++r) {
+                const int x0 = std::max(X + r->First, 0), x1 = std::min(X + r->End, canvas.Width());
+                if (x0 < x1) put(canvas.Row(row) + x0, sy, x0 - X, x1 - X);
+            }
+        }
+    }
 };
 
 // The window is not told of anything here: it may still be building itself around the game.
@@ -658,18 +670,9 @@ void Game::RepairUnder() {
     // already shows the other pieces, which are drawn over it again below.
     if (bodyKnown) {
         const std::uint32_t background = ToPixel(BackgroundColor);
-        const RunRows& body = Sprite->Body;
-        const Rect bounds = PlayBuffer->Bounds();
-        for (int sy = 0; sy + 1 < int(body.RowStart.size()); ++sy) {
-            const int y = Sprite->Y + sy;
-            if (y < bounds.Top || y >= bounds.Bottom) continue;
-            std::uint32_t* row = PlayBuffer->Row(y);
-            for (const RunRows::Run* r = body.RowBegin(sy); r != body.RowEnd(sy); ++r) {
-                const int x0 = std::max(Sprite->X + r->First, bounds.Left);
-                const int x1 = std::min(Sprite->X + r->End, bounds.Right);
-                if (x0 < x1) FillPixels(row + x0, x1 - x0, background);
-            }
-        }
+        Sprite->ForEachBodyRun(*PlayBuffer, [background](std::uint32_t* dst, int, int x0, int x1) {
+            FillPixels(dst, x1 - x0, background);
+        });
     }
     // The held boxes sorted into square cells by their top-left corner: a box meets a rectangle
     // only if its corner lies less than a cell left of and above the rectangle.
@@ -963,16 +966,9 @@ void Game::MouseUp(int x, int y) {
     // the sprite's runs, which hold the held pieces of the current screen as drawing them would.
     if (Sprite && Sprite->Active) {
         const HeldSprite& sprite = *Sprite;
-        const Rect bounds = PlayBuffer->Bounds();
-        for (int sy = 0; sy < sprite.Body.Rows(); ++sy) {
-            const int row = sprite.Y + sy;
-            if (row < bounds.Top || row >= bounds.Bottom) continue;
-            for (const RunRows::Run* r = sprite.Body.RowBegin(sy); r != sprite.Body.RowEnd(sy); ++r) {
-                const int x0 = std::max(sprite.X + r->First, bounds.Left);
-                const int x1 = std::min(sprite.X + r->End, bounds.Right);
-                if (x0 < x1) sprite.PutBody(sy, x0 - sprite.X, x1 - sprite.X, PlayBuffer->Row(row) + x0);
-            }
-        }
+        sprite.ForEachBodyRun(*PlayBuffer, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
+            sprite.PutBody(row, x0, x1, dst);
+        });
         Sprite->Active = false;
     } else {
         for (TPuzzle* h : HeldGroup)
