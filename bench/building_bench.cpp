@@ -9,7 +9,7 @@
 
 #include "game/game.h"
 #include "game/saved_game.h"
-#include "puzzle/puzzle.h"
+#include "puzzle/piece.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -35,7 +35,7 @@ void BM_BuildOutline(benchmark::State& state) {
     const int sizes[5][2] = {{0, 0}, {96, 16}, {80, 14}, {64, 10}, {48, 8}};
     const int p = sizes[level][0], k = sizes[level][1], g = p - k;
     Picture picture = test::PhotoLikePicture(1000, 1000);
-    TPuzzle piece(0, 0, p, p);
+    Piece piece(0, 0, p, p);
     piece.Column = 3;
     piece.Row = 3;
     piece.SourceX = 3 * g - k;
@@ -53,7 +53,7 @@ void BM_Draw(benchmark::State& state) {
     const int sizes[5][2] = {{0, 0}, {96, 16}, {80, 14}, {64, 10}, {48, 8}};
     const int p = sizes[level][0], k = sizes[level][1], g = p - k;
     Picture picture = test::PhotoLikePicture(1000, 1000);
-    TPuzzle piece(500, 300, p, p);
+    Piece piece(500, 300, p, p);
     piece.SourceX = 3 * g - k;
     piece.SourceY = 3 * g - k;
     piece.LeftKnob = piece.BottomKnob = true;

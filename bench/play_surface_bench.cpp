@@ -75,7 +75,7 @@ struct Scene {
         PieceList block;
         for (auto it = Game.Pieces->begin(); it != Game.Pieces->end();) {
             auto next = std::next(it);
-            TPuzzle& piece = **it;
+            Piece& piece = **it;
             if (piece.Column == 0 && piece.Row == 0) group = piece.Group;
             if (piece.Column < w && piece.Row < h) {
                 piece.Bounds = Rect::FromSize(40 + piece.Column * step, 40 + piece.Row * step, p, p);

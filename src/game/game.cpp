@@ -140,7 +140,7 @@ void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, i
 
 // Where held piece o belongs when w is its grid neighbour in contact within the snap tolerance
 // (and, with exactOnly, already exactly there).
-bool FitsPartner(const TPuzzle& o, const TPuzzle& w, int s, int k, bool exactOnly, int& targetLeft,
+bool FitsPartner(const Piece& o, const Piece& w, int s, int k, bool exactOnly, int& targetLeft,
                  int& targetTop) {
     if (w.Group == o.Group || w.Screen != o.Screen) return false;
     Rect i = Intersect(w.Bounds, o.Bounds);
@@ -244,7 +244,7 @@ void Game::SetPlacement(PiecePlacement placement) {
     Window.GameChanged(Change::Options);
 }
 
-bool Game::OnCurrentScreen(const TPuzzle& p) const {
+bool Game::OnCurrentScreen(const Piece& p) const {
     return !Kind.HasScreens || p.Screen == CurrentScreen;
 }
 
@@ -494,7 +494,7 @@ bool Game::CutPicture() {
                     x = Rng.Mod(xr);
                     y = PictureHeight + Rng.Mod(yr - PictureHeight);
                 }
-                auto piece = std::make_unique<TPuzzle>(x, y, p, p);
+                auto piece = std::make_unique<Piece>(x, y, p, p);
                 piece->Column = j;
                 piece->Row = i;
                 piece->Group = ++running;
@@ -546,7 +546,7 @@ std::vector<int> Game::GroupCounts() const {
     return counts;
 }
 
-bool Game::IsFree(const TPuzzle& p, const std::vector<int>& counts) const {
+bool Game::IsFree(const Piece& p, const std::vector<int>& counts) const {
     return counts[std::uint16_t(p.Group)] == 1;
 }
 
@@ -558,7 +558,7 @@ void Game::ScatterPieces() {
     const std::vector<int> counts = GroupCounts();
     for (auto it = Pieces->begin(); it != Pieces->end();) {
         auto next = std::next(it);
-        TPuzzle& piece = **it;
+        Piece& piece = **it;
         if (IsFree(piece, counts) && OnCurrentScreen(piece)) {
             int x = Rng.Mod(xr);
             int y = Rng.Mod(yr);
@@ -589,7 +589,7 @@ void Game::ArrangeInGrid() {
     Rect box{10, 10, 10 + p, 10 + p};
     for (auto it = Pieces->begin(); it != Pieces->end();) {
         auto next = std::next(it);
-        TPuzzle& piece = **it;
+        Piece& piece = **it;
         if (IsFree(piece, counts) && OnCurrentScreen(piece)) {
             if (Kind.PlacedPiecesToFront) Pieces->splice(Pieces->begin(), *Pieces, it);
             piece.Bounds = box;
@@ -659,7 +659,7 @@ void Game::RepairUnder() {
     Rect extent = HeldGroup.front()->Bounds;
     int cell = 1;
     const bool bodyKnown = Sprite && Sprite->Active;
-    for (TPuzzle* h : HeldGroup) {
+    for (Piece* h : HeldGroup) {
         const Rect& b = h->Bounds;
         if (!bodyKnown) Fill(*PlayBuffer, b, BackgroundColor);
         extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
@@ -682,14 +682,14 @@ void Game::RepairUnder() {
         return std::size_t((b.Top - extent.Top) / cell) * columns +
                std::size_t((b.Left - extent.Left) / cell);
     };
-    for (TPuzzle* h : HeldGroup)
+    for (Piece* h : HeldGroup)
         ++first[cellOf(h->Bounds) + 1];
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
     std::vector<const Rect*> boxes(HeldGroup.size());
     {
         std::vector<int> fill(first.begin(), first.end() - 1);
-        for (TPuzzle* h : HeldGroup)
+        for (Piece* h : HeldGroup)
             boxes[std::size_t(fill[cellOf(h->Bounds)]++)] = &h->Bounds;
     }
     // Each other piece is drawn over the union of the held boxes it meets. Wherever one piece is
@@ -719,7 +719,7 @@ void Game::RepairUnder() {
 // Draws the piece once over the union of the rectangles, which lie inside its box: band by band
 // between the rectangles' top and bottom edges, over the merged columns of the rectangles that
 // span the band.
-void Game::DrawInUnion(const TPuzzle& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
+void Game::DrawInUnion(const Piece& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
                        std::vector<std::pair<int, int>>& spans) {
     if (parts.size() == 1) {
         piece.DrawClipped(*PlayBuffer, parts.front(), *Picture);
@@ -752,15 +752,15 @@ void Game::PrepareSprite() {
     const int w = DragBounds.Width() + 2, h = DragBounds.Height() + 2;
     if (!Sprite) Sprite = std::make_unique<HeldSprite>();
     HeldSprite& sprite = *Sprite;
-    std::vector<TPuzzle*> drawn;
+    std::vector<Piece*> drawn;
     drawn.reserve(HeldGroup.size());
-    for (TPuzzle* piece : HeldGroup)
+    for (Piece* piece : HeldGroup)
         if (OnCurrentScreen(*piece) && piece->Mask) drawn.push_back(piece);
     // The pieces' masks marked in one bit image, read back as runs. A piece is drawn inside its box
     // only.
     const int stride = (w + 7) / 8 + 1;
     sprite.BodyBits.assign(std::size_t(stride) * h, 0);
-    for (TPuzzle* piece : drawn) {
+    for (Piece* piece : drawn) {
         const Mask& mask = *piece->Mask;
         const int ox = piece->Bounds.Left - DragBounds.Left, oy = piece->Bounds.Top - DragBounds.Top;
         const int rows = std::min({mask.Height(), piece->Bounds.Height(), h - oy});
@@ -787,7 +787,7 @@ void Game::PrepareSprite() {
     // runs, each once. Otherwise each piece is drawn in turn, the later over the earlier.
     bool aligned = true, first = true;
     int shiftX = 0, shiftY = 0;
-    for (TPuzzle* piece : drawn) {
+    for (Piece* piece : drawn) {
         const int sx = piece->Bounds.Left - DragBounds.Left - piece->SourceX;
         const int sy = piece->Bounds.Top - DragBounds.Top - piece->SourceY;
         if (!first && (sx != shiftX || sy != shiftY)) aligned = false;
@@ -803,7 +803,7 @@ void Game::PrepareSprite() {
                 CopyPictureRun(*Picture, y - shiftY, r->First - shiftX, row + r->First, r->End - r->First);
         }
     } else {
-        for (TPuzzle* piece : HeldGroup) {
+        for (Piece* piece : HeldGroup) {
             if (!OnCurrentScreen(*piece)) continue;
             piece->Bounds = piece->Bounds.Translated(-DragBounds.Left, -DragBounds.Top);
             piece->Draw(sprite.Pixels, *Picture);
@@ -857,7 +857,7 @@ void Game::MouseDown(MouseButton button, int x, int y) {
     } else if (button == MouseButton::Right && Kind.HasScreens) {
         if (GrabbedPiece || GameOver || !PickUp(x, y)) return;
         RepairUnder();
-        for (TPuzzle* h : HeldGroup)
+        for (Piece* h : HeldGroup)
             h->Screen = CurrentScreen == 0 ? 1 : 0;
         Rect area = Intersect(
             Rect::FromSize(DragBounds.Left, DragBounds.Top, DragBounds.Width() + 2, DragBounds.Height() + 2),
@@ -877,7 +877,7 @@ Rect Game::RepaintRect(int x, int y) const {
 void Game::MouseMove(int x, int y) {
     if (!GrabbedPiece) return;
     const int dx = x - LastMouseX, dy = y - LastMouseY;
-    for (TPuzzle* h : HeldGroup)
+    for (Piece* h : HeldGroup)
         h->Bounds = h->Bounds.Translated(dx, dy);
     Sprite->X += dx;
     Sprite->Y += dy;
@@ -888,17 +888,16 @@ void Game::MouseMove(int x, int y) {
 
 // Only a grid neighbour can be a partner, so each held piece looks at the pieces of its four
 // neighbouring cells only; of those that fit, the one earliest in the piece list wins.
-bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft,
-                      int& targetTop) const {
+bool Game::SnapSearch(bool exactOnly, Piece*& held, Piece*& partner, int& targetLeft, int& targetTop) const {
     struct Entry {
         std::uint32_t Cell;
         int Order;
-        TPuzzle* Piece;
+        Piece* Candidate;
         bool operator<(const Entry& e) const { return Cell != e.Cell ? Cell < e.Cell : Order < e.Order; }
     };
     // A few held pieces are tried against the list as it stands; sorting it would cost more.
     if (HeldGroup.size() <= 8) {
-        for (TPuzzle* o : HeldGroup)
+        for (Piece* o : HeldGroup)
             for (const auto& w : *Pieces)
                 if (FitsPartner(*o, *w, PieceSize, KnobSize, exactOnly, targetLeft, targetTop)) {
                     held = o;
@@ -914,7 +913,7 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
         byCell.push_back({CellKey(p->Column, p->Row), order++, p.get()});
     std::sort(byCell.begin(), byCell.end());
     static constexpr int Neighbours[4][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
-    for (TPuzzle* o : HeldGroup) {
+    for (Piece* o : HeldGroup) {
         const Entry* best = nullptr;
         for (const auto& n : Neighbours) {
             const int column = o->Column + n[0], row = o->Row + n[1];
@@ -923,7 +922,7 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
             for (auto it = std::upper_bound(byCell.begin(), byCell.end(), key);
                  it != byCell.end() && it->Cell == key.Cell && (!best || it->Order < best->Order); ++it) {
                 int left = 0, top = 0;
-                if (FitsPartner(*o, *it->Piece, PieceSize, KnobSize, exactOnly, left, top)) {
+                if (FitsPartner(*o, *it->Candidate, PieceSize, KnobSize, exactOnly, left, top)) {
                     best = &*it;
                     targetLeft = left;
                     targetTop = top;
@@ -933,17 +932,17 @@ bool Game::SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& ta
         }
         if (best) {
             held = o;
-            partner = best->Piece;
+            partner = best->Candidate;
             return true;
         }
     }
     return false;
 }
 
-void Game::Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop) {
+void Game::Join(Piece* held, Piece* partner, int targetLeft, int targetTop) {
     const int dx = targetLeft - held->Bounds.Left, dy = targetTop - held->Bounds.Top;
     RepairUnder();
-    for (TPuzzle* h : HeldGroup)
+    for (Piece* h : HeldGroup)
         h->Bounds = h->Bounds.Translated(dx, dy);
     const std::int16_t absorbed = partner->Group;
     PieceList moved;
@@ -971,15 +970,15 @@ void Game::MouseUp(int x, int y) {
         });
         Sprite->Active = false;
     } else {
-        for (TPuzzle* h : HeldGroup)
+        for (Piece* h : HeldGroup)
             if (OnCurrentScreen(*h)) h->Draw(*PlayBuffer, *Picture);
     }
     Rect shown = Intersect(RepaintRect(x, y), PlayBuffer->Bounds());
     if (!shown.IsEmpty()) Window.ShowRect(*PlayBuffer, shown);
 
     bool joined = false;
-    TPuzzle* held = nullptr;
-    TPuzzle* partner = nullptr;
+    Piece* held = nullptr;
+    Piece* partner = nullptr;
     int targetLeft = 0, targetTop = 0;
     // The first join may move the held group by up to the snap tolerance. Every other group that then
     // lies exactly in place joins on the same drop; one that is merely near is left alone, since

@@ -12,7 +12,7 @@
 #include "game/game_variant.h"
 #include "game/host.h"
 #include "game/random.h"
-#include "puzzle/puzzle.h"
+#include "puzzle/piece.h"
 #include "raster/color.h"
 #include "raster/image32.h"
 #include "raster/picture.h"
@@ -23,7 +23,7 @@ namespace mosvik {
 enum class MouseButton { Left, Right, Middle };
 
 // The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
-using PieceList = std::list<std::unique_ptr<TPuzzle>>;
+using PieceList = std::list<std::unique_ptr<Piece>>;
 
 // How new puzzles and the Pieces commands lay out loose pieces. A stored setting may hold another
 // value; it is kept as it is and lays pieces out at random.
@@ -132,10 +132,10 @@ class Game {
     Rect DragBounds;
     std::uint8_t CurrentScreen = 0;
     Color BackgroundColor = 0x000080;
-    TPuzzle* GrabbedPiece = nullptr;
+    Piece* GrabbedPiece = nullptr;
     std::unique_ptr<PieceList> Pieces;
     // The pieces being dragged, front first; not owned.
-    std::vector<TPuzzle*> HeldGroup;
+    std::vector<Piece*> HeldGroup;
     std::unique_ptr<mosvik::Picture> Picture;
     std::unique_ptr<mosvik::Picture> ThumbnailPicture;
     std::unique_ptr<Image32> BackgroundBuffer;
@@ -163,20 +163,20 @@ class Game {
 
     // SetLevel without telling the window.
     void ApplyLevel(int n);
-    bool OnCurrentScreen(const TPuzzle& p) const;
-    void MoveToBack(TPuzzle* piece);
+    bool OnCurrentScreen(const Piece& p) const;
+    void MoveToBack(Piece* piece);
     std::vector<int> GroupCounts() const;
-    bool IsFree(const TPuzzle& p, const std::vector<int>& counts) const;
+    bool IsFree(const Piece& p, const std::vector<int>& counts) const;
     // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
     // the current screen again.
     void RepairUnder();
-    void DrawInUnion(const TPuzzle& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
+    void DrawInUnion(const Piece& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
                      std::vector<std::pair<int, int>>& spans);
     Rect RepaintRect(int x, int y) const;
     // Finds the first held piece with a partner within the snap tolerance (exactly in place when
     // exactOnly) and where the held piece belongs.
-    bool SnapSearch(bool exactOnly, TPuzzle*& held, TPuzzle*& partner, int& targetLeft, int& targetTop) const;
-    void Join(TPuzzle* held, TPuzzle* partner, int targetLeft, int targetTop);
+    bool SnapSearch(bool exactOnly, Piece*& held, Piece*& partner, int& targetLeft, int& targetTop) const;
+    void Join(Piece* held, Piece* partner, int targetLeft, int targetTop);
     void PrepareSprite();
     void ComposeDragFrame(const Rect& area);
 };

@@ -46,12 +46,12 @@ std::uint32_t Get32(const unsigned char* bytes) {
            (std::uint32_t(bytes[3]) << 24);
 }
 
-std::uint16_t SideFlags(const TPuzzle& p) {
+std::uint16_t SideFlags(const Piece& p) {
     return std::uint16_t(p.TopKnob << 7 | p.LeftKnob << 6 | p.RightKnob << 5 | p.BottomKnob << 4 |
                          p.TopFlat << 3 | p.LeftFlat << 2 | p.RightFlat << 1 | int(p.BottomFlat));
 }
 
-std::string Record(const TPuzzle& p) {
+std::string Record(const Piece& p) {
     std::string record(PieceRecordSize, '\0');
     Put16(record, 0, std::uint16_t(p.Bounds.Left));
     Put16(record, 2, std::uint16_t(p.Bounds.Top));
@@ -68,9 +68,9 @@ std::string Record(const TPuzzle& p) {
 }
 
 // A piece from its record; Right and Bottom are ignored and the outline is not built yet.
-std::unique_ptr<TPuzzle> PieceOf(const unsigned char* r, int pieceSize) {
+std::unique_ptr<Piece> PieceOf(const unsigned char* r, int pieceSize) {
     auto p =
-        std::make_unique<TPuzzle>(std::int16_t(Get16(r)), std::int16_t(Get16(r + 2)), pieceSize, pieceSize);
+        std::make_unique<Piece>(std::int16_t(Get16(r)), std::int16_t(Get16(r + 2)), pieceSize, pieceSize);
     p->SourceX = std::int16_t(Get16(r + 8));
     p->SourceY = std::int16_t(Get16(r + 10));
     const std::uint16_t flags = Get16(r + 12);
@@ -117,19 +117,19 @@ bool PlausibleGroups(const PieceList& pieces, const Game& game) {
 // Moves every group that sticks out past the right or bottom edge of the play area back inside;
 // groups past the left or top edge stay where they are.
 void BringGroupsBack(PieceList& pieces, int width, int height) {
-    std::unordered_map<std::int16_t, std::vector<TPuzzle*>> groups;
+    std::unordered_map<std::int16_t, std::vector<Piece*>> groups;
     for (const auto& p : pieces)
         groups[p->Group].push_back(p.get());
     for (const auto& p : pieces) {
         const Rect box = p->Bounds;
         if (box.Right > width) {
             const int d = std::int16_t(box.Right - width);
-            for (TPuzzle* q : groups[p->Group])
+            for (Piece* q : groups[p->Group])
                 q->Bounds = q->Bounds.Translated(-d, 0);
         }
         if (box.Bottom > height) {
             const int d = std::int16_t(box.Bottom - height);
-            for (TPuzzle* q : groups[p->Group])
+            for (Piece* q : groups[p->Group])
                 q->Bounds = q->Bounds.Translated(0, -d);
         }
     }
@@ -247,7 +247,7 @@ GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& h
             }
             auto piece = PieceOf(record, size);
             piece->BuildOutline(inner, game.Picture.get(), game.Level, game.RightMargin, game.BottomMargin,
-                                &shapes, TPuzzle::Bevel::Later);
+                                &shapes, Piece::Bevel::Later);
             pieces.push_back(std::move(piece));
         }
         if (!damaged) shapes.BakeBevels(*game.Picture);

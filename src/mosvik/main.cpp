@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "mosvik/form_main.h"
+#include "mosvik/main_window.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     int result = 0;
     try {
-        mosvik::TFormMain formMain(app.arguments().mid(1));
+        mosvik::MainWindow formMain(app.arguments().mid(1));
         formMain.show();
         result = app.exec();
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #include <QIcon>
 #include <filesystem>
 
-#include "player/form_main.h"
+#include "player/player_window.h"
 #include "player/test_report.h"
 #include "ui/application.h"
 
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     int result = 0;
     try {
         // The payload is read from the program's own file; the command line is not looked at.
-        mosvik::player::TFormMain formMain(
+        mosvik::player::PlayerWindow formMain(
             std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()));
         mosvik::player::TestReport::Attach(formMain);
         formMain.setWindowState(Qt::WindowMaximized);

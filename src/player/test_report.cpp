@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "player/form_main.h"
+#include "player/player_window.h"
 
 namespace mosvik::player {
 
@@ -38,13 +38,13 @@ QString FileHash(const std::filesystem::path& path) {
 
 } // namespace
 
-TestReport* TestReport::Attach(TFormMain& window) {
+TestReport* TestReport::Attach(PlayerWindow& window) {
     const QString file = qEnvironmentVariable("MOSVIK_PLAYER_REPORT");
     if (file.isEmpty()) return nullptr;
     return new TestReport(window, file, qEnvironmentVariableIsSet("MOSVIK_PLAYER_REPORT_STAY"));
 }
 
-TestReport::TestReport(TFormMain& window, QString file, bool stay)
+TestReport::TestReport(PlayerWindow& window, QString file, bool stay)
     : QObject(&window), Window(window), File(std::move(file)), Stay(stay) {
     auto* timer = new QTimer(this);
     timer->setInterval(20);

@@ -5,7 +5,7 @@
 
 namespace mosvik::player {
 
-class TFormMain;
+class PlayerWindow;
 
 // Lets a test watch the player from outside its process. With MOSVIK_PLAYER_REPORT naming a file,
 // every message box that opens is written there and answered with its default button, and once the
@@ -16,11 +16,11 @@ class TestReport : public QObject {
     Q_OBJECT
   public:
     // Watches window when the variable is set; returns null otherwise.
-    static TestReport* Attach(TFormMain& window);
+    static TestReport* Attach(PlayerWindow& window);
 
   private:
-    TestReport(TFormMain& window, QString file, bool stay);
-    TFormMain& Window;
+    TestReport(PlayerWindow& window, QString file, bool stay);
+    PlayerWindow& Window;
     QString File;
     bool Stay;
 

@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <chrono>
 
-#include "ui/form_progress.h"
 #include "ui/message_box.h"
-#include "ui/org_window.h"
 #include "ui/play_area_widget.h"
+#include "ui/progress_window.h"
+#include "ui/thumbnail_window.h"
 
 namespace mosvik {
 
@@ -63,10 +63,10 @@ void PlayWindow::ShowThumbnailMenuClick() {
         CloseThumbnail();
         return;
     }
-    Thumbnail = new TOrgWindow(&Window);
-    connect(Thumbnail, &TOrgWindow::Closed, this, [this] {
+    Thumbnail = new ThumbnailWindow(&Window);
+    connect(Thumbnail, &ThumbnailWindow::Closed, this, [this] {
         // Its close processing is still running: it goes once that is over.
-        TOrgWindow* closing = Thumbnail;
+        ThumbnailWindow* closing = Thumbnail;
         Thumbnail = nullptr;
         closing->deleteLater();
         emit ThumbnailShown(false);
@@ -80,7 +80,7 @@ void PlayWindow::ShowThumbnailMenuClick() {
 
 void PlayWindow::CloseThumbnail() {
     if (!Thumbnail) return;
-    TOrgWindow* open = Thumbnail;
+    ThumbnailWindow* open = Thumbnail;
     Thumbnail = nullptr;
     open->disconnect(this);
     delete open;
@@ -99,7 +99,7 @@ Answer PlayWindow::Ask(std::string_view text, Icon icon, Buttons buttons) {
 }
 
 void PlayWindow::ProgressBegin(int maximum) {
-    Progress = std::make_unique<TFormProgress>(&Window, maximum);
+    Progress = std::make_unique<ProgressWindow>(&Window, maximum);
     Progress->ShowProgress();
 }
 

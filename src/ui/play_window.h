@@ -8,7 +8,7 @@
 
 #include "game/game.h"
 #include "game/host.h"
-#include "ui/org_window.h"
+#include "ui/thumbnail_window.h"
 
 class QMainWindow;
 class QTimer;
@@ -16,7 +16,7 @@ class QTimer;
 namespace mosvik {
 
 class PlayAreaWidget;
-class TFormProgress;
+class ProgressWindow;
 
 // The part of a program's main window that plays the game, shared by both programs. It owns the
 // game, the play area (the window's central widget), the progress window, the tick source with its
@@ -39,8 +39,8 @@ class PlayWindow : public QObject, public Host {
     PlayAreaWidget* PlayArea() const { return Area; }
     QTimer* Timer() const { return ClockTimer; }
     // The open thumbnail window, or null.
-    TOrgWindow* OrgWindow() const { return Thumbnail; }
-    TFormProgress* FormProgress() const { return Progress.get(); }
+    ThumbnailWindow* OrgWindow() const { return Thumbnail; }
+    ProgressWindow* FormProgress() const { return Progress.get(); }
 
     // Opens the thumbnail window on the current picture, or closes it when it is open.
     void ShowThumbnailMenuClick();
@@ -75,8 +75,8 @@ class PlayWindow : public QObject, public Host {
     TickSource Ticks;
     PlayAreaWidget* Area = nullptr;
     QTimer* ClockTimer = nullptr;
-    std::unique_ptr<TFormProgress> Progress;
-    QPointer<TOrgWindow> Thumbnail;
+    std::unique_ptr<ProgressWindow> Progress;
+    QPointer<ThumbnailWindow> Thumbnail;
     // Created last: it reaches the widgets above through Host.
     std::unique_ptr<Game> Play;
     // True between losing and regaining activation.

@@ -183,7 +183,7 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
     ASSERT_EQ(t.Game.Columns, 8);
     ASSERT_EQ(t.Game.Rows, 6);
     EXPECT_EQ(t.Game.GridText(), "6 x 8 (48 pieces)");
-    std::map<std::pair<int, int>, const TPuzzle*> at;
+    std::map<std::pair<int, int>, const Piece*> at;
     for (const auto& p : *t.Game.Pieces)
         at[{p->Column, p->Row}] = p.get();
     ASSERT_EQ(at.size(), 48u);
@@ -272,13 +272,13 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
         ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 200)));
         ASSERT_TRUE(t.Host.Messages.empty());
         const int pieces = t.Game.Columns * t.Game.Rows;
-        std::vector<const TPuzzle*> order;
+        std::vector<const Piece*> order;
         for (const auto& p : *t.Game.Pieces)
             order.push_back(p.get());
         // Laid-out pieces went to the front one by one in the main program: the first placed is last.
         if (!c.Player) std::reverse(order.begin(), order.end());
         std::map<std::pair<int, int>, int> boxes;
-        for (const TPuzzle* p : order)
+        for (const Piece* p : order)
             ++boxes[{p->Bounds.Left, p->Bounds.Top}];
         for (int k = 0; k < c.PerRow; ++k)
             EXPECT_EQ(boxes.count({10 + 101 * k, 10}), 1u) << k;

@@ -62,21 +62,21 @@ struct Board {
 
     int Step() const { return Game.PieceSize - Game.KnobSize; }
 
-    TPuzzle& At(int column, int row) {
+    Piece& At(int column, int row) {
         for (const auto& p : *Game.Pieces)
             if (p->Column == column && p->Row == row) return *p;
         ADD_FAILURE() << "no piece " << column << "," << row;
         return *Game.Pieces->front();
     }
-    TPuzzle& At(Cell c) { return At(c.first, c.second); }
+    Piece& At(Cell c) { return At(c.first, c.second); }
 
-    void Put(TPuzzle& p, int x, int y) { p.Bounds = Rect::FromSize(x, y, Game.PieceSize, Game.PieceSize); }
+    void Put(Piece& p, int x, int y) { p.Bounds = Rect::FromSize(x, y, Game.PieceSize, Game.PieceSize); }
     void Put(Cell c, int x, int y) { Put(At(c), x, y); }
 
     // Lays the cells out at their home offsets from the first one, whose box goes to (x, y), and
     // makes them one group with the first cell's number.
     void Group(const std::vector<Cell>& cells, int x, int y) {
-        const TPuzzle& first = At(cells.front());
+        const Piece& first = At(cells.front());
         const int c0 = first.Column, r0 = first.Row;
         const std::int16_t group = first.Group;
         for (Cell c : cells) {
@@ -114,7 +114,7 @@ struct Board {
     }
 
     // Presses on the middle of a piece and checks that it is the one picked.
-    void Press(TPuzzle& p) {
+    void Press(Piece& p) {
         const int cx = p.Bounds.Left + Game.PieceSize / 2, cy = p.Bounds.Top + Game.PieceSize / 2;
         ASSERT_TRUE(p.HitTest(cx, cy));
         Game.MouseDown(MouseButton::Left, cx, cy);
@@ -122,7 +122,7 @@ struct Board {
     }
     // Drags a piece by its middle in two steps so that its box's top-left lands on (x, y), and
     // releases there.
-    void DragTo(TPuzzle& p, int x, int y) {
+    void DragTo(Piece& p, int x, int y) {
         const int dx = x - p.Bounds.Left, dy = y - p.Bounds.Top;
         Press(p);
         const int mx = Game.LastMouseX, my = Game.LastMouseY;
@@ -183,8 +183,8 @@ TEST(SnapTest, FivePixelsOffSnapsSixDoesNotInEveryDirection) {
             Board b(160, 160);
             ASSERT_EQ(b.Game.Columns, 2);
             ASSERT_EQ(b.Game.Rows, 2);
-            TPuzzle& held = b.At(d.Held);
-            TPuzzle& partner = b.At(d.Partner);
+            Piece& held = b.At(d.Held);
+            Piece& partner = b.At(d.Partner);
             b.Put(partner, 300, 200);
             b.Settle();
             const Rect partnerBox = partner.Bounds;
@@ -231,8 +231,8 @@ TEST(SnapTest, NonNeighboursOwnGroupAndOtherScreenNeverJoin) {
         Board b(240, 160);
         ASSERT_EQ(b.Game.Columns, 3);
         ASSERT_EQ(b.Game.Rows, 2);
-        TPuzzle& held = b.At(c.Held);
-        TPuzzle& other = b.At(c.Other);
+        Piece& held = b.At(c.Held);
+        Piece& other = b.At(c.Other);
         for (const auto& p : *b.Game.Pieces)
             p->Screen = std::uint8_t(c.Current);
         other.Screen = std::uint8_t(c.OtherScreen);
@@ -276,7 +276,7 @@ TEST(SnapTest, EarlierPartnerInThePieceListWins) {
         b.Order(c.Order);
         b.Settle();
         b.DragTo({1, 0}, 183, 100);
-        TPuzzle& held = b.At(1, 0);
+        Piece& held = b.At(1, 0);
         EXPECT_EQ(held.Bounds.Left, c.HeldLeft);
         EXPECT_EQ(held.Bounds.Top, 100);
         EXPECT_EQ(b.At(c.Winner).Group, held.Group);
@@ -393,7 +393,7 @@ TEST(PickUpTest, GroupGoesToTheEndReversedAndASecondPickUpRestoresTheOrder) {
     b.Order({{0, 1}, {0, 0}, {1, 1}, {1, 0}, {2, 1}, {2, 0}});
     b.Settle();
     b.Press(b.At(1, 0));
-    const std::vector<TPuzzle*> expectedHeld{&b.At(2, 0), &b.At(1, 0), &b.At(0, 0)};
+    const std::vector<Piece*> expectedHeld{&b.At(2, 0), &b.At(1, 0), &b.At(0, 0)};
     EXPECT_EQ(b.Game.HeldGroup, expectedHeld);
     EXPECT_EQ(b.Order(), (std::vector<Cell>{{0, 1}, {1, 1}, {2, 1}, {2, 0}, {1, 0}, {0, 0}}));
     EXPECT_TRUE(b.Host.Confined);
@@ -412,7 +412,7 @@ TEST(PickUpTest, OtherButtonsWhileHoldingAreIgnoredAndTheReleaseDrops) {
     Board b(240, 160);
     b.Put({0, 0}, 100, 100);
     b.Settle();
-    TPuzzle& piece = b.At(0, 0);
+    Piece& piece = b.At(0, 0);
     b.Press(piece);
     const int x = b.Game.LastMouseX + 30, y = b.Game.LastMouseY + 20;
     b.Game.MouseMove(x, y);
@@ -436,7 +436,7 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
     b.Order({{0, 0}, {1, 0}, {2, 0}});
     b.Settle();
     b.Host.Shown.clear();
-    TPuzzle& right = b.At(1, 0);
+    Piece& right = b.At(1, 0);
     b.Game.MouseDown(MouseButton::Right, right.Bounds.Left + 48, right.Bounds.Top + 48);
     EXPECT_EQ(b.At(0, 0).Screen, 1);
     EXPECT_EQ(right.Screen, 1);
@@ -448,7 +448,7 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
     // The window is repaired from PlayBuffer where the group was.
     ASSERT_EQ(b.Host.Shown.size(), 1u);
     const Rect shown = b.Host.Shown[0];
-    for (const TPuzzle* p : {&b.At(0, 0), &right})
+    for (const Piece* p : {&b.At(0, 0), &right})
         EXPECT_EQ(Intersect(shown, p->Bounds), p->Bounds);
     for (int y = shown.Top; y < shown.Bottom; ++y)
         for (int x = shown.Left; x < shown.Right; ++x)
@@ -491,7 +491,7 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
     EXPECT_FALSE(SameImage(*b.Game.PlayBuffer, first));
     EXPECT_GT(b.Host.Invalidations, invalidations);
     // A piece of screen 1 is not picked while screen 2 is shown.
-    TPuzzle& hidden = b.At(0, 1);
+    Piece& hidden = b.At(0, 1);
     b.Game.MouseDown(MouseButton::Left, hidden.Bounds.Left + 48, hidden.Bounds.Top + 48);
     EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
 
@@ -526,7 +526,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
 
     // Bring it back and put it in place: now the puzzle is solved.
     b.Game.ShowScreen(1);
-    TPuzzle& last = b.At(1, 1);
+    Piece& last = b.At(1, 1);
     b.Game.MouseDown(MouseButton::Right, last.Bounds.Left + 48, last.Bounds.Top + 48);
     EXPECT_EQ(last.Screen, 0);
     b.Game.ShowScreen(0);
@@ -612,8 +612,8 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
         Image32 window(g.PlayBuffer->Width(), g.PlayBuffer->Height());
         s.Host.Screen = Image32();
 
-        TPuzzle& grabbed = s.At(0, 0);
-        std::vector<std::pair<TPuzzle*, Rect>> start;
+        Piece& grabbed = s.At(0, 0);
+        std::vector<std::pair<Piece*, Rect>> start;
         for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)})
             start.push_back({&s.At(c), s.At(c).Bounds});
         const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
@@ -631,9 +631,9 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
         const int dw = extent.Width(), dh = extent.Height();
         auto frame = [&](const Rect& area) {
             CopyRect(background, *g.PlayBuffer, area);
-            for (TPuzzle* h : g.HeldGroup)
+            for (Piece* h : g.HeldGroup)
                 h->DrawShadow(background);
-            for (TPuzzle* h : g.HeldGroup)
+            for (Piece* h : g.HeldGroup)
                 h->Draw(background, *g.Picture);
             CopyRect(window, background, area);
         };
@@ -694,7 +694,7 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
         for (Cell c : shape) {
             const Rect& box = b.At(c).Bounds;
             const int x = box.Left + 48, y = box.Top + 48;
-            const TPuzzle* top = nullptr;
+            const Piece* top = nullptr;
             for (auto it = b.Game.Pieces->rbegin(); it != b.Game.Pieces->rend() && !top; ++it)
                 if ((*it)->HitTest(x, y)) top = it->get();
             if (top && top->Group == group) {
@@ -710,9 +710,9 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
         ASSERT_EQ(b.Game.GrabbedPiece->Group, group);
         EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0, group)));
         Image32 expected = b.Drawn(0, group);
-        for (TPuzzle* h : b.Game.HeldGroup)
+        for (Piece* h : b.Game.HeldGroup)
             h->DrawShadow(expected);
-        for (TPuzzle* h : b.Game.HeldGroup)
+        for (Piece* h : b.Game.HeldGroup)
             h->Draw(expected, *b.Game.Picture);
         const Rect area = b.Host.Shown.back();
         EXPECT_EQ(area,

@@ -28,7 +28,7 @@ struct Bench {
         test::WriteBitmap24(Dir / name, test::PatternPicture(w, h));
         return (Dir / name).string();
     }
-    TPuzzle& Piece(int column, int row) {
+    Piece& PieceAt(int column, int row) {
         for (auto& p : *Game.Pieces)
             if (p->Column == column && p->Row == row) return *p;
         throw std::logic_error("no such piece");
@@ -63,7 +63,7 @@ TEST(SavedGameFormatTest, WritesHeaderAndRecordsByteForByte) {
     game.SetLevel(3);
     game.ZoomPercent = 125;
     game.Pieces = std::make_unique<PieceList>();
-    auto first = std::make_unique<TPuzzle>(-3, 40, 64, 64);
+    auto first = std::make_unique<Piece>(-3, 40, 64, 64);
     first->SourceX = -10;
     first->SourceY = 300;
     first->TopKnob = first->BottomFlat = true;
@@ -71,7 +71,7 @@ TEST(SavedGameFormatTest, WritesHeaderAndRecordsByteForByte) {
     first->Row = 1;
     first->Group = -2;
     first->Screen = 1;
-    auto second = std::make_unique<TPuzzle>(70000, 5, 64, 64); // 16-bit truncation of every coordinate
+    auto second = std::make_unique<Piece>(70000, 5, 64, 64); // 16-bit truncation of every coordinate
     second->LeftKnob = second->RightKnob = second->TopFlat = second->LeftFlat = second->RightFlat = true;
     second->Group = 0x0102;
     game.Pieces->push_back(std::move(first));
@@ -107,13 +107,13 @@ TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
     // A state only a faithful load reproduces: a joined pair on screen 2, a piece past the left
     // edge, and the pile turned upside down.
     const int g = saved.Game.PieceSize - saved.Game.KnobSize;
-    TPuzzle& a = saved.Piece(0, 0);
-    TPuzzle& b = saved.Piece(1, 0);
+    Piece& a = saved.PieceAt(0, 0);
+    Piece& b = saved.PieceAt(1, 0);
     a.Bounds = Rect::FromSize(300, 200, saved.Game.PieceSize, saved.Game.PieceSize);
     b.Bounds = a.Bounds.Translated(g, 0);
     b.Group = a.Group;
     a.Screen = b.Screen = 1;
-    saved.Piece(2, 1).Bounds = Rect::FromSize(-20, 30, saved.Game.PieceSize, saved.Game.PieceSize);
+    saved.PieceAt(2, 1).Bounds = Rect::FromSize(-20, 30, saved.Game.PieceSize, saved.Game.PieceSize);
     saved.Game.Pieces->reverse();
     saved.Game.RenderPlayArea();
     saved.Host.Now = 5000 + 125'700;
@@ -225,7 +225,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         Bench bench;
         bench.Host.Now = 7000;
         ASSERT_TRUE(bench.Game.StartGame(bench.Picture("playing.bmp", 300, 200)));
-        const TPuzzle* top = bench.Game.Pieces->back().get();
+        const Piece* top = bench.Game.Pieces->back().get();
         const auto before = PieceFields(bench.Game);
         Bytes file = original;
         c.Damage(file, bench);
@@ -313,21 +313,21 @@ TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
     Bench saved;
     ASSERT_TRUE(saved.Game.StartGame(saved.Picture()));
     const int s = saved.Game.PieceSize, g = s - saved.Game.KnobSize;
-    auto place = [&](TPuzzle& p, int left, int top, const TPuzzle* groupOf) {
+    auto place = [&](Piece& p, int left, int top, const Piece* groupOf) {
         p.Bounds = Rect::FromSize(left, top, s, s);
         if (groupOf) p.Group = groupOf->Group;
     };
-    TPuzzle &r0 = saved.Piece(0, 0), &r1 = saved.Piece(1, 0); // sticks out right in the smaller window
+    Piece &r0 = saved.PieceAt(0, 0), &r1 = saved.PieceAt(1, 0); // sticks out right in the smaller window
     place(r0, 990 - s - g, 100, nullptr);
     place(r1, 990 - s, 100, &r0);
-    TPuzzle &b0 = saved.Piece(0, 1), &b1 = saved.Piece(0, 2); // sticks out at the bottom
+    Piece &b0 = saved.PieceAt(0, 1), &b1 = saved.PieceAt(0, 2); // sticks out at the bottom
     place(b0, 100, 690 - s - g, nullptr);
     place(b1, 100, 690 - s, &b0);
-    TPuzzle &c0 = saved.Piece(2, 1), &c1 = saved.Piece(3, 1); // past the right and bottom edges at once
+    Piece &c0 = saved.PieceAt(2, 1), &c1 = saved.PieceAt(3, 1); // past the right and bottom edges at once
     place(c0, 900, 600, nullptr);
     place(c1, 900 + g, 600, &c0);
-    place(saved.Piece(2, 2), -40, 50, nullptr);  // past the left edge: stays
-    place(saved.Piece(3, 2), 200, -30, nullptr); // past the top edge: stays
+    place(saved.PieceAt(2, 2), -40, 50, nullptr);  // past the left edge: stays
+    place(saved.PieceAt(3, 2), 200, -30, nullptr); // past the top edge: stays
     const auto path = saved.Dir / "g.mzk";
     ASSERT_TRUE(WriteGameFile(saved.Game, path, *saved.Game.ImageFileName, 0, saved.Host));
 
@@ -347,7 +347,7 @@ TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
         {3, 2, 200, -30},
     };
     for (const Expect& e : expected) {
-        EXPECT_EQ(loaded.Piece(e.Column, e.Row).Bounds, Rect::FromSize(e.Left, e.Top, s, s))
+        EXPECT_EQ(loaded.PieceAt(e.Column, e.Row).Bounds, Rect::FromSize(e.Left, e.Top, s, s))
             << e.Column << "," << e.Row;
     }
 }

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "game/settings.h"
-#include "mosvik/form_main.h"
-#include "mosvik/form_music.h"
+#include "mosvik/main_window.h"
+#include "mosvik/music_dialog.h"
 #include "ui/application.h"
 #include "ui/music_fake_synthesiser.h"
 #include "ui/program_files.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
            mime.mimeTypeForFile(unnamed, QMimeDatabase::MatchContent).name().toStdString());
 
     // The main window with the picture on its command line; a message box would mean it failed.
-    mosvik::TFormMain form({picture}, nullptr, std::make_unique<mosvik::test::FakeSynthesiser>());
+    mosvik::MainWindow form({picture}, nullptr, std::make_unique<mosvik::test::FakeSynthesiser>());
     form.show();
     QElapsedTimer limit;
     limit.start();
@@ -94,6 +94,6 @@ int main(int argc, char** argv) {
     Report("opened", form.Jigsaw.ImageFileName.value_or("none"));
     Report("pieces", std::to_string(form.Jigsaw.HasPieces() ? form.Jigsaw.Pieces->size() : 0));
     Report("window-folder", form.ProgramFolder.string());
-    Report("window-music", form.FormMusic->Playlist().empty() ? "none" : form.FormMusic->Playlist().front());
+    Report("window-music", form.Music->Playlist().empty() ? "none" : form.Music->Playlist().front());
     return 0;
 }

@@ -9,6 +9,6 @@ endif()
 
 if(TARGET mosvik_player_window)
   mosvik_test(player_window_test GUI
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_main_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_window_test.cpp
     LIBS mosvik_player_window mosvik_gui_test_support mosvik_test_support)
 endif()

@@ -45,7 +45,7 @@ std::pair<int, int> Place(Side side, const LevelSize& s) {
 
 // A box-sized picture of one piece, built from the strips the way pieces are outlined: body square
 // black, each side's mask strip ORed in as black, shade strips ANDed into a map filled with 15.
-struct Piece {
+struct CutPiece {
     int P;
     std::vector<bool> Black;
     std::vector<int> Shade;
@@ -53,8 +53,8 @@ struct Piece {
 };
 
 // knobs[i] tells whether Sides[i] carries a knob.
-Piece Build(const LevelSize& s, std::array<bool, 4> knobs) {
-    Piece piece{s.P, std::vector<bool>(s.P * s.P), std::vector<int>(s.P * s.P, 15)};
+CutPiece Build(const LevelSize& s, std::array<bool, 4> knobs) {
+    CutPiece piece{s.P, std::vector<bool>(s.P * s.P), std::vector<int>(s.P * s.P, 15)};
     for (int y = s.K; y < s.P - s.K; ++y)
         for (int x = s.K; x < s.P - s.K; ++x)
             piece.Black[y * s.P + x] = true;
@@ -220,7 +220,7 @@ TEST(OutlineStrips, FourPiecesTileTheCornerAroundTheHalfBandPoint) {
         for (int seams = 0; seams < 16; ++seams) {
             bool dTop = seams & 1, dLeft = seams & 2, bLeft = seams & 4, cTop = seams & 8;
             // Sides order: top, bottom, left, right; sides away from this corner carry knobs.
-            std::array<std::pair<Piece, std::pair<int, int>>, 4> around = {{
+            std::array<std::pair<CutPiece, std::pair<int, int>>, 4> around = {{
                 {Build(s, {true, !cTop, true, !bLeft}), {-step, -step}}, // A
                 {Build(s, {true, !dTop, bLeft, true}), {0, -step}},      // B
                 {Build(s, {cTop, true, true, !dLeft}), {-step, 0}},      // C
@@ -268,7 +268,7 @@ TEST(OutlineStrips, ShadeStripsOnlyUseLinesAndNeutralFills) {
 TEST(OutlineStrips, BevelFollowsTheOutlineOfEveryPieceShape) {
     for (const LevelSize& s : Sizes)
         for (const auto& knobs : AllSideShapes()) {
-            Piece piece = Build(s, knobs);
+            CutPiece piece = Build(s, knobs);
             std::vector<bool> neighbour(s.P * s.P);
             for (int i = 0; i < 4; ++i) {
                 const Mask& other = StripMask(StripNumber(s.Level, Opposite(Sides[i]), !knobs[i]));

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "mosvik/form_main.h"
+#include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
@@ -44,14 +44,14 @@ std::vector<PieceState> Pieces(const Game& game) {
 }
 
 // The entries of the Reopen submenu, "-" for its separator.
-QStringList ReopenEntries(const TFormMain& form) {
+QStringList ReopenEntries(const MainWindow& form) {
     QStringList entries;
     for (const QAction* item : form.ReopenSubmenu->actions())
         entries << (item->isSeparator() ? QStringLiteral("-") : item->text());
     return entries;
 }
 
-QAction* ReopenItem(const TFormMain& form, const QString& text) {
+QAction* ReopenItem(const MainWindow& form, const QString& text) {
     for (QAction* item : form.ReopenSubmenu->actions())
         if (item->text() == text) return item;
     return nullptr;
@@ -102,7 +102,8 @@ class KeepingGamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form =
+            std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         First = Dir / "harbour.bmp";
@@ -117,7 +118,7 @@ class KeepingGamesTest : public ::testing::Test {
 
     test::TempDir Dir;
     std::filesystem::path First, Second;
-    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<MainWindow> Form;
 };
 
 TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
@@ -188,16 +189,16 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
 TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
     struct Case {
         const char* Name;
-        std::function<void(TFormMain&)> Command;
+        std::function<void(MainWindow&)> Command;
     };
     const Case cases[] = {
-        {"New game", [](TFormMain& f) { f.NewGameMenu->trigger(); }},
-        {"Open image", [](TFormMain& f) { f.OpenImageMenu->trigger(); }},
-        {"Load game", [](TFormMain& f) { f.LoadGameMenu->trigger(); }},
-        {"Reopen picture", [](TFormMain& f) { f.ReopenSubmenu->actions().value(0)->trigger(); }},
-        {"Level", [](TFormMain& f) { f.AdvancedMenu->trigger(); }},
-        {"Zoom", [](TFormMain& f) { f.Zoom150Menu->trigger(); }},
-        {"Close", [](TFormMain& f) { EXPECT_FALSE(f.close()); }},
+        {"New game", [](MainWindow& f) { f.NewGameMenu->trigger(); }},
+        {"Open image", [](MainWindow& f) { f.OpenImageMenu->trigger(); }},
+        {"Load game", [](MainWindow& f) { f.LoadGameMenu->trigger(); }},
+        {"Reopen picture", [](MainWindow& f) { f.ReopenSubmenu->actions().value(0)->trigger(); }},
+        {"Level", [](MainWindow& f) { f.AdvancedMenu->trigger(); }},
+        {"Zoom", [](MainWindow& f) { f.Zoom150Menu->trigger(); }},
+        {"Close", [](MainWindow& f) { EXPECT_FALSE(f.close()); }},
     };
     ASSERT_TRUE(Form->StartGame(First.string()));
     const std::vector<PieceState> before = Pieces(Form->Jigsaw);
@@ -271,7 +272,7 @@ TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     Form->Jigsaw.GameOver = true;
     const QStringList shownBefore = ReopenEntries(*Form);
     ASSERT_TRUE(Form->close());
-    Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+    Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(ReopenEntries(*Form), shownBefore);
@@ -292,7 +293,7 @@ TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
     Form->Jigsaw.GameOver = true;
     Form.reset();
     test::EnsureApplication();
-    Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+    Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     ASSERT_FALSE(Form->ReopenMenu->isEnabled());

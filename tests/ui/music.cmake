@@ -8,9 +8,9 @@ mosvik_test(music_fluidsynth_test
 target_compile_definitions(music_fluidsynth_test PRIVATE
   MOSVIK_MUSIC_FOLDER="${PROJECT_SOURCE_DIR}/data/music")
 
-mosvik_test(form_music_test GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_music_test.cpp
-  LIBS mosvik_form_music mosvik_gui_test_support)
+mosvik_test(music_dialog_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_dialog_test.cpp
+  LIBS mosvik_music_dialog mosvik_gui_test_support)
 
 # The committed default music must be what the generator writes.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

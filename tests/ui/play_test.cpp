@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "game/best_times.h"
-#include "mosvik/form_main.h"
-#include "mosvik/form_times.h"
+#include "mosvik/best_times_dialog.h"
+#include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
@@ -32,7 +32,8 @@ class PlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form =
+            std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
@@ -40,7 +41,7 @@ class PlayTest : public ::testing::Test {
         test::SendMouse(Form->PlayArea, type, at, held);
     }
     // Drags the piece by its body centre so that its box lands at target, in a few steps.
-    void DragTo(const TPuzzle& piece, QPoint target) {
+    void DragTo(const Piece& piece, QPoint target) {
         const QPoint grip((piece.Bounds.Left + piece.Bounds.Right) / 2,
                           (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
@@ -50,14 +51,14 @@ class PlayTest : public ::testing::Test {
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::NoButton);
     }
-    const TPuzzle* PieceAt(int column, int row) const {
+    const Piece* PieceAt(int column, int row) const {
         for (const auto& p : *Form->Jigsaw.Pieces)
             if (p->Column == column && p->Row == row) return p.get();
         return nullptr;
     }
 
     test::TempDir Dir;
-    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<MainWindow> Form;
 };
 
 TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
@@ -139,7 +140,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
             } else {
                 name->reject();
             }
-        } else if (auto* times = qobject_cast<TFormTimes*>(modal)) {
+        } else if (auto* times = qobject_cast<BestTimesDialog*>(modal)) {
             QStringList rows;
             for (int i = 0; i < times->ListView->topLevelItemCount(); ++i)
                 rows << times->ListView->topLevelItem(i)->text(0) + "/" +
@@ -155,7 +156,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
 
     // Move the top-left piece below the grid's first rows, then put every other piece next to it
     // where it belongs, dropped up to 3 pixels off.
-    const TPuzzle* anchor = PieceAt(0, 0);
+    const Piece* anchor = PieceAt(0, 0);
     ASSERT_NE(anchor, nullptr);
     ASSERT_GT(Form->PlayArea->height(), 480);
     DragTo(*anchor, QPoint(120, 250));
@@ -165,7 +166,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
             if (row == 0 && column == 0) continue;
-            const TPuzzle* piece = PieceAt(column, row);
+            const Piece* piece = PieceAt(column, row);
             ASSERT_NE(piece, nullptr);
             const QPoint home(anchor->Bounds.Left + column * step + placed % 4,
                               anchor->Bounds.Top + row * step - placed % 3);

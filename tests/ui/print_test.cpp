@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "mosvik/form_main.h"
+#include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
@@ -81,7 +81,8 @@ class PrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form =
+            std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         Game& game = Form->Jigsaw;
@@ -126,7 +127,7 @@ class PrintTest : public ::testing::Test {
     static constexpr Color Navy = MakeColor(0, 0, 128);
     test::TempDir Dir;
     std::filesystem::path Pdf = Dir / "jigsaw.pdf";
-    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<MainWindow> Form;
     QStringList Hints;
     int PrinterDialogs = 0;
     QPageSize::PageSizeId PageSize = QPageSize::A4;
@@ -138,7 +139,7 @@ class PrintTest : public ::testing::Test {
 TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
     Game& game = Form->Jigsaw;
     ASSERT_GE(game.Pieces->size(), 6u);
-    TPuzzle& parked = **std::next(game.Pieces->begin(), 4);
+    Piece& parked = **std::next(game.Pieces->begin(), 4);
     const Rect parkedBounds = parked.Bounds;
     game.MouseDown(MouseButton::Right, (parkedBounds.Left + parkedBounds.Right) / 2,
                    (parkedBounds.Top + parkedBounds.Bottom) / 2);

@@ -6,8 +6,8 @@ mosvik_test(ui_widgets_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/widgets_test.cpp
   LIBS mosvik_ui mosvik_gui_test_support)
 
-mosvik_test(form_main_test GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_main_test.cpp
+mosvik_test(main_window_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_window_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
 
 mosvik_test(play_test GUI
@@ -18,8 +18,8 @@ mosvik_test(keeping_games_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/keeping_games_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
 
-mosvik_test(form_times_test GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_times_test.cpp
+mosvik_test(best_times_dialog_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/best_times_dialog_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
 
 mosvik_test(windows_test GUI

@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 #include "ui/file_filter.h"
-#include "ui/form_progress.h"
 #include "ui/gui_test_support.h"
 #include "ui/message_box.h"
+#include "ui/progress_window.h"
 
 namespace mosvik {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(WidgetsTest, AskShowsMosvikBoxAndReturnsTheButtonChosen) {
 
 TEST_F(WidgetsTest, ProgressWindowLayoutAndPosition) {
     QWidget owner;
-    TFormProgress progress(&owner, 48);
+    ProgressWindow progress(&owner, 48);
     progress.ShowProgress();
     EXPECT_EQ(progress.windowTitle(), "Mosvik - Rendering Puzzle...");
     EXPECT_EQ(progress.size(), QSize(370, 56));
@@ -133,7 +133,7 @@ TEST_F(WidgetsTest, ProgressWindowBlocksInputToItsWindowOnly) {
     QObject::connect(inside, &QPushButton::clicked, [&] { ++insideClicks; });
     QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++elsewhereClicks; });
     {
-        TFormProgress progress(&blocked, 10);
+        ProgressWindow progress(&blocked, 10);
         progress.ShowProgress();
         QTest::mouseClick(inside, Qt::LeftButton);
         QTest::mouseClick(&elsewhere, Qt::LeftButton);

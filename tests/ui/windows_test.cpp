@@ -18,17 +18,17 @@
 #include <memory>
 
 #include "game/saved_game.h"
-#include "mosvik/form_main.h"
+#include "mosvik/main_window.h"
 #include "raster/raster_ops.h"
 #include "support/test_files.h"
-#include "ui/form_about.h"
+#include "ui/about_box.h"
 #include "ui/gui_test_support.h"
 #include "ui/help_window.h"
 #include "ui/link_label.h"
 #include "ui/music_fake_synthesiser.h"
-#include "ui/org_window.h"
 #include "ui/play_area_widget.h"
 #include "ui/play_window.h"
+#include "ui/thumbnail_window.h"
 #include "ui/web_addresses.h"
 
 namespace mosvik {
@@ -43,7 +43,8 @@ class WindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form =
+            std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->OpenUrl = [this](const QUrl& url) { Opened << url.toString(); };
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -53,10 +54,10 @@ class WindowsTest : public ::testing::Test {
         test::WriteBitmap24(path, test::PatternPicture(width, height));
         return path.string();
     }
-    TOrgWindow* Thumbnail() const { return Form->Play->OrgWindow(); }
+    ThumbnailWindow* Thumbnail() const { return Form->Play->OrgWindow(); }
 
     test::TempDir Dir;
-    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<MainWindow> Form;
     QStringList Opened;
 };
 
@@ -144,7 +145,7 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
 
 TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOne) {
     Form->ShowThumbnailMenu->trigger();
-    QPointer<TOrgWindow> first = Thumbnail();
+    QPointer<ThumbnailWindow> first = Thumbnail();
     ASSERT_TRUE(first);
     // Without a picture it is white.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first.data()));
@@ -170,27 +171,27 @@ TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOn
 // Clicks a link of a modal About box, checks what it opened and that the box stayed, then closes it.
 TEST_F(WindowsTest, EachAboutIsAFreshBoxWhoseLinksOpenTheirAddressesAndLeaveItOpen) {
     struct Case {
-        LinkLabel* TFormAbout::*Link;
+        LinkLabel* AboutBox::*Link;
         const char* Address;
     };
-    const Case cases[] = {{&TFormAbout::Label4, MakerHomePageUrl},
-                          {&TFormAbout::Label7, PictureCreditsUrl},
-                          {&TFormAbout::Label11, MusicCreditsUrl}};
-    QPointer<TFormAbout> previous;
+    const Case cases[] = {{&AboutBox::MakerLink, MakerHomePageUrl},
+                          {&AboutBox::PictureCredit1, PictureCreditsUrl},
+                          {&AboutBox::MusicCredit, MusicCreditsUrl}};
+    QPointer<AboutBox> previous;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Address);
         Opened.clear();
-        QPointer<TFormAbout> box;
+        QPointer<AboutBox> box;
         bool stayedOpen = false;
         auto done = WhenModal([&](QWidget* modal) {
-            box = qobject_cast<TFormAbout*>(modal);
+            box = qobject_cast<AboutBox*>(modal);
             if (!box) return modal->close(), void();
             LinkLabel* link = box.data()->*c.Link;
             const QPoint middle = link->rect().center();
             SendMouse(link, QEvent::MouseButtonPress, middle, Qt::LeftButton);
             SendMouse(link, QEvent::MouseButtonRelease, middle, Qt::NoButton);
             stayedOpen = box->isVisible();
-            QTest::mouseClick(box->BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(box->OkButton, Qt::LeftButton);
         });
         Form->AboutMenu->trigger();
         ASSERT_TRUE(*done);
@@ -205,12 +206,12 @@ TEST_F(WindowsTest, EachAboutIsAFreshBoxWhoseLinksOpenTheirAddressesAndLeaveItOp
 TEST(AboutTest, PlayerBoxSaysWhatTheFullProgramOffersAndLinksToIt) {
     EnsureApplication();
     QStringList opened;
-    TFormAbout box(nullptr, TFormAbout::Edition::Player, [&](const QUrl& url) { opened << url.toString(); });
+    AboutBox box(nullptr, AboutBox::Edition::Player, [&](const QUrl& url) { opened << url.toString(); });
     EXPECT_EQ(box.windowTitle(), "About");
     EXPECT_EQ(box.Title->text(), "Mosvik Lite Edition");
     EXPECT_TRUE(box.Title->font().bold());
     EXPECT_GE(box.height(), 361);
-    EXPECT_EQ(box.Label8, nullptr);
+    EXPECT_EQ(box.PictureCredit2, nullptr);
     QStringList texts;
     for (const QLabel* label : box.findChildren<QLabel*>())
         texts << label->text();
@@ -218,9 +219,9 @@ TEST(AboutTest, PlayerBoxSaysWhatTheFullProgramOffersAndLinksToIt) {
                              "* Record best times ever played.", "* and many more...."})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(line))) << line;
     box.show();
-    const QPoint middle = box.Label7->rect().center();
-    SendMouse(box.Label7, QEvent::MouseButtonPress, middle, Qt::LeftButton);
-    SendMouse(box.Label7, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    const QPoint middle = box.FullVersionLink->rect().center();
+    SendMouse(box.FullVersionLink, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    SendMouse(box.FullVersionLink, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     EXPECT_EQ(opened, QStringList{QString::fromUtf8(ProductPageUrl)});
     EXPECT_TRUE(box.isVisible());
 }
@@ -232,9 +233,9 @@ TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
     write("keys.html", "<html><body>F2 starts a new game.</body></html>");
     Form->HelpFolder = Dir.Path();
     Form->HelpContentsMenu->trigger();
-    ASSERT_NE(Form->FormHelp, nullptr);
-    EXPECT_TRUE(Form->FormHelp->isVisible());
-    QTextBrowser* browser = Form->FormHelp->Browser;
+    ASSERT_NE(Form->Help, nullptr);
+    EXPECT_TRUE(Form->Help->isVisible());
+    QTextBrowser* browser = Form->Help->Browser;
     const QUrl contents = QUrl::fromLocalFile(QString::fromStdString((Dir / "index.html").string()));
     EXPECT_EQ(browser->source(), contents);
 
@@ -245,9 +246,9 @@ TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
     EXPECT_TRUE(browser->toPlainText().contains("F2 starts a new game.")) << "the web page replaced the help";
 
     // The command again brings the same window back to its contents.
-    HelpWindow* open = Form->FormHelp;
+    HelpWindow* open = Form->Help;
     Form->HelpContentsMenu->trigger();
-    EXPECT_EQ(Form->FormHelp, open);
+    EXPECT_EQ(Form->Help, open);
     EXPECT_EQ(browser->source(), contents);
 }
 
@@ -257,7 +258,7 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
     const int windows = int(QApplication::topLevelWidgets().size());
     Form->HelpContentsMenu->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form->FormHelp, nullptr);
+    EXPECT_EQ(Form->Help, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
     EXPECT_FALSE(Form->Jigsaw.GameOver);

@@ -1,4 +1,4 @@
-#include "ui/org_window.h"
+#include "ui/thumbnail_window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@ namespace mosvik {
 
 // A tool window of its owner stays above the owner (and goes with it), but not above other programs
 // or the owner's own dialogs.
-TOrgWindow::TOrgWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
+ThumbnailWindow::ThumbnailWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setWindowTitle(QStringLiteral("Thumbnail"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -23,7 +23,7 @@ TOrgWindow::TOrgWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     resize(150, 100);
 }
 
-void TOrgWindow::SetPicture(const Picture* picture) {
+void ThumbnailWindow::SetPicture(const Picture* picture) {
     Shown = picture;
     Stretched = QImage();
     if (Shown) {
@@ -33,7 +33,7 @@ void TOrgWindow::SetPicture(const Picture* picture) {
     update();
 }
 
-void TOrgWindow::PlaceInCorner() {
+void ThumbnailWindow::PlaceInCorner() {
     QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()
                                                                  : QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -44,18 +44,18 @@ void TOrgWindow::PlaceInCorner() {
     move(work.x() + work.width() - outer.width() - 1, work.y() + work.height() - outer.height() - 1);
 }
 
-void TOrgWindow::showEvent(QShowEvent* event) {
+void ThumbnailWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     PlaceInCorner();
-    QTimer::singleShot(100, this, &TOrgWindow::PlaceInCorner);
+    QTimer::singleShot(100, this, &ThumbnailWindow::PlaceInCorner);
 }
 
-void TOrgWindow::resizeEvent(QResizeEvent* event) {
+void ThumbnailWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     update();
 }
 
-void TOrgWindow::paintEvent(QPaintEvent*) {
+void ThumbnailWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!Shown || Shown->IsEmpty() || width() <= 0 || height() <= 0) {
         painter.fillRect(rect(), Qt::white);
@@ -72,7 +72,7 @@ void TOrgWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, Stretched);
 }
 
-void TOrgWindow::closeEvent(QCloseEvent* event) {
+void ThumbnailWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     emit Closed();
 }

@@ -1,4 +1,4 @@
-#include "ui/form_progress.h"
+#include "ui/progress_window.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -6,7 +6,7 @@
 
 namespace mosvik {
 
-TFormProgress::TFormProgress(QWidget* blockedWindow, int maximum)
+ProgressWindow::ProgressWindow(QWidget* blockedWindow, int maximum)
     // Owned by the window it blocks: it stays above that window and has no task-bar entry of its own.
     : QDialog(blockedWindow,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
@@ -21,11 +21,11 @@ TFormProgress::TFormProgress(QWidget* blockedWindow, int maximum)
     qApp->installEventFilter(this);
 }
 
-TFormProgress::~TFormProgress() {
+ProgressWindow::~ProgressWindow() {
     qApp->removeEventFilter(this);
 }
 
-void TFormProgress::ShowProgress() {
+void ProgressWindow::ShowProgress() {
     QScreen* screen = BlockedWindow ? BlockedWindow->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect area = screen->availableGeometry();
@@ -36,7 +36,7 @@ void TFormProgress::ShowProgress() {
     PaintNow();
 }
 
-void TFormProgress::SetPosition(int position) {
+void ProgressWindow::SetPosition(int position) {
     ProgressBar->setValue(position);
     const int range = ProgressBar->maximum() - ProgressBar->minimum();
     const int percent =
@@ -46,14 +46,14 @@ void TFormProgress::SetPosition(int position) {
     PaintNow();
 }
 
-void TFormProgress::PaintNow() {
+void ProgressWindow::PaintNow() {
     // The caller holds the thread until the work is done: let the window system map and expose this
     // window and deliver its paints, but keep user input queued until the work ends.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     if (isVisible()) ProgressBar->repaint();
 }
 
-bool TFormProgress::eventFilter(QObject* watched, QEvent* event) {
+bool ProgressWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

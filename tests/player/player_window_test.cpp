@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "game/player_payload.h"
-#include "player/form_main.h"
+#include "player/player_window.h"
 #include "support/test_files.h"
-#include "ui/form_about.h"
+#include "ui/about_box.h"
 #include "ui/gui_test_support.h"
-#include "ui/org_window.h"
 #include "ui/play_area_widget.h"
 #include "ui/play_window.h"
+#include "ui/thumbnail_window.h"
 
 namespace mosvik::player {
 namespace {
@@ -38,7 +38,7 @@ class PlayerWindowTest : public ::testing::Test {
             if (!modal) return;
             if (auto* box = qobject_cast<QMessageBox*>(modal))
                 Shown << box->windowTitle() + "|" + box->text();
-            else if (auto* about = qobject_cast<TFormAbout*>(modal))
+            else if (auto* about = qobject_cast<AboutBox*>(modal))
                 Shown << about->windowTitle() + "|" + about->Title->text();
             else
                 Shown << modal->metaObject()->className();
@@ -67,7 +67,7 @@ class PlayerWindowTest : public ::testing::Test {
     }
     // Opens the window on a file and waits for the start-up to end.
     void Open(const fs::path& file) {
-        Form = std::make_unique<TFormMain>(file);
+        Form = std::make_unique<PlayerWindow>(file);
         bool started = false;
         Form->OnStarted = [&] { started = true; };
         Form->show();
@@ -80,10 +80,10 @@ class PlayerWindowTest : public ::testing::Test {
         QMouseEvent event(type, QPointF(at), QPointF(area->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(area, &event);
     }
-    static QPoint Centre(const TPuzzle& piece) {
+    static QPoint Centre(const Piece& piece) {
         return {(piece.Bounds.Left + piece.Bounds.Right) / 2, (piece.Bounds.Top + piece.Bounds.Bottom) / 2};
     }
-    void DragTo(const TPuzzle& piece, QPoint target) {
+    void DragTo(const Piece& piece, QPoint target) {
         const QPoint grip = Centre(piece);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
@@ -92,7 +92,7 @@ class PlayerWindowTest : public ::testing::Test {
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::NoButton, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     }
-    const TPuzzle* PieceAt(int column, int row) const {
+    const Piece* PieceAt(int column, int row) const {
         for (const auto& p : *Form->Jigsaw.Pieces)
             if (p->Column == column && p->Row == row) return p.get();
         return nullptr;
@@ -102,7 +102,7 @@ class PlayerWindowTest : public ::testing::Test {
         std::vector<bool> knobs;
         for (int row = 0; row < Form->Jigsaw.Rows; ++row)
             for (int column = 0; column < Form->Jigsaw.Columns; ++column) {
-                const TPuzzle* p = PieceAt(column, row);
+                const Piece* p = PieceAt(column, row);
                 knobs.insert(knobs.end(), {p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob});
             }
         return knobs;
@@ -111,11 +111,11 @@ class PlayerWindowTest : public ::testing::Test {
     test::TempDir Dir;
     QTimer Answerer;
     QStringList Shown;
-    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<PlayerWindow> Form;
 };
 
 TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
-    Form = std::make_unique<TFormMain>(Dir / "none");
+    Form = std::make_unique<PlayerWindow>(Dir / "none");
     EXPECT_EQ(Form->windowTitle(), "Mosvik Lite Edition");
     EXPECT_EQ(Form->Jigsaw.BackgroundColor, 0x808000u);
     EXPECT_EQ(Form->Jigsaw.Placement, PiecePlacement::Random);
@@ -229,7 +229,7 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
     Open(PlayerFile(Settings(1)));
     Shown.clear();
     // The right button does nothing.
-    const TPuzzle* anchor = PieceAt(0, 0);
+    const Piece* anchor = PieceAt(0, 0);
     ASSERT_NE(anchor, nullptr);
     const Rect before = anchor->Bounds;
     Mouse(QEvent::MouseButtonPress, Centre(*anchor), Qt::RightButton, Qt::RightButton);
@@ -243,7 +243,7 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
     for (int row = 0; row < Form->Jigsaw.Rows; ++row)
         for (int column = 0; column < Form->Jigsaw.Columns; ++column) {
             if (row == 0 && column == 0) continue;
-            const TPuzzle* piece = PieceAt(column, row);
+            const Piece* piece = PieceAt(column, row);
             DragTo(*piece,
                    QPoint(anchor->Bounds.Left + column * step + 2, anchor->Bounds.Top + row * step - 1));
             ASSERT_EQ(piece->Bounds.Left, anchor->Bounds.Left + column * step) << column << "," << row;

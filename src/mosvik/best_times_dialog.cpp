@@ -1,4 +1,4 @@
-#include "mosvik/form_times.h"
+#include "mosvik/best_times_dialog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ class CaptionEditList : public QTreeWidget {
 
 } // namespace
 
-TFormTimes::TFormTimes(QWidget* parent) : QDialog(parent) {
+BestTimesDialog::BestTimesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Best Times"));
     // A fixed dialog frame: no help button, no resizing.
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -70,9 +70,9 @@ TFormTimes::TFormTimes(QWidget* parent) : QDialog(parent) {
     ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListView->setFixedHeight(220);
 
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormTimes::BitBtn1Click);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &BestTimesDialog::OkButtonClick);
 
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
@@ -80,7 +80,7 @@ TFormTimes::TFormTimes(QWidget* parent) : QDialog(parent) {
     title->addWidget(FileNameLabel, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(OkButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(title);
     layout->addWidget(ListView);
@@ -88,12 +88,12 @@ TFormTimes::TFormTimes(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TFormTimes::SetTable(const std::filesystem::path& scoresFolder,
-                          const std::optional<std::string>& picturePath) {
+void BestTimesDialog::SetTable(const std::filesystem::path& scoresFolder,
+                               const std::optional<std::string>& picturePath) {
     Times.SetTable(scoresFolder, picturePath);
 }
 
-void TFormTimes::showEvent(QShowEvent* event) {
+void BestTimesDialog::showEvent(QShowEvent* event) {
     FormShow();
     // The list's width follows its columns; the dialog takes its size now so it can be centred.
     layout()->activate();
@@ -102,7 +102,7 @@ void TFormTimes::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TFormTimes::FormShow() {
+void BestTimesDialog::FormShow() {
     ListView->clear();
     ListView->setSortingEnabled(false);
     ListView->setColumnCount(3);
@@ -140,7 +140,7 @@ void TFormTimes::FormShow() {
     FileNameLabel->setToolTip(section);
 }
 
-void TFormTimes::BitBtn1Click() {
+void BestTimesDialog::OkButtonClick() {
     std::vector<BestTimeRow> rows;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListView->topLevelItem(i);

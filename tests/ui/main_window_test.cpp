@@ -18,13 +18,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "mosvik/form_main.h"
+#include "mosvik/main_window.h"
 #include "support/test_files.h"
-#include "ui/form_progress.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 #include "ui/play_window.h"
+#include "ui/progress_window.h"
 
 namespace mosvik {
 namespace {
@@ -46,7 +46,8 @@ class FormMainTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form = std::make_unique<TFormMain>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form =
+            std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     }
     void ShowForm() {
         Form->show();
@@ -55,7 +56,7 @@ class FormMainTest : public ::testing::Test {
     // The play area as painted, in the pixel layout of the game's images.
     QImage Painted() const { return Form->PlayArea->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<MainWindow> Form;
 };
 
 TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
@@ -88,7 +89,7 @@ TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
 TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
     struct Item {
         const char* Name;
-        QAction* TFormMain::*Member;
+        QAction* MainWindow::*Member;
         QKeySequence Shortcut;
         int Tag;
         bool Enabled;
@@ -96,40 +97,40 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
     };
     const QKeySequence none;
     const Item items[] = {
-        {"NewGameMenu", &TFormMain::NewGameMenu, QKeySequence(Qt::Key_F2), 0, true, false},
-        {"OpenImageMenu", &TFormMain::OpenImageMenu, QKeySequence(Qt::CTRL | Qt::Key_O), 0, true, false},
-        {"LoadGameMenu", &TFormMain::LoadGameMenu, QKeySequence(Qt::CTRL | Qt::Key_L), 0, true, false},
-        {"ReopenMenu", &TFormMain::ReopenMenu, none, 0, false, false},
-        {"SaveGameMenu", &TFormMain::SaveGameMenu, QKeySequence(Qt::CTRL | Qt::Key_S), 0, false, false},
-        {"BestTimesMenu", &TFormMain::BestTimesMenu, none, 0, false, false},
-        {"PrintMenu", &TFormMain::PrintMenu, QKeySequence(Qt::CTRL | Qt::Key_P), 0, false, false},
-        {"SendMenu", &TFormMain::SendMenu, none, 0, false, false},
-        {"ExitMenu", &TFormMain::ExitMenu, none, 0, true, false},
-        {"BeginnerMenu", &TFormMain::BeginnerMenu, none, 1, true, true},
-        {"NoviceMenu", &TFormMain::NoviceMenu, none, 2, true, false},
-        {"IntermediateMenu", &TFormMain::IntermediateMenu, none, 3, true, false},
-        {"AdvancedMenu", &TFormMain::AdvancedMenu, none, 4, true, false},
-        {"NormalMenu", &TFormMain::NormalMenu, none, 100, true, true},
-        {"Zoom125Menu", &TFormMain::Zoom125Menu, none, 125, true, false},
-        {"Zoom150Menu", &TFormMain::Zoom150Menu, none, 150, true, false},
-        {"Zoom90Menu", &TFormMain::Zoom90Menu, none, 90, true, false},
-        {"Zoom80Menu", &TFormMain::Zoom80Menu, none, 80, true, false},
-        {"Zoom70Menu", &TFormMain::Zoom70Menu, none, 70, true, false},
-        {"Zoom60Menu", &TFormMain::Zoom60Menu, none, 60, true, false},
-        {"Zoom50Menu", &TFormMain::Zoom50Menu, none, 50, true, false},
-        {"Screen1Menu", &TFormMain::Screen1Menu, QKeySequence(Qt::CTRL | Qt::Key_F1), 0, true, true},
-        {"Screen2Menu", &TFormMain::Screen2Menu, QKeySequence(Qt::CTRL | Qt::Key_F2), 0, true, false},
-        {"ArrangeGridMenu", &TFormMain::ArrangeGridMenu, none, 0, true, true},
-        {"RandomMenu", &TFormMain::RandomMenu, none, 0, true, false},
-        {"ShowThumbnailMenu", &TFormMain::ShowThumbnailMenu, none, 0, true, false},
-        {"FullScreenMenu", &TFormMain::FullScreenMenu, QKeySequence(Qt::Key_F12), 0, true, false},
-        {"SetMusicMenu", &TFormMain::SetMusicMenu, none, 0, true, false},
-        {"SetBackgroundMenu", &TFormMain::SetBackgroundMenu, none, 0, true, false},
-        {"HelpContentsMenu", &TFormMain::HelpContentsMenu, none, 0, true, false},
-        {"CorvaneHomePageMenu", &TFormMain::CorvaneHomePageMenu, none, 0, true, false},
-        {"MosvikHomePageMenu", &TFormMain::MosvikHomePageMenu, none, 0, true, false},
-        {"FreePicturesMenu", &TFormMain::FreePicturesMenu, none, 0, true, false},
-        {"AboutMenu", &TFormMain::AboutMenu, none, 0, true, false},
+        {"NewGameMenu", &MainWindow::NewGameMenu, QKeySequence(Qt::Key_F2), 0, true, false},
+        {"OpenImageMenu", &MainWindow::OpenImageMenu, QKeySequence(Qt::CTRL | Qt::Key_O), 0, true, false},
+        {"LoadGameMenu", &MainWindow::LoadGameMenu, QKeySequence(Qt::CTRL | Qt::Key_L), 0, true, false},
+        {"ReopenMenu", &MainWindow::ReopenMenu, none, 0, false, false},
+        {"SaveGameMenu", &MainWindow::SaveGameMenu, QKeySequence(Qt::CTRL | Qt::Key_S), 0, false, false},
+        {"BestTimesMenu", &MainWindow::BestTimesMenu, none, 0, false, false},
+        {"PrintMenu", &MainWindow::PrintMenu, QKeySequence(Qt::CTRL | Qt::Key_P), 0, false, false},
+        {"SendMenu", &MainWindow::SendMenu, none, 0, false, false},
+        {"ExitMenu", &MainWindow::ExitMenu, none, 0, true, false},
+        {"BeginnerMenu", &MainWindow::BeginnerMenu, none, 1, true, true},
+        {"NoviceMenu", &MainWindow::NoviceMenu, none, 2, true, false},
+        {"IntermediateMenu", &MainWindow::IntermediateMenu, none, 3, true, false},
+        {"AdvancedMenu", &MainWindow::AdvancedMenu, none, 4, true, false},
+        {"NormalMenu", &MainWindow::NormalMenu, none, 100, true, true},
+        {"Zoom125Menu", &MainWindow::Zoom125Menu, none, 125, true, false},
+        {"Zoom150Menu", &MainWindow::Zoom150Menu, none, 150, true, false},
+        {"Zoom90Menu", &MainWindow::Zoom90Menu, none, 90, true, false},
+        {"Zoom80Menu", &MainWindow::Zoom80Menu, none, 80, true, false},
+        {"Zoom70Menu", &MainWindow::Zoom70Menu, none, 70, true, false},
+        {"Zoom60Menu", &MainWindow::Zoom60Menu, none, 60, true, false},
+        {"Zoom50Menu", &MainWindow::Zoom50Menu, none, 50, true, false},
+        {"Screen1Menu", &MainWindow::Screen1Menu, QKeySequence(Qt::CTRL | Qt::Key_F1), 0, true, true},
+        {"Screen2Menu", &MainWindow::Screen2Menu, QKeySequence(Qt::CTRL | Qt::Key_F2), 0, true, false},
+        {"ArrangeGridMenu", &MainWindow::ArrangeGridMenu, none, 0, true, true},
+        {"RandomMenu", &MainWindow::RandomMenu, none, 0, true, false},
+        {"ShowThumbnailMenu", &MainWindow::ShowThumbnailMenu, none, 0, true, false},
+        {"FullScreenMenu", &MainWindow::FullScreenMenu, QKeySequence(Qt::Key_F12), 0, true, false},
+        {"SetMusicMenu", &MainWindow::SetMusicMenu, none, 0, true, false},
+        {"SetBackgroundMenu", &MainWindow::SetBackgroundMenu, none, 0, true, false},
+        {"HelpContentsMenu", &MainWindow::HelpContentsMenu, none, 0, true, false},
+        {"CorvaneHomePageMenu", &MainWindow::CorvaneHomePageMenu, none, 0, true, false},
+        {"MosvikHomePageMenu", &MainWindow::MosvikHomePageMenu, none, 0, true, false},
+        {"FreePicturesMenu", &MainWindow::FreePicturesMenu, none, 0, true, false},
+        {"AboutMenu", &MainWindow::AboutMenu, none, 0, true, false},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.Name);
@@ -153,22 +154,22 @@ TEST_F(FormMainTest, ToolbarButtonsHintsGroupsAndStates) {
                            "Set background color"}));
     struct Button {
         const char* Name;
-        QAction* TFormMain::*Member;
+        QAction* MainWindow::*Member;
         bool Enabled;
         bool Checkable;
         bool Checked;
     };
     const Button buttons[] = {
-        {"ButtonNewGame", &TFormMain::ButtonNewGame, true, false, false},
-        {"ButtonOpenImage", &TFormMain::ButtonOpenImage, true, false, false},
-        {"ButtonLoadGame", &TFormMain::ButtonLoadGame, true, false, false},
-        {"ButtonSaveGame", &TFormMain::ButtonSaveGame, false, false, false},
-        {"ButtonBestTimes", &TFormMain::ButtonBestTimes, false, false, false},
-        {"ButtonScreen1", &TFormMain::ButtonScreen1, true, true, true},
-        {"ButtonScreen2", &TFormMain::ButtonScreen2, true, true, false},
-        {"ButtonThumbnail", &TFormMain::ButtonThumbnail, true, true, false},
-        {"ButtonSetMusic", &TFormMain::ButtonSetMusic, true, false, false},
-        {"ButtonSetBackground", &TFormMain::ButtonSetBackground, true, false, false},
+        {"ButtonNewGame", &MainWindow::ButtonNewGame, true, false, false},
+        {"ButtonOpenImage", &MainWindow::ButtonOpenImage, true, false, false},
+        {"ButtonLoadGame", &MainWindow::ButtonLoadGame, true, false, false},
+        {"ButtonSaveGame", &MainWindow::ButtonSaveGame, false, false, false},
+        {"ButtonBestTimes", &MainWindow::ButtonBestTimes, false, false, false},
+        {"ButtonScreen1", &MainWindow::ButtonScreen1, true, true, true},
+        {"ButtonScreen2", &MainWindow::ButtonScreen2, true, true, false},
+        {"ButtonThumbnail", &MainWindow::ButtonThumbnail, true, true, false},
+        {"ButtonSetMusic", &MainWindow::ButtonSetMusic, true, false, false},
+        {"ButtonSetBackground", &MainWindow::ButtonSetBackground, true, false, false},
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.Name);
@@ -230,10 +231,10 @@ TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
 
 TEST_F(FormMainTest, ScreenCommandsTickTheItemAndPressTheButton) {
     ShowForm();
-    const std::pair<QAction * TFormMain::*, int> steps[] = {
-        {&TFormMain::Screen2Menu, 1},   {&TFormMain::ButtonScreen1, 0}, {&TFormMain::ButtonScreen2, 1},
-        {&TFormMain::Screen1Menu, 0},   {&TFormMain::Screen1Menu, 0},   {&TFormMain::ButtonScreen2, 1},
-        {&TFormMain::ButtonScreen2, 1},
+    const std::pair<QAction * MainWindow::*, int> steps[] = {
+        {&MainWindow::Screen2Menu, 1},   {&MainWindow::ButtonScreen1, 0}, {&MainWindow::ButtonScreen2, 1},
+        {&MainWindow::Screen1Menu, 0},   {&MainWindow::Screen1Menu, 0},   {&MainWindow::ButtonScreen2, 1},
+        {&MainWindow::ButtonScreen2, 1},
     };
     int step = 0;
     for (auto [command, screen] : steps) {
@@ -261,15 +262,15 @@ TEST_F(FormMainTest, ShortcutsReachTheirCommands) {
 
 TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
     struct Step {
-        QAction* TFormMain::*Item;
+        QAction* MainWindow::*Item;
         int Level, PieceSize, KnobSize, Zoom, Placement;
     };
     const Step steps[] = {
-        {&TFormMain::AdvancedMenu, 4, 48, 8, 100, 1},     {&TFormMain::NoviceMenu, 2, 80, 14, 100, 1},
-        {&TFormMain::NoviceMenu, 2, 80, 14, 100, 1},      {&TFormMain::Zoom60Menu, 2, 80, 14, 60, 1},
-        {&TFormMain::IntermediateMenu, 3, 64, 10, 60, 1}, {&TFormMain::Zoom150Menu, 3, 64, 10, 150, 1},
-        {&TFormMain::RandomMenu, 3, 64, 10, 150, 2},      {&TFormMain::BeginnerMenu, 1, 96, 16, 150, 2},
-        {&TFormMain::ArrangeGridMenu, 1, 96, 16, 150, 1}, {&TFormMain::NormalMenu, 1, 96, 16, 100, 1},
+        {&MainWindow::AdvancedMenu, 4, 48, 8, 100, 1},     {&MainWindow::NoviceMenu, 2, 80, 14, 100, 1},
+        {&MainWindow::NoviceMenu, 2, 80, 14, 100, 1},      {&MainWindow::Zoom60Menu, 2, 80, 14, 60, 1},
+        {&MainWindow::IntermediateMenu, 3, 64, 10, 60, 1}, {&MainWindow::Zoom150Menu, 3, 64, 10, 150, 1},
+        {&MainWindow::RandomMenu, 3, 64, 10, 150, 2},      {&MainWindow::BeginnerMenu, 1, 96, 16, 150, 2},
+        {&MainWindow::ArrangeGridMenu, 1, 96, 16, 150, 1}, {&MainWindow::NormalMenu, 1, 96, 16, 100, 1},
     };
     int index = 0;
     for (const Step& s : steps) {
@@ -400,7 +401,7 @@ TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
 TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_TRUE(Form->StartGame(PicturePath));
     // A point on the topmost piece.
-    const TPuzzle* piece = nullptr;
+    const Piece* piece = nullptr;
     QPoint grip;
     for (auto it = Form->Jigsaw.Pieces->rbegin(); it != Form->Jigsaw.Pieces->rend() && !piece; ++it) {
         const Rect b = (*it)->Bounds;
@@ -464,7 +465,7 @@ TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
         test::WriteBytes(dir / "saved.MZK", notSaved);
         test::WriteBytes(dir / "saved.mzk", notSaved);
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path().string())));
-        TFormMain form({QString::fromUtf8(c.Argument)}, nullptr, std::make_unique<test::FakeSynthesiser>());
+        MainWindow form({QString::fromUtf8(c.Argument)}, nullptr, std::make_unique<test::FakeSynthesiser>());
         EXPECT_NE(QDir::currentPath(), QString::fromStdString(dir.Path().string()));
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -9,11 +9,11 @@ namespace mosvik {
 // The window that counts the pieces while a puzzle is cut. It is shown without a modal loop while the
 // thread is busy, so it paints itself when its position changes, and it keeps mouse and keyboard input
 // away from blockedWindow (the window that started the work) for as long as it exists.
-class TFormProgress : public QDialog {
+class ProgressWindow : public QDialog {
     Q_OBJECT
   public:
-    TFormProgress(QWidget* blockedWindow, int maximum);
-    ~TFormProgress() override;
+    ProgressWindow(QWidget* blockedWindow, int maximum);
+    ~ProgressWindow() override;
 
     // Shows the window centred on the screen, above every other window.
     void ShowProgress();

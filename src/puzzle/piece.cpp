@@ -1,4 +1,4 @@
-#include "puzzle/puzzle.h"
+#include "puzzle/piece.h"
 
 #include <algorithm>
 #include <array>
@@ -24,12 +24,12 @@ struct StripPlace {
 
 } // namespace
 
-TPuzzle::TPuzzle(int x, int y, int width, int height) : Bounds{x, y, x + width, y + height} {}
+Piece::Piece(int x, int y, int width, int height) : Bounds{x, y, x + width, y + height} {}
 
 // A piece shape: its mask and runs, and the box pixels its bevel changes, row by row.
 struct OutlineShapes::Shape {
     mosvik::Mask Mask;
-    std::vector<TPuzzle::Span> Spans;
+    std::vector<Piece::Span> Spans;
     std::vector<int> RowStart;
     struct BevelPixel {
         std::int16_t Row;
@@ -64,7 +64,7 @@ struct BevelAt {
 };
 
 // Works out the mask of a piece shape and the pixels its bevel changes.
-void MakeShape(const TPuzzle& piece, const Rect& inner, bool withBevel, int level, int rightMargin,
+void MakeShape(const Piece& piece, const Rect& inner, bool withBevel, int level, int rightMargin,
                int bottomMargin, mosvik::Mask& mask, std::vector<BevelAt>& bevel) {
     const int w = piece.Bounds.Width();
     const int h = piece.Bounds.Height();
@@ -145,8 +145,8 @@ void ApplyBevel(const BevelPixel* b, const BevelPixel* end, int sourceX, int sou
 
 } // namespace
 
-void TPuzzle::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
-                           OutlineShapes* shapes, Bevel bevel) {
+void Piece::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
+                         OutlineShapes* shapes, Bevel bevel) {
     const std::array<int, 11> key{
         Bounds.Width(),
         Bounds.Height(),
@@ -247,7 +247,7 @@ void OutlineShapes::BakeBevels(Picture& picture) {
     }
 }
 
-void TPuzzle::BuildSpans() {
+void Piece::BuildSpans() {
     Spans.clear();
     RowStart.assign(Mask->Height() + 1, 0);
     const int w = Mask->Width();
@@ -272,7 +272,7 @@ void TPuzzle::BuildSpans() {
     RowStart[Mask->Height()] = int(Spans.size());
 }
 
-bool TPuzzle::HitTest(int x, int y) const {
+bool Piece::HitTest(int x, int y) const {
     if (!Bounds.Contains(x, y) || !Mask) return false;
     int mx = x - Bounds.Left, my = y - Bounds.Top;
     if (mx >= Mask->Width() || my >= Mask->Height()) return false;
@@ -282,7 +282,7 @@ bool TPuzzle::HitTest(int x, int y) const {
 // Writes the piece's picture pixels into canvas where the mask is black, limited to area (canvas
 // coordinates). This is the AND-mask / OR-picture pair of GDI transfers done in one pass: outside the
 // piece the canvas is left alone, inside it shows the picture (black where the box leaves the picture).
-void TPuzzle::DrawRows(Image32& canvas, const Rect& area, const Picture& picture) const {
+void Piece::DrawRows(Image32& canvas, const Rect& area, const Picture& picture) const {
     if (!Mask) return;
     Rect clip = Intersect(Intersect(area, Bounds), canvas.Bounds());
     if (clip.IsEmpty()) return;
@@ -317,15 +317,15 @@ void TPuzzle::DrawRows(Image32& canvas, const Rect& area, const Picture& picture
     }
 }
 
-void TPuzzle::Draw(Image32& canvas, const Picture& picture) const {
+void Piece::Draw(Image32& canvas, const Picture& picture) const {
     DrawRows(canvas, Bounds, picture);
 }
 
-void TPuzzle::DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const {
+void Piece::DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const {
     DrawRows(canvas, rect, picture);
 }
 
-void TPuzzle::DrawShadow(Image32& canvas) const {
+void Piece::DrawShadow(Image32& canvas) const {
     if (!Mask) return;
     const int left = Bounds.Left + 2, top = Bounds.Top + 2;
     for (int my = 0; my < Mask->Height(); ++my) {

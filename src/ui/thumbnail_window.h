@@ -11,10 +11,10 @@ class Picture;
 // client area. A small tool window of its owner, on top of it, placed at the bottom right of the
 // work area. It only refers to the picture it shows; whoever replaces or frees that picture must
 // call SetPicture first.
-class TOrgWindow : public QWidget {
+class ThumbnailWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TOrgWindow(QWidget* owner);
+    explicit ThumbnailWindow(QWidget* owner);
 
     // Shows picture (null: white), sizes the client area to half the picture's size (rounded down)
     // and places the window at the bottom right of the work area.

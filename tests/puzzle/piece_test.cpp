@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "puzzle/puzzle.h"
+#include "puzzle/piece.h"
 #include "raster/raster_ops.h"
 #include "support/test_files.h"
 
@@ -24,10 +24,10 @@ Picture Grey(int w, int h, std::uint8_t v) {
 }
 
 // A piece of a cut grid, built the way cutting builds it.
-std::unique_ptr<TPuzzle> MakePiece(const LevelSizes& l, int column, int row, int columns, int rows,
-                                   Picture* picture, int rightMargin, int bottomMargin, bool knobs = true) {
+std::unique_ptr<Piece> MakePiece(const LevelSizes& l, int column, int row, int columns, int rows,
+                                 Picture* picture, int rightMargin, int bottomMargin, bool knobs = true) {
     const int g = l.P - l.K;
-    auto p = std::make_unique<TPuzzle>(column * (l.P + 4), row * (l.P + 4), l.P, l.P);
+    auto p = std::make_unique<Piece>(column * (l.P + 4), row * (l.P + 4), l.P, l.P);
     p->Column = std::int16_t(column);
     p->Row = std::int16_t(row);
     p->SourceX = column * g - l.K;
@@ -45,7 +45,7 @@ std::unique_ptr<TPuzzle> MakePiece(const LevelSizes& l, int column, int row, int
 }
 
 // Draws a piece with the four GDI transfers the drawing is defined by, as the reference.
-void ReferenceDraw(const TPuzzle& piece, Image32& canvas, const Rect& clip, const Picture& picture) {
+void ReferenceDraw(const Piece& piece, Image32& canvas, const Rect& clip, const Picture& picture) {
     const Rect& b = piece.Bounds;
     Rect i = Intersect(clip, b);
     if (i.IsEmpty()) return;
@@ -59,7 +59,7 @@ void ReferenceDraw(const TPuzzle& piece, Image32& canvas, const Rect& clip, cons
 }
 
 TEST(PuzzleTest, ConstructorSetsTheBoxAndZeroesTheRest) {
-    TPuzzle p(5, 7, 96, 96);
+    Piece p(5, 7, 96, 96);
     EXPECT_EQ(p.Bounds, (Rect{5, 7, 101, 103}));
     EXPECT_EQ(p.SourceX, 0);
     EXPECT_FALSE(p.TopKnob || p.LeftKnob || p.RightKnob || p.BottomKnob);
@@ -69,7 +69,7 @@ TEST(PuzzleTest, ConstructorSetsTheBoxAndZeroesTheRest) {
 }
 
 TEST(BuildOutlineTest, WithoutAPictureOnlyTheBodyIsMarked) {
-    TPuzzle p(0, 0, 96, 96);
+    Piece p(0, 0, 96, 96);
     p.BuildOutline({16, 16, 80, 80}, nullptr, 1, 16, 16);
     ASSERT_NE(p.Mask, nullptr);
     for (int y = 0; y < 96; ++y)
@@ -162,9 +162,9 @@ TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
         for (int margin : {l.K, l.K + 5})
             for (int repeat = 0; repeat < 2; ++repeat)
                 for (int kinds = 0; kinds < 81; ++kinds, ++n) {
-                    std::unique_ptr<TPuzzle> made[3];
+                    std::unique_ptr<Piece> made[3];
                     for (int way = 0; way < 3; ++way) {
-                        auto& p = made[way] = std::make_unique<TPuzzle>(0, 0, l.P, l.P);
+                        auto& p = made[way] = std::make_unique<Piece>(0, 0, l.P, l.P);
                         p->SourceX = n % 10 * g - l.K;
                         p->SourceY = n / 10 % 10 * g - l.K;
                         int k = kinds;
@@ -179,7 +179,7 @@ TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
                         }
                         if (way == 2)
                             p->BuildOutline({l.K, l.K, g, g}, &later, l.Level, margin, margin, &laterShapes,
-                                            TPuzzle::Bevel::Later);
+                                            Piece::Bevel::Later);
                         else
                             p->BuildOutline({l.K, l.K, g, g}, way ? &shared : &alone, l.Level, margin, margin,
                                             way ? &shapes : nullptr);
@@ -198,7 +198,7 @@ TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
         EXPECT_FALSE(alone == later); // nothing baked yet
         laterShapes.BakeBevels(later);
         EXPECT_TRUE(alone == later);
-        TPuzzle bare(0, 0, l.P, l.P);
+        Piece bare(0, 0, l.P, l.P);
         bare.BuildOutline({l.K, l.K, g, g}, nullptr, l.Level, l.K, l.K, &shapes);
         for (int y = 0; y < l.P; ++y)
             for (int x = 0; x < l.P; ++x)
@@ -207,7 +207,7 @@ TEST(BuildOutlineTest, SharedShapesGiveWhatEachPieceMakesAlone) {
 }
 
 TEST(HitTestTest, EdgesAreExclusiveAndTransparentPartsMiss) {
-    TPuzzle p(100, 50, 96, 96);
+    Piece p(100, 50, 96, 96);
     p.BuildOutline({16, 16, 80, 80}, nullptr, 1, 16, 16);
     struct Case {
         int X, Y;
@@ -229,7 +229,7 @@ TEST(HitTestTest, EdgesAreExclusiveAndTransparentPartsMiss) {
 TEST(DrawTest, MatchesTheMaskTransfersAndLeavesTheMaskAlone) {
     for (const LevelSizes& l : Levels) {
         Picture picture = test::PatternPicture(300, 300);
-        std::vector<std::unique_ptr<TPuzzle>> pieces;
+        std::vector<std::unique_ptr<Piece>> pieces;
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
                 pieces.push_back(
@@ -252,7 +252,7 @@ TEST(DrawTest, MatchesTheMaskTransfersAndLeavesTheMaskAlone) {
 TEST(DrawClippedTest, BackgroundFillThenClippedDrawsEqualsAFullRedraw) {
     const LevelSizes l = Levels[1];
     Picture picture = test::PatternPicture(300, 300);
-    std::vector<std::unique_ptr<TPuzzle>> pieces;
+    std::vector<std::unique_ptr<Piece>> pieces;
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
             pieces.push_back(MakePiece(l, column, row, 3, 2, &picture, 20, 20));

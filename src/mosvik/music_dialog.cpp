@@ -1,4 +1,4 @@
-#include "mosvik/form_music.h"
+#include "mosvik/music_dialog.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -45,8 +45,8 @@ QString FromUtf8(const std::string& text) {
 
 } // namespace
 
-TFormMusic::TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthesiser> synthesiser,
-                       MessageFunction showMessage, QWidget* parent)
+MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synthesiser> synthesiser,
+                         MessageFunction showMessage, QWidget* parent)
     : QDialog(parent), ChooseFiles(ChooseMidiFiles), AskYesNo(AskQuestion),
       MusicFolder(std::move(musicFolder)), Synth(std::move(synthesiser)),
       Music(*Synth, std::move(showMessage)) {
@@ -66,29 +66,29 @@ TFormMusic::TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthe
         created->setAutoDefault(false);
         return created;
     };
-    BitBtnBrowse = button(QStringLiteral("Browse..."), QStringLiteral("Add MIDI files to the list"),
+    BrowseButton = button(QStringLiteral("Browse..."), QStringLiteral("Add MIDI files to the list"),
                           QStyle::SP_DirOpenIcon);
-    BitBtnUp = button(QStringLiteral("Move up"), QStringLiteral("Play the selected file earlier"),
+    UpButton = button(QStringLiteral("Move up"), QStringLiteral("Play the selected file earlier"),
                       QStyle::SP_ArrowUp);
-    BitBtnDown = button(QStringLiteral("Move down"), QStringLiteral("Play the selected file later"),
+    DownButton = button(QStringLiteral("Move down"), QStringLiteral("Play the selected file later"),
                         QStyle::SP_ArrowDown);
-    BitBtnRemove = button(QStringLiteral("Remove"), QStringLiteral("Take the selected file off the list"),
+    RemoveButton = button(QStringLiteral("Remove"), QStringLiteral("Take the selected file off the list"),
                           QStyle::SP_DialogDiscardButton);
-    BitBtnClear = button(QStringLiteral("Clear"), QStringLiteral("Empty the list"), QStyle::SP_TrashIcon);
-    BitBtnOk = button(QStringLiteral("OK"), QStringLiteral("Play the list from the selected file"),
+    ClearButton = button(QStringLiteral("Clear"), QStringLiteral("Empty the list"), QStyle::SP_TrashIcon);
+    OkButton = button(QStringLiteral("OK"), QStringLiteral("Play the list from the selected file"),
                       QStyle::SP_DialogOkButton);
-    BitBtnCancel = button(QStringLiteral("Cancel"), QStringLiteral("Keep the music that plays now"),
+    CancelButton = button(QStringLiteral("Cancel"), QStringLiteral("Keep the music that plays now"),
                           QStyle::SP_DialogCancelButton);
-    BitBtnOk->setDefault(true);
+    OkButton->setDefault(true);
 
     auto* side = new QVBoxLayout;
-    for (QPushButton* b : {BitBtnBrowse, BitBtnUp, BitBtnDown, BitBtnRemove, BitBtnClear})
+    for (QPushButton* b : {BrowseButton, UpButton, DownButton, RemoveButton, ClearButton})
         side->addWidget(b);
     side->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(BitBtnOk);
-    bottom->addWidget(BitBtnCancel);
+    bottom->addWidget(OkButton);
+    bottom->addWidget(CancelButton);
     auto* grid = new QGridLayout(this);
     grid->addWidget(LabelMusic, 0, 0);
     grid->addWidget(ListBoxMusic, 1, 0);
@@ -96,13 +96,13 @@ TFormMusic::TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthe
     grid->addLayout(bottom, 2, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(BitBtnBrowse, &QPushButton::clicked, this, &TFormMusic::BitBtnBrowseClick);
-    connect(BitBtnUp, &QPushButton::clicked, this, &TFormMusic::BitBtnUpClick);
-    connect(BitBtnDown, &QPushButton::clicked, this, &TFormMusic::BitBtnDownClick);
-    connect(BitBtnRemove, &QPushButton::clicked, this, &TFormMusic::BitBtnRemoveClick);
-    connect(BitBtnClear, &QPushButton::clicked, this, &TFormMusic::BitBtnClearClick);
-    connect(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BrowseButton, &QPushButton::clicked, this, &MusicDialog::BrowseButtonClick);
+    connect(UpButton, &QPushButton::clicked, this, &MusicDialog::UpButtonClick);
+    connect(DownButton, &QPushButton::clicked, this, &MusicDialog::DownButtonClick);
+    connect(RemoveButton, &QPushButton::clicked, this, &MusicDialog::RemoveButtonClick);
+    connect(ClearButton, &QPushButton::clicked, this, &MusicDialog::ClearButtonClick);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBoxMusic, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row != Music.List.Selected()) Music.List.Select(row);
     });
@@ -118,23 +118,23 @@ TFormMusic::TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthe
     TrackEndTimer->start(TrackEndPollMilliseconds);
 }
 
-TFormMusic::~TFormMusic() = default;
+MusicDialog::~MusicDialog() = default;
 
-void TFormMusic::SetPlaylist(const std::vector<std::string>& files) {
+void MusicDialog::SetPlaylist(const std::vector<std::string>& files) {
     Music.List.Assign(files);
     ShowList();
 }
 
-void TFormMusic::SetMusic() {
+void MusicDialog::SetMusic() {
     if (exec() != QDialog::Accepted) return;
     Music.PlaylistConfirmed();
 }
 
-void TFormMusic::GameStarted() {
+void MusicDialog::GameStarted() {
     Music.StartMusic();
 }
 
-void TFormMusic::BitBtnBrowseClick() {
+void MusicDialog::BrowseButtonClick() {
     const QStringList chosen = ChooseFiles(this, QString::fromStdU16String(MusicFolder.u16string()));
     if (chosen.isEmpty()) return;
     std::vector<std::string> files;
@@ -144,33 +144,33 @@ void TFormMusic::BitBtnBrowseClick() {
     ShowList();
 }
 
-void TFormMusic::BitBtnUpClick() {
+void MusicDialog::UpButtonClick() {
     Music.List.MoveUp();
     ShowList();
 }
 
-void TFormMusic::BitBtnDownClick() {
+void MusicDialog::DownButtonClick() {
     Music.List.MoveDown();
     ShowList();
 }
 
-void TFormMusic::BitBtnRemoveClick() {
+void MusicDialog::RemoveButtonClick() {
     Music.List.Remove();
     ShowList();
 }
 
-void TFormMusic::BitBtnClearClick() {
+void MusicDialog::ClearButtonClick() {
     if (!AskYesNo(this, QStringLiteral("Do you really want to clear the list?"))) return;
     Music.List.Clear();
     ShowList();
 }
 
-void TFormMusic::showEvent(QShowEvent* event) {
+void MusicDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
 }
 
-void TFormMusic::ShowList() {
+void MusicDialog::ShowList() {
     QStringList items;
     for (const std::string& file : Music.List.Items())
         items << FromUtf8(file);
@@ -180,7 +180,7 @@ void TFormMusic::ShowList() {
     ShowSelection();
 }
 
-void TFormMusic::ShowSelection() {
+void MusicDialog::ShowSelection() {
     const QSignalBlocker quiet(ListBoxMusic);
     ListBoxMusic->setCurrentRow(Music.List.Selected());
     if (Music.List.Selected() < 0) ListBoxMusic->clearSelection();

@@ -22,12 +22,12 @@ namespace player {
 // The player's main window: the one puzzle a player file carries, with New game, Exit, the
 // thumbnail and the About box. Its PlayWindow owns the game and the play area, which covers the
 // whole client area. The components are public so tests can reach them.
-class TFormMain : public QMainWindow {
+class PlayerWindow : public QMainWindow {
     Q_OBJECT
   public:
     // playerFile is the file whose payload is played: the program's own file.
-    explicit TFormMain(std::filesystem::path playerFile, QWidget* parent = nullptr);
-    ~TFormMain() override;
+    explicit PlayerWindow(std::filesystem::path playerFile, QWidget* parent = nullptr);
+    ~PlayerWindow() override;
 
     // Loads and cuts a picture file (UTF-8) under the busy cursor; true when a playable puzzle lies
     // on the play area.

@@ -1,4 +1,4 @@
-#include "mosvik/form_main.h"
+#include "mosvik/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -25,12 +25,12 @@
 
 #include "game/best_times.h"
 #include "game/saved_game.h"
-#include "mosvik/form_music.h"
-#include "mosvik/form_times.h"
+#include "mosvik/best_times_dialog.h"
+#include "mosvik/music_dialog.h"
 #include "mosvik/toolbar_icons.h"
+#include "ui/about_box.h"
 #include "ui/busy_cursor.h"
 #include "ui/file_filter.h"
-#include "ui/form_about.h"
 #include "ui/help_window.h"
 #include "ui/music/fluid_synth_player.h"
 #include "ui/play_area_widget.h"
@@ -42,10 +42,10 @@
 
 namespace mosvik {
 
-const QString TFormMain::PictureFilter =
+const QString MainWindow::PictureFilter =
     QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
                    "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
-const QString TFormMain::GameFilter = QStringLiteral("Mosvik files (*.mzk)|*.mzk");
+const QString MainWindow::GameFilter = QStringLiteral("Mosvik files (*.mzk)|*.mzk");
 
 namespace {
 
@@ -83,7 +83,7 @@ std::string FirstEntry(const RecentList& list) {
 // start at the current game file, else in the folder of the last game saved or loaded.
 void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& gameFileName,
                      const std::string& lastGame) {
-    dialog.setNameFilters(ToQtNameFilters(TFormMain::GameFilter));
+    dialog.setNameFilters(ToQtNameFilters(MainWindow::GameFilter));
     dialog.setDefaultSuffix(QStringLiteral("mzk"));
     dialog.setDirectory(
         StartFolder({gameFileName.value_or(std::string()), lastGame}, QStandardPaths::DocumentsLocation));
@@ -93,7 +93,7 @@ void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& game
 
 } // namespace
 
-TFormMain::TFormMain(QStringList arguments, QWidget* parent, std::unique_ptr<Synthesiser> synthesiser)
+MainWindow::MainWindow(QStringList arguments, QWidget* parent, std::unique_ptr<Synthesiser> synthesiser)
     : QMainWindow(parent, SingleBorder),
       Play(new PlayWindow(*this, GameVariant::Main(), std::uint32_t(std::time(nullptr)))),
       Jigsaw(Play->Jigsaw()), SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
@@ -106,8 +106,8 @@ TFormMain::TFormMain(QStringList arguments, QWidget* parent, std::unique_ptr<Syn
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    connect(Play, &PlayWindow::Changed, this, &TFormMain::GameChanged);
-    connect(Play, &PlayWindow::Solved, this, &TFormMain::PuzzleSolved);
+    connect(Play, &PlayWindow::Changed, this, &MainWindow::GameChanged);
+    connect(Play, &PlayWindow::Solved, this, &MainWindow::PuzzleSolved);
     connect(Play, &PlayWindow::ThumbnailShown, this, [this](bool shown) {
         ShowThumbnailMenu->setChecked(shown);
         ButtonThumbnail->setChecked(shown);
@@ -118,7 +118,7 @@ TFormMain::TFormMain(QStringList arguments, QWidget* parent, std::unique_ptr<Syn
     FormCreate(std::move(synthesiser));
 }
 
-TFormMain::~TFormMain() {
+MainWindow::~MainWindow() {
     // The game goes first, while every window that shows it still exists.
     delete Play;
     Play = nullptr;
@@ -127,13 +127,13 @@ TFormMain::~TFormMain() {
 // ---------------------------------------------------------------------------------------------
 // Building the window
 
-QAction* TFormMain::AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut) {
+QAction* MainWindow::AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut) {
     QAction* item = menu->addAction(caption);
     item->setShortcut(shortcut);
     return item;
 }
 
-void TFormMain::CreateMenus() {
+void MainWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
 
     GameMenu = bar->addMenu(QStringLiteral("&Game"));
@@ -155,14 +155,14 @@ void TFormMain::CreateMenus() {
     ExitMenu = AddItem(GameMenu, QStringLiteral("E&xit"));
     for (QAction* item : {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu})
         item->setEnabled(false);
-    connect(NewGameMenu, &QAction::triggered, this, &TFormMain::NewGameMenuClick);
-    connect(OpenImageMenu, &QAction::triggered, this, &TFormMain::OpenImageMenuClick);
-    connect(LoadGameMenu, &QAction::triggered, this, &TFormMain::LoadGameMenuClick);
-    connect(SaveGameMenu, &QAction::triggered, this, &TFormMain::SaveGameMenuClick);
-    connect(BestTimesMenu, &QAction::triggered, this, &TFormMain::BestTimesMenuClick);
-    connect(PrintMenu, &QAction::triggered, this, &TFormMain::PrintMenuClick);
-    connect(SendMenu, &QAction::triggered, this, &TFormMain::SendMenuClick);
-    connect(ExitMenu, &QAction::triggered, this, &TFormMain::ExitMenuClick);
+    connect(NewGameMenu, &QAction::triggered, this, &MainWindow::NewGameMenuClick);
+    connect(OpenImageMenu, &QAction::triggered, this, &MainWindow::OpenImageMenuClick);
+    connect(LoadGameMenu, &QAction::triggered, this, &MainWindow::LoadGameMenuClick);
+    connect(SaveGameMenu, &QAction::triggered, this, &MainWindow::SaveGameMenuClick);
+    connect(BestTimesMenu, &QAction::triggered, this, &MainWindow::BestTimesMenuClick);
+    connect(PrintMenu, &QAction::triggered, this, &MainWindow::PrintMenuClick);
+    connect(SendMenu, &QAction::triggered, this, &MainWindow::SendMenuClick);
+    connect(ExitMenu, &QAction::triggered, this, &MainWindow::ExitMenuClick);
 
     LevelMenu = bar->addMenu(QStringLiteral("&Level"));
     BeginnerMenu = AddItem(LevelMenu, QStringLiteral("&Beginner"));
@@ -201,16 +201,16 @@ void TFormMain::CreateMenus() {
     Screen2Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&2"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     Screen1Menu->setCheckable(true);
     Screen2Menu->setCheckable(true);
-    connect(Screen1Menu, &QAction::triggered, this, &TFormMain::Screen1MenuClick);
-    connect(Screen2Menu, &QAction::triggered, this, &TFormMain::Screen2MenuClick);
+    connect(Screen1Menu, &QAction::triggered, this, &MainWindow::Screen1MenuClick);
+    connect(Screen2Menu, &QAction::triggered, this, &MainWindow::Screen2MenuClick);
 
     PiecesMenu = bar->addMenu(QStringLiteral("&Pieces"));
     ArrangeGridMenu = AddItem(PiecesMenu, QStringLiteral("Arrange in &grid"));
     RandomMenu = AddItem(PiecesMenu, QStringLiteral("&Random"));
     ArrangeGridMenu->setCheckable(true);
     RandomMenu->setCheckable(true);
-    connect(ArrangeGridMenu, &QAction::triggered, this, &TFormMain::ArrangeGridMenuClick);
-    connect(RandomMenu, &QAction::triggered, this, &TFormMain::RandomMenuClick);
+    connect(ArrangeGridMenu, &QAction::triggered, this, &MainWindow::ArrangeGridMenuClick);
+    connect(RandomMenu, &QAction::triggered, this, &MainWindow::RandomMenuClick);
 
     OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
     ShowThumbnailMenu = AddItem(OptionsMenu, QStringLiteral("Show &thumbnail"));
@@ -221,10 +221,10 @@ void TFormMain::CreateMenus() {
     SetBackgroundMenu = AddItem(OptionsMenu, QStringLiteral("Set background &color..."));
     ShowThumbnailMenu->setCheckable(true);
     FullScreenMenu->setCheckable(true);
-    connect(ShowThumbnailMenu, &QAction::triggered, this, &TFormMain::ShowThumbnailMenuClick);
-    connect(FullScreenMenu, &QAction::triggered, this, &TFormMain::FullScreenMenuClick);
-    connect(SetMusicMenu, &QAction::triggered, this, &TFormMain::SetMusicMenuClick);
-    connect(SetBackgroundMenu, &QAction::triggered, this, &TFormMain::SetBackgroundMenuClick);
+    connect(ShowThumbnailMenu, &QAction::triggered, this, &MainWindow::ShowThumbnailMenuClick);
+    connect(FullScreenMenu, &QAction::triggered, this, &MainWindow::FullScreenMenuClick);
+    connect(SetMusicMenu, &QAction::triggered, this, &MainWindow::SetMusicMenuClick);
+    connect(SetBackgroundMenu, &QAction::triggered, this, &MainWindow::SetBackgroundMenuClick);
 
     HelpMenu = bar->addMenu(QStringLiteral("&Help"));
     HelpContentsMenu = AddItem(HelpMenu, QStringLiteral("Help &contents"));
@@ -234,21 +234,21 @@ void TFormMain::CreateMenus() {
     FreePicturesMenu = AddItem(HelpMenu, QStringLiteral("&Free pictures"));
     HelpMenu->addSeparator();
     AboutMenu = AddItem(HelpMenu, QStringLiteral("&About"));
-    connect(HelpContentsMenu, &QAction::triggered, this, &TFormMain::HelpContentsMenuClick);
-    connect(CorvaneHomePageMenu, &QAction::triggered, this, &TFormMain::CorvaneHomePageMenuClick);
-    connect(MosvikHomePageMenu, &QAction::triggered, this, &TFormMain::MosvikHomePageMenuClick);
-    connect(FreePicturesMenu, &QAction::triggered, this, &TFormMain::FreePicturesMenuClick);
-    connect(AboutMenu, &QAction::triggered, this, &TFormMain::AboutMenuClick);
+    connect(HelpContentsMenu, &QAction::triggered, this, &MainWindow::HelpContentsMenuClick);
+    connect(CorvaneHomePageMenu, &QAction::triggered, this, &MainWindow::CorvaneHomePageMenuClick);
+    connect(MosvikHomePageMenu, &QAction::triggered, this, &MainWindow::MosvikHomePageMenuClick);
+    connect(FreePicturesMenu, &QAction::triggered, this, &MainWindow::FreePicturesMenuClick);
+    connect(AboutMenu, &QAction::triggered, this, &MainWindow::AboutMenuClick);
 }
 
-QAction* TFormMain::AddButton(const QString& hint, int image, void (TFormMain::*handler)()) {
+QAction* MainWindow::AddButton(const QString& hint, int image, void (MainWindow::*handler)()) {
     QAction* button = PanelToolbar->addAction(ToolbarIcon(ToolIcon(image)), hint);
     button->setToolTip(hint);
     connect(button, &QAction::triggered, this, handler);
     return button;
 }
 
-void TFormMain::CreateToolBar() {
+void MainWindow::CreateToolBar() {
     PanelToolbar = new QToolBar(QStringLiteral("Toolbar"), this);
     PanelToolbar->setObjectName(QStringLiteral("PanelToolbar"));
     PanelToolbar->setMovable(false);
@@ -259,24 +259,24 @@ void TFormMain::CreateToolBar() {
     PanelToolbar->toggleViewAction()->setVisible(false);
     addToolBar(Qt::LeftToolBarArea, PanelToolbar);
 
-    ButtonNewGame = AddButton(QStringLiteral("New game"), 0, &TFormMain::NewGameMenuClick);
+    ButtonNewGame = AddButton(QStringLiteral("New game"), 0, &MainWindow::NewGameMenuClick);
     PanelToolbar->addSeparator();
-    ButtonOpenImage = AddButton(QStringLiteral("Open image"), 1, &TFormMain::OpenImageMenuClick);
-    ButtonLoadGame = AddButton(QStringLiteral("Open game"), 2, &TFormMain::LoadGameMenuClick);
+    ButtonOpenImage = AddButton(QStringLiteral("Open image"), 1, &MainWindow::OpenImageMenuClick);
+    ButtonLoadGame = AddButton(QStringLiteral("Open game"), 2, &MainWindow::LoadGameMenuClick);
     PanelToolbar->addSeparator();
-    ButtonSaveGame = AddButton(QStringLiteral("Save game"), 3, &TFormMain::SaveGameMenuClick);
+    ButtonSaveGame = AddButton(QStringLiteral("Save game"), 3, &MainWindow::SaveGameMenuClick);
     PanelToolbar->addSeparator();
-    ButtonBestTimes = AddButton(QStringLiteral("Best times"), 4, &TFormMain::BestTimesMenuClick);
+    ButtonBestTimes = AddButton(QStringLiteral("Best times"), 4, &MainWindow::BestTimesMenuClick);
     PanelToolbar->addSeparator();
-    ButtonScreen1 = AddButton(QStringLiteral("Screen #&1"), 5, &TFormMain::Screen1MenuClick);
-    ButtonScreen2 = AddButton(QStringLiteral("Screen #&2"), 6, &TFormMain::Screen2MenuClick);
+    ButtonScreen1 = AddButton(QStringLiteral("Screen #&1"), 5, &MainWindow::Screen1MenuClick);
+    ButtonScreen2 = AddButton(QStringLiteral("Screen #&2"), 6, &MainWindow::Screen2MenuClick);
     PanelToolbar->addSeparator();
-    ButtonThumbnail = AddButton(QStringLiteral("Show thumbnail"), 7, &TFormMain::ShowThumbnailMenuClick);
+    ButtonThumbnail = AddButton(QStringLiteral("Show thumbnail"), 7, &MainWindow::ShowThumbnailMenuClick);
     PanelToolbar->addSeparator();
-    ButtonSetMusic = AddButton(QStringLiteral("Set music"), 8, &TFormMain::SetMusicMenuClick);
+    ButtonSetMusic = AddButton(QStringLiteral("Set music"), 8, &MainWindow::SetMusicMenuClick);
     PanelToolbar->addSeparator();
     ButtonSetBackground =
-        AddButton(QStringLiteral("Set background color"), 9, &TFormMain::SetBackgroundMenuClick);
+        AddButton(QStringLiteral("Set background color"), 9, &MainWindow::SetBackgroundMenuClick);
 
     // The button texts would make mnemonics of "&1" and "&2"; the hints keep the ampersand as written.
     ButtonScreen1->setText(QStringLiteral("Screen #1"));
@@ -294,7 +294,7 @@ void TFormMain::CreateToolBar() {
     ButtonBestTimes->setEnabled(false);
 }
 
-void TFormMain::CreateStatusBar() {
+void MainWindow::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
     const int widths[] = {200, 200, 50};
@@ -312,7 +312,7 @@ void TFormMain::CreateStatusBar() {
     }
 }
 
-QMenu* TFormMain::createPopupMenu() {
+QMenu* MainWindow::createPopupMenu() {
     // No menu for hiding the toolbar: the play area's coordinates depend on its width.
     return nullptr;
 }
@@ -320,7 +320,7 @@ QMenu* TFormMain::createPopupMenu() {
 // ---------------------------------------------------------------------------------------------
 // Window events
 
-void TFormMain::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
+void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     // The program's own files: beside the executable in the build tree, share/mosvik once installed.
     ProgramFolder = ProgramDataFolder();
     QDir::setCurrent(QString::fromStdU16String(ProgramFolder.u16string()));
@@ -329,7 +329,7 @@ void TFormMain::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
         ProgramFolder, ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     HelpFolder = mosvik::HelpFolder();
     if (!synthesiser) synthesiser = std::make_unique<FluidSynthPlayer>();
-    FormMusic = new TFormMusic(
+    Music = new MusicDialog(
         ProgramFolder, std::move(synthesiser),
         [this](const std::string& text) { Play->Ask(text, Icon::Error, Buttons::Ok); }, this);
     RecentPictureCount = 0;
@@ -348,41 +348,41 @@ void TFormMain::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     RecentSeparator->setSeparator(true);
 }
 
-void TFormMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FirstShow) FormShow();
 }
 
-void TFormMain::FormShow() {
+void MainWindow::FormShow() {
     FirstShow = false;
     LoadSettings();
     FitToScreen();
     // Opening may show message boxes; let the window appear first.
-    QTimer::singleShot(0, this, &TFormMain::OpenCommandLine);
+    QTimer::singleShot(0, this, &MainWindow::OpenCommandLine);
 }
 
-void TFormMain::LoadSettings() {
+void MainWindow::LoadSettings() {
     mosvik::LoadSettings(Jigsaw, ProgramSettings, ProgramFolder);
     FullScreen = ProgramSettings.FullScreen;
     const SettingsTicks ticks = TicksFor(Jigsaw, ProgramSettings);
     // Level and placement ticks follow the game's own change reports.
     FullScreenMenu->setChecked(ticks.FullScreen);
-    FormMusic->SetPlaylist(ProgramSettings.Playlist);
+    Music->SetPlaylist(ProgramSettings.Playlist);
     ShowRecentLists();
 }
 
-void TFormMain::SaveSettings() {
+void MainWindow::SaveSettings() {
     ProgramSettings.FullScreen = FullScreen;
-    ProgramSettings.Playlist = FormMusic->Playlist();
+    ProgramSettings.Playlist = Music->Playlist();
     mosvik::SaveSettings(Jigsaw, ProgramSettings);
 }
 
-void TFormMain::AddRecentPicture(int position, const std::string& path) {
+void MainWindow::AddRecentPicture(int position, const std::string& path) {
     ProgramSettings.AddRecentPicture(position, path);
     ShowRecentLists();
 }
 
-void TFormMain::ShowRecentLists() {
+void MainWindow::ShowRecentLists() {
     const auto copy = [](const RecentList& list, std::array<std::string, 4>& fields, std::int16_t& count) {
         const auto& entries = list.Entries();
         count = std::int16_t(entries.size());
@@ -409,11 +409,11 @@ void TFormMain::ShowRecentLists() {
     if (ProgramSettings.ReopenEnabled()) ReopenMenu->setEnabled(true);
 }
 
-void TFormMain::OpenCommandLine() {
+void MainWindow::OpenCommandLine() {
     if (!Arguments.isEmpty()) OpenFile(QDir(StartDirectory).absoluteFilePath(Arguments.first()));
 }
 
-void TFormMain::OpenFile(const QString& path) {
+void MainWindow::OpenFile(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/'))) return;
     if (path.mid(dot).compare(QStringLiteral(".MZK"), Qt::CaseInsensitive) == 0)
@@ -422,12 +422,12 @@ void TFormMain::OpenFile(const QString& path) {
         StartGame(path.toStdString());
 }
 
-void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
 }
 
-void TFormMain::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
     event->acceptProposedAction();
@@ -438,7 +438,7 @@ void TFormMain::dropEvent(QDropEvent* event) {
     });
 }
 
-void TFormMain::FitToScreen() {
+void MainWindow::FitToScreen() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = BorderNone ? screen->geometry() : screen->availableGeometry();
@@ -455,23 +455,23 @@ void TFormMain::FitToScreen() {
         move(area.topLeft());
 }
 
-void TFormMain::RefitToFrame() {
+void MainWindow::RefitToFrame() {
     // A window without a border has no frame, whatever margins the window system last reported.
     if (FirstShow || !isVisible() || BorderNone) return;
     if (frameGeometry().size() - geometry().size() != FittedFrame) FitToScreen();
 }
 
-void TFormMain::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
+    QTimer::singleShot(0, this, &MainWindow::RefitToFrame);
 }
 
-void TFormMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
+    QTimer::singleShot(0, this, &MainWindow::RefitToFrame);
 }
 
-void TFormMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!ConfirmDiscard()) {
         event->ignore();
         return;
@@ -480,7 +480,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TFormMain::FormClose() {
+void MainWindow::FormClose() {
     SaveSettings();
     for (QAction* item : ReopenSubmenu->actions())
         ReopenSubmenu->removeAction(item);
@@ -500,7 +500,7 @@ void TFormMain::FormClose() {
 // ---------------------------------------------------------------------------------------------
 // Game state in the window
 
-bool TFormMain::StartGame(const std::optional<std::string>& path) {
+bool MainWindow::StartGame(const std::optional<std::string>& path) {
     bool ok;
     {
         BusyCursor busy;
@@ -510,7 +510,7 @@ bool TFormMain::StartGame(const std::optional<std::string>& path) {
     return ok;
 }
 
-void TFormMain::GameChanged(Change what) {
+void MainWindow::GameChanged(Change what) {
     switch (what) {
     case Change::Clock:
         StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
@@ -524,7 +524,7 @@ void TFormMain::GameChanged(Change what) {
         CheckPlacementItem();
         break;
     case Change::GameStarted:
-        FormMusic->GameStarted();
+        Music->GameStarted();
         [[fallthrough]];
     case Change::Picture:
     case Change::GameState:
@@ -534,51 +534,51 @@ void TFormMain::GameChanged(Change what) {
     }
 }
 
-void TFormMain::EnableGameCommands() {
+void MainWindow::EnableGameCommands() {
     const bool enabled = Jigsaw.HasPicture();
     for (QAction* command :
          {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu, ButtonSaveGame, ButtonBestTimes})
         command->setEnabled(enabled);
 }
 
-void TFormMain::UpdateStatus() {
+void MainWindow::UpdateStatus() {
     StatusPanels[2]->setText(FromUtf8(Jigsaw.PathText()));
     StatusPanels[1]->setText(FromUtf8(Jigsaw.GridText()));
     StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
 }
 
-void TFormMain::CheckLevelItem() {
+void MainWindow::CheckLevelItem() {
     for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu})
         item->setChecked(item->data().toInt() == Jigsaw.Level);
 }
 
-void TFormMain::CheckZoomItem(int percent) {
+void MainWindow::CheckZoomItem(int percent) {
     for (QAction* item :
          {NormalMenu, Zoom125Menu, Zoom150Menu, Zoom90Menu, Zoom80Menu, Zoom70Menu, Zoom60Menu, Zoom50Menu})
         item->setChecked(item->data().toInt() == percent);
 }
 
-void TFormMain::CheckScreenItem(int screen) {
+void MainWindow::CheckScreenItem(int screen) {
     Screen1Menu->setChecked(screen == 0);
     Screen2Menu->setChecked(screen == 1);
     (screen == 0 ? ButtonScreen1 : ButtonScreen2)->setChecked(true);
 }
 
-void TFormMain::CheckPlacementItem() {
+void MainWindow::CheckPlacementItem() {
     ArrangeGridMenu->setChecked(Jigsaw.Placement == PiecePlacement::Grid);
     RandomMenu->setChecked(Jigsaw.Placement == PiecePlacement::Random);
 }
 
-void TFormMain::SelectScreen(int screen) {
+void MainWindow::SelectScreen(int screen) {
     BusyCursor busy;
     Jigsaw.ShowScreen(screen);
 }
 
-bool TFormMain::ConfirmDiscard() {
+bool MainWindow::ConfirmDiscard() {
     return mosvik::ConfirmDiscard(Jigsaw, *Play, [this] { SaveGameMenuClick(); });
 }
 
-bool TFormMain::LoadGameFile(const QString& path) {
+bool MainWindow::LoadGameFile(const QString& path) {
     bool loaded;
     {
         BusyCursor busy;
@@ -588,7 +588,7 @@ bool TFormMain::LoadGameFile(const QString& path) {
     return loaded;
 }
 
-void TFormMain::PuzzleSolved() {
+void MainWindow::PuzzleSolved() {
     // The game has stopped the clock, and the status bar shows the final time while the boxes are up.
     const NameBox askName = [this](std::string_view prompt,
                                    std::string_view initial) -> std::optional<std::string> {
@@ -606,11 +606,11 @@ void TFormMain::PuzzleSolved() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void TFormMain::NewGameMenuClick() {
+void MainWindow::NewGameMenuClick() {
     if (ConfirmDiscard()) StartGame(Jigsaw.ImageFileName);
 }
 
-void TFormMain::OpenImageMenuClick() {
+void MainWindow::OpenImageMenuClick() {
     if (!ConfirmDiscard()) return;
     QFileDialog dialog(this, QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -628,7 +628,7 @@ void TFormMain::OpenImageMenuClick() {
     StartGame(path);
 }
 
-void TFormMain::LoadGameMenuClick() {
+void MainWindow::LoadGameMenuClick() {
     if (!ConfirmDiscard()) return;
     QFileDialog dialog(this, QStringLiteral("Load Game"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -638,7 +638,7 @@ void TFormMain::LoadGameMenuClick() {
     LoadGameFile(dialog.selectedFiles().first());
 }
 
-void TFormMain::ReopenMenuClick(int tag) {
+void MainWindow::ReopenMenuClick(int tag) {
     if (!ConfirmDiscard()) return;
     const std::string path = RecentPictures[std::size_t(tag)];
     Jigsaw.SetZoom(100);
@@ -646,12 +646,12 @@ void TFormMain::ReopenMenuClick(int tag) {
     StartGame(path);
 }
 
-void TFormMain::ReopenGameMenuClick(int tag) {
+void MainWindow::ReopenGameMenuClick(int tag) {
     if (!ConfirmDiscard()) return;
     LoadGameFile(FromUtf8(RecentGames[std::size_t(tag)]));
 }
 
-void TFormMain::SaveGameMenuClick() {
+void MainWindow::SaveGameMenuClick() {
     QFileDialog dialog(this, QStringLiteral("Save Game"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -663,18 +663,18 @@ void TFormMain::SaveGameMenuClick() {
     ShowRecentLists();
 }
 
-void TFormMain::BestTimesMenuClick() {
+void MainWindow::BestTimesMenuClick() {
     if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;
-    TFormTimes times(this);
+    BestTimesDialog times(this);
     times.SetTable(ScoresFolder, Jigsaw.ImageFileName);
     times.exec();
 }
 
-void TFormMain::PrintMenuClick() {
+void MainWindow::PrintMenuClick() {
     PrintPlayArea(this, Jigsaw, PlayArea, PrintHooks);
 }
 
-void TFormMain::SendMenuClick() {
+void MainWindow::SendMenuClick() {
     if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;
     SendRequest request;
     request.ImageFileName = *Jigsaw.ImageFileName;
@@ -686,11 +686,11 @@ void TFormMain::SendMenuClick() {
     Sender.Run(this, request);
 }
 
-void TFormMain::ExitMenuClick() {
+void MainWindow::ExitMenuClick() {
     close();
 }
 
-void TFormMain::BeginnerMenuClick(QAction* item) {
+void MainWindow::BeginnerMenuClick(QAction* item) {
     if (ConfirmDiscard()) {
         Jigsaw.SetLevel(item->data().toInt());
         StartGame(Jigsaw.ImageFileName);
@@ -700,7 +700,7 @@ void TFormMain::BeginnerMenuClick(QAction* item) {
     }
 }
 
-void TFormMain::NormalMenuClick(QAction* item) {
+void MainWindow::NormalMenuClick(QAction* item) {
     if (ConfirmDiscard()) {
         Jigsaw.SetZoom(item->data().toInt());
         StartGame(Jigsaw.ImageFileName);
@@ -709,32 +709,32 @@ void TFormMain::NormalMenuClick(QAction* item) {
     }
 }
 
-void TFormMain::Screen1MenuClick() {
+void MainWindow::Screen1MenuClick() {
     SelectScreen(0);
 }
 
-void TFormMain::Screen2MenuClick() {
+void MainWindow::Screen2MenuClick() {
     SelectScreen(1);
 }
 
-void TFormMain::ArrangeGridMenuClick() {
+void MainWindow::ArrangeGridMenuClick() {
     Jigsaw.SetPlacement(PiecePlacement::Grid);
     if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ArrangeInGrid();
 }
 
-void TFormMain::RandomMenuClick() {
+void MainWindow::RandomMenuClick() {
     Jigsaw.SetPlacement(PiecePlacement::Random);
     if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ScatterPieces();
 }
 
-void TFormMain::ShowThumbnailMenuClick() {
+void MainWindow::ShowThumbnailMenuClick() {
     // The click has toggled the tick already; the thumbnail's report sets it right.
     ShowThumbnailMenu->setChecked(Play->OrgWindow() != nullptr);
     ButtonThumbnail->setChecked(Play->OrgWindow() != nullptr);
     Play->ShowThumbnailMenuClick();
 }
 
-void TFormMain::FullScreenMenuClick() {
+void MainWindow::FullScreenMenuClick() {
     BusyCursor busy;
     // The tick shows the stored setting, not the window's state.
     FullScreenMenu->setChecked(FullScreen);
@@ -746,48 +746,48 @@ void TFormMain::FullScreenMenuClick() {
     FitToScreen();
     show();
     // Once shown again the window system has applied the new frame.
-    QTimer::singleShot(50, this, &TFormMain::FitToScreen);
+    QTimer::singleShot(50, this, &MainWindow::FitToScreen);
 }
 
-void TFormMain::SetMusicMenuClick() {
-    FormMusic->SetMusic();
+void MainWindow::SetMusicMenuClick() {
+    Music->SetMusic();
 }
 
-void TFormMain::SetBackgroundMenuClick() {
+void MainWindow::SetBackgroundMenuClick() {
     const QColor chosen = QColorDialog::getColor(ToQColor(Jigsaw.BackgroundColor), this);
     if (chosen.isValid()) Jigsaw.SetBackgroundColor(FromQColor(chosen));
 }
 
-void TFormMain::HelpContentsMenuClick() {
+void MainWindow::HelpContentsMenuClick() {
     // Without the help pages there is nothing to show, and the game goes on undisturbed.
     std::error_code error;
     if (!std::filesystem::is_regular_file(HelpWindow::ContentsPage(HelpFolder), error)) return;
-    if (!FormHelp) {
-        FormHelp = new HelpWindow(this, HelpFolder, OpenUrl);
-        FormHelp->setAttribute(Qt::WA_DeleteOnClose);
-        connect(FormHelp, &QObject::destroyed, this, [this] { FormHelp = nullptr; });
+    if (!Help) {
+        Help = new HelpWindow(this, HelpFolder, OpenUrl);
+        Help->setAttribute(Qt::WA_DeleteOnClose);
+        connect(Help, &QObject::destroyed, this, [this] { Help = nullptr; });
     } else {
-        FormHelp->ShowContents();
+        Help->ShowContents();
     }
-    FormHelp->show();
-    FormHelp->raise();
-    FormHelp->activateWindow();
+    Help->show();
+    Help->raise();
+    Help->activateWindow();
 }
 
-void TFormMain::CorvaneHomePageMenuClick() {
+void MainWindow::CorvaneHomePageMenuClick() {
     OpenUrl(QUrl(QString::fromUtf8(MakerHomePageUrl)));
 }
 
-void TFormMain::MosvikHomePageMenuClick() {
+void MainWindow::MosvikHomePageMenuClick() {
     OpenUrl(QUrl(QString::fromUtf8(ProductPageUrl)));
 }
 
-void TFormMain::FreePicturesMenuClick() {
+void MainWindow::FreePicturesMenuClick() {
     OpenUrl(QUrl(QString::fromUtf8(FreePicturesPageUrl)));
 }
 
-void TFormMain::AboutMenuClick() {
-    TFormAbout about(this, TFormAbout::Edition::Main, OpenUrl);
+void MainWindow::AboutMenuClick() {
+    AboutBox about(this, AboutBox::Edition::Main, OpenUrl);
     about.exec();
 }
 

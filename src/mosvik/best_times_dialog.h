@@ -16,23 +16,23 @@ namespace mosvik {
 // The "Best Times" dialog: the best time of every grid size stored for one picture. The first
 // column can be edited in place (double-click or F2); OK writes the list back in the order shown,
 // closing the dialog any other way leaves the file alone. The list is read afresh at every showing.
-class TFormTimes : public QDialog {
+class BestTimesDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit TFormTimes(QWidget* parent = nullptr);
+    explicit BestTimesDialog(QWidget* parent = nullptr);
 
     // Names the table to show; must be called before the dialog is shown.
     void SetTable(const std::filesystem::path& scoresFolder, const std::optional<std::string>& picturePath);
     const BestTimesTable& Table() const { return Times; }
 
     // The OK button: rewrites the picture's section from the list, then closes the dialog.
-    void BitBtn1Click();
+    void OkButtonClick();
 
     QLabel* TitleLabel = nullptr;
     QLabel* FileNameLabel = nullptr;
     // Columns "Pieces", "Name", "Times", kept sorted by the first.
     QTreeWidget* ListView = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    QPushButton* OkButton = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "mosvik/form_times.h"
+#include "mosvik/best_times_dialog.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 
@@ -40,7 +40,7 @@ class FormTimesTest : public ::testing::Test {
         Table.SetTable(Dir->Path(), Picture);
         Table.RecordTime(8, 5, "Ann", 143);
         Table.RecordTime(3, 2, "Bob", 3725);
-        Times = std::make_unique<TFormTimes>();
+        Times = std::make_unique<BestTimesDialog>();
         Times->SetTable(Dir->Path(), Picture);
         Times->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Times.get()));
@@ -73,7 +73,7 @@ class FormTimesTest : public ::testing::Test {
     std::unique_ptr<test::TempDir> Dir;
     const std::string Picture = "/pictures/tiger.jpg";
     BestTimesTable Table;
-    std::unique_ptr<TFormTimes> Times;
+    std::unique_ptr<BestTimesDialog> Times;
 };
 
 TEST_F(FormTimesTest, ListsTheTableSortedBySize) {
@@ -110,14 +110,15 @@ TEST_F(FormTimesTest, OkWritesTheEditedListInItsOrderAndTheCloseBoxWritesNothing
         const char* Name;
         bool ByDoubleClick;
         int Column; // where the player double-clicks or presses F2; the size text is edited anyway
-        std::function<void(TFormTimes&)> Leave;
+        std::function<void(BestTimesDialog&)> Leave;
         bool Written;
     };
     const Case cases[] = {
-        {"OK after F2", false, 0, [](TFormTimes& t) { t.BitBtn1->click(); }, true},
-        {"OK after a double-click on the name", true, 1, [](TFormTimes& t) { t.BitBtn1->click(); }, true},
-        {"close box", true, 2, [](TFormTimes& t) { t.close(); }, false},
-        {"Escape", false, 1, [](TFormTimes& t) { QTest::keyClick(&t, Qt::Key_Escape); }, false},
+        {"OK after F2", false, 0, [](BestTimesDialog& t) { t.OkButton->click(); }, true},
+        {"OK after a double-click on the name", true, 1, [](BestTimesDialog& t) { t.OkButton->click(); },
+         true},
+        {"close box", true, 2, [](BestTimesDialog& t) { t.close(); }, false},
+        {"Escape", false, 1, [](BestTimesDialog& t) { QTest::keyClick(&t, Qt::Key_Escape); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -151,7 +152,7 @@ TEST_F(FormTimesTest, OkWritesTheEditedListInItsOrderAndTheCloseBoxWritesNothing
 
 TEST_F(FormTimesTest, AnEntryEditedIntoNoSizeIsDroppedByOk) {
     EditRow(0, 0, "anything", false);
-    Times->BitBtn1->click();
+    Times->OkButton->click();
     const std::vector<BestTimeRow> rows = Table.Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Name, "Ann");

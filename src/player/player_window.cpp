@@ -1,4 +1,4 @@
-#include "player/form_main.h"
+#include "player/player_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <ctime>
 
+#include "ui/about_box.h"
 #include "ui/busy_cursor.h"
-#include "ui/form_about.h"
 #include "ui/play_window.h"
 
 namespace mosvik::player {
@@ -26,7 +26,7 @@ constexpr Color InitialBackground = 0x808000;
 
 } // namespace
 
-TFormMain::TFormMain(std::filesystem::path playerFile, QWidget* parent)
+PlayerWindow::PlayerWindow(std::filesystem::path playerFile, QWidget* parent)
     : QMainWindow(parent, SingleBorder),
       Play(new PlayWindow(*this, GameVariant::Player(), std::uint32_t(std::time(nullptr)))),
       Jigsaw(Play->Jigsaw()), PlayerFile(std::move(playerFile)) {
@@ -36,18 +36,18 @@ TFormMain::TFormMain(std::filesystem::path playerFile, QWidget* parent)
     // Always replaced from the payload.
     Jigsaw.SetZoom(0);
     CreateMenus();
-    connect(Play, &PlayWindow::Solved, this, &TFormMain::PuzzleSolved);
+    connect(Play, &PlayWindow::Solved, this, &PlayerWindow::PuzzleSolved);
     connect(Play, &PlayWindow::ThumbnailShown, this,
             [this](bool shown) { ShowThumbnailMenu->setChecked(shown); });
 }
 
-TFormMain::~TFormMain() {
+PlayerWindow::~PlayerWindow() {
     // The game goes first, while every window that shows it still exists.
     delete Play;
     Play = nullptr;
 }
 
-void TFormMain::CreateMenus() {
+void PlayerWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
     GameMenu = bar->addMenu(QStringLiteral("&Game"));
     NewGameMenu = GameMenu->addAction(QStringLiteral("&New game"));
@@ -59,18 +59,18 @@ void TFormMain::CreateMenus() {
     ShowThumbnailMenu->setCheckable(true);
     HelpMenu = bar->addMenu(QStringLiteral("&Help"));
     AboutMenu = HelpMenu->addAction(QStringLiteral("&About"));
-    connect(NewGameMenu, &QAction::triggered, this, &TFormMain::NewGameMenuClick);
-    connect(ExitMenu, &QAction::triggered, this, &TFormMain::ExitMenuClick);
-    connect(ShowThumbnailMenu, &QAction::triggered, this, &TFormMain::ShowThumbnailMenuClick);
-    connect(AboutMenu, &QAction::triggered, this, &TFormMain::AboutMenuClick);
+    connect(NewGameMenu, &QAction::triggered, this, &PlayerWindow::NewGameMenuClick);
+    connect(ExitMenu, &QAction::triggered, this, &PlayerWindow::ExitMenuClick);
+    connect(ShowThumbnailMenu, &QAction::triggered, this, &PlayerWindow::ShowThumbnailMenuClick);
+    connect(AboutMenu, &QAction::triggered, this, &PlayerWindow::AboutMenuClick);
 }
 
-void TFormMain::showEvent(QShowEvent* event) {
+void PlayerWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FirstShow) FormShow();
 }
 
-void TFormMain::FormShow() {
+void PlayerWindow::FormShow() {
     FirstShow = false;
     FitToWorkArea();
     // The start-up shows message boxes; let the window appear at its size first.
@@ -80,7 +80,7 @@ void TFormMain::FormShow() {
     });
 }
 
-void TFormMain::FitToWorkArea() {
+void PlayerWindow::FitToWorkArea() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
@@ -94,22 +94,22 @@ void TFormMain::FitToWorkArea() {
     move(area.topLeft());
 }
 
-void TFormMain::RefitToFrame() {
+void PlayerWindow::RefitToFrame() {
     if (FirstShow || !isVisible()) return;
     if (frameGeometry().size() - geometry().size() != FittedFrame) FitToWorkArea();
 }
 
-void TFormMain::moveEvent(QMoveEvent* event) {
+void PlayerWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
+    QTimer::singleShot(0, this, &PlayerWindow::RefitToFrame);
 }
 
-void TFormMain::resizeEvent(QResizeEvent* event) {
+void PlayerWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    QTimer::singleShot(0, this, &TFormMain::RefitToFrame);
+    QTimer::singleShot(0, this, &PlayerWindow::RefitToFrame);
 }
 
-void TFormMain::StartUp() {
+void PlayerWindow::StartUp() {
     const PlayerPayload payload = ReadPlayerPayload(PlayerFile);
     if (payload.Error == PayloadError::CannotOpen) {
         Tell("Cannot read the image. Please contact your vendor.", Icon::Error);
@@ -158,12 +158,12 @@ void TFormMain::StartUp() {
     Play->Invalidate();
 }
 
-bool TFormMain::StartGame(const std::string& path) {
+bool PlayerWindow::StartGame(const std::string& path) {
     BusyCursor busy;
     return Jigsaw.LoadPicture(path, true);
 }
 
-void TFormMain::NewGameMenuClick() {
+void PlayerWindow::NewGameMenuClick() {
     // A failed start-up or load leaves no picture to start again.
     if (!Jigsaw.ImageFileName) return;
     const std::string path = *Jigsaw.ImageFileName;
@@ -172,33 +172,33 @@ void TFormMain::NewGameMenuClick() {
     Play->Invalidate();
 }
 
-void TFormMain::ExitMenuClick() {
+void PlayerWindow::ExitMenuClick() {
     close();
 }
 
-void TFormMain::ShowThumbnailMenuClick() {
+void PlayerWindow::ShowThumbnailMenuClick() {
     Play->ShowThumbnailMenuClick();
 }
 
-void TFormMain::AboutMenuClick() {
-    TFormAbout about(this, TFormAbout::Edition::Player);
+void PlayerWindow::AboutMenuClick() {
+    AboutBox about(this, AboutBox::Edition::Player);
     about.exec();
 }
 
-void TFormMain::PuzzleSolved() {
+void PlayerWindow::PuzzleSolved() {
     Tell("Congratulations. You've solved the puzzle.", Icon::Information);
 }
 
-void TFormMain::Tell(const std::string& text, Icon icon) {
+void PlayerWindow::Tell(const std::string& text, Icon icon) {
     Play->Ask(text, icon, Buttons::Ok);
 }
 
-void TFormMain::closeEvent(QCloseEvent* event) {
+void PlayerWindow::closeEvent(QCloseEvent* event) {
     FormClose();
     QMainWindow::closeEvent(event);
 }
 
-void TFormMain::FormClose() {
+void PlayerWindow::FormClose() {
     PictureFile.reset();
 }
 

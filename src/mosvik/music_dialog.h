@@ -2,7 +2,7 @@
 
 // The "Set Music" dialog and the music it plays. The main window
 //   - creates it once, right after itself, and keeps it until the program ends:
-//       TFormMusic(ProgramFolder, std::make_unique<FluidSynthPlayer>(), showError, this)
+//       MusicDialog(ProgramFolder, std::make_unique<FluidSynthPlayer>(), showError, this)
 //     where showError puts a text into an error box captioned "Mosvik";
 //   - fills it after LoadSettings with SetPlaylist(settings.Playlist) and reads it back with
 //     Playlist() before SaveSettings;
@@ -30,7 +30,7 @@ namespace mosvik {
 // The playlist dialog: a list of MIDI files whose buttons change the playlist at once; OK restarts
 // the music from the selected entry (or stops it when the list is empty), Cancel leaves playback
 // alone but keeps the edits.
-class TFormMusic : public QDialog {
+class MusicDialog : public QDialog {
     Q_OBJECT
   public:
     using MessageFunction = MusicPlayer::MessageFunction;
@@ -41,9 +41,9 @@ class TFormMusic : public QDialog {
 
     // musicFolder holds the default music and is where Browse starts. The dialog owns synthesiser;
     // showMessage receives the failures of playback (one sentence each).
-    TFormMusic(std::filesystem::path musicFolder, std::unique_ptr<Synthesiser> synthesiser,
-               MessageFunction showMessage, QWidget* parent = nullptr);
-    ~TFormMusic() override;
+    MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synthesiser> synthesiser,
+                MessageFunction showMessage, QWidget* parent = nullptr);
+    ~MusicDialog() override;
 
     // Replaces the playlist (full paths in playing order) and selects no entry.
     void SetPlaylist(const std::vector<std::string>& files);
@@ -55,11 +55,11 @@ class TFormMusic : public QDialog {
     void GameStarted();
     MusicPlayer& Player() { return Music; }
 
-    void BitBtnBrowseClick();
-    void BitBtnUpClick();
-    void BitBtnDownClick();
-    void BitBtnRemoveClick();
-    void BitBtnClearClick();
+    void BrowseButtonClick();
+    void UpButtonClick();
+    void DownButtonClick();
+    void RemoveButtonClick();
+    void ClearButtonClick();
 
     // Replaceable for tests: the file dialog of Browse and the question of Clear.
     FileChooser ChooseFiles;
@@ -67,13 +67,13 @@ class TFormMusic : public QDialog {
 
     QLabel* LabelMusic = nullptr;
     QListWidget* ListBoxMusic = nullptr;
-    QPushButton* BitBtnBrowse = nullptr;
-    QPushButton* BitBtnUp = nullptr;
-    QPushButton* BitBtnDown = nullptr;
-    QPushButton* BitBtnRemove = nullptr;
-    QPushButton* BitBtnClear = nullptr;
-    QPushButton* BitBtnOk = nullptr;
-    QPushButton* BitBtnCancel = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QPushButton* UpButton = nullptr;
+    QPushButton* DownButton = nullptr;
+    QPushButton* RemoveButton = nullptr;
+    QPushButton* ClearButton = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

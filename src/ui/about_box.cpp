@@ -1,4 +1,4 @@
-#include "ui/form_about.h"
+#include "ui/about_box.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -68,7 +68,7 @@ QGroupBox* Header(QWidget* parent, int width, const QString& title, const QStrin
 
 } // namespace
 
-TFormAbout::TFormAbout(QWidget* owner, Edition edition, UrlOpener opener)
+AboutBox::AboutBox(QWidget* owner, Edition edition, UrlOpener opener)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("About"));
@@ -81,13 +81,13 @@ TFormAbout::TFormAbout(QWidget* owner, Edition edition, UrlOpener opener)
     else
         BuildPlayer(opener);
     WidenToFit();
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    BitBtn1->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    OkButton->setDefault(true);
     if (QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TFormAbout::WidenToFit() {
+void AboutBox::WidenToFit() {
     // The box is laid out for a narrow 8-point font; where this desktop's font or a long address
     // needs more room, the box and its frames grow to the right and the OK button stays centred.
     int needed = width();
@@ -99,40 +99,41 @@ void TFormAbout::WidenToFit() {
     const int extra = needed - width();
     if (extra <= 0) return;
     for (QWidget* frame : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (frame != BitBtn1) frame->resize(frame->width() + extra, frame->height());
+        if (frame != OkButton) frame->resize(frame->width() + extra, frame->height());
     for (QLabel* label : findChildren<QLabel*>())
         if (!label->wordWrap()) label->adjustSize();
-    BitBtn1->move(BitBtn1->x() + extra / 2, BitBtn1->y());
+    OkButton->move(OkButton->x() + extra / 2, OkButton->y());
     setFixedSize(needed, height());
 }
 
-void TFormAbout::BuildMain(const UrlOpener& opener) {
-    Header(this, 265, QStringLiteral("Mosvik"), QStringLiteral("Version 5.01"), opener, Title, Label4);
+void AboutBox::BuildMain(const UrlOpener& opener) {
+    Header(this, 265, QStringLiteral("Mosvik"), QStringLiteral("Version 5.01"), opener, Title, MakerLink);
     auto* credits = new QGroupBox(this);
     credits->setGeometry(8, 90, 265, 143);
     WrappedText(QStringLiteral("This software is based in part on the work of the Independent JPEG Group."),
                 credits, 8, 12, 229);
     Text(QStringLiteral("Sample pictures:"), credits, 8, 40);
-    Label7 = Link(QStringLiteral("Charles Barbin"), PictureCreditsUrl, opener, credits, 16, 56);
-    Label8 = Link(QStringLiteral("Wyng Stancikaite"), PictureCreditsUrl, opener, credits, 16, 72);
-    Label9 = Link(QStringLiteral("Jens Ansorg"), PictureCreditsUrl, opener, credits, 16, 88);
+    PictureCredit1 = Link(QStringLiteral("Charles Barbin"), PictureCreditsUrl, opener, credits, 16, 56);
+    PictureCredit2 = Link(QStringLiteral("Wyng Stancikaite"), PictureCreditsUrl, opener, credits, 16, 72);
+    PictureCredit3 = Link(QStringLiteral("Jens Ansorg"), PictureCreditsUrl, opener, credits, 16, 88);
     Text(QStringLiteral("Music:"), credits, 8, 104);
-    Label11 = Link(QStringLiteral("The Mosvik developers"), MusicCreditsUrl, opener, credits, 16, 120);
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setGeometry((283 - 75) / 2, 241, 75, 25);
+    MusicCredit = Link(QStringLiteral("The Mosvik developers"), MusicCreditsUrl, opener, credits, 16, 120);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setGeometry((283 - 75) / 2, 241, 75, 25);
     setFixedSize(283, 274);
 }
 
-void TFormAbout::BuildPlayer(const UrlOpener& opener) {
+void AboutBox::BuildPlayer(const UrlOpener& opener) {
     Header(this, 273, QStringLiteral("Mosvik Lite Edition"), QStringLiteral("Version 5.0"), opener, Title,
-           Label4);
+           MakerLink);
     auto* panel = new QFrame(this);
     panel->setGeometry(8, 96, 273, 229);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
     WrappedText(QStringLiteral("This jigsaw puzzle was created by the full version of Mosvik 5.0."), panel, 8,
                 8, 246);
-    Label7 = Link(QStringLiteral("Get the full version of Mosvik"), ProductPageUrl, opener, panel, 8, 40);
+    FullVersionLink =
+        Link(QStringLiteral("Get the full version of Mosvik"), ProductPageUrl, opener, panel, 8, 40);
     Text(QStringLiteral("The full version of Mosvik 5.0 allows you to:"), panel, 8, 96);
     const char* const offers[] = {
         "* Play jigsaw puzzle using your own pictures.",
@@ -148,8 +149,8 @@ void TFormAbout::BuildPlayer(const UrlOpener& opener) {
         Text(QString::fromUtf8(line), panel, 16, y);
         y += 16;
     }
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setGeometry(112, 330, 75, 25);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setGeometry(112, 330, 75, 25);
     setFixedSize(288, 361);
 }
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "game/player_payload.h"
-#include "mosvik/form_exe.h"
+#include "mosvik/send_dialog.h"
 #include "support/test_files.h"
 #include "ui/file_filter.h"
 #include "ui/gui_test_support.h"
@@ -40,12 +40,12 @@ class FormExeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form = std::make_unique<TFormExe>();
+        Form = std::make_unique<SendDialog>();
         Form->show();
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     }
-    std::unique_ptr<TFormExe> Form;
+    std::unique_ptr<SendDialog> Form;
 };
 
 TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
@@ -59,13 +59,13 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
         QString Text;
     };
     const Case cases[] = {
-        {Form->GroupBox1, Form.get(), {8, 8, 321, 81}, " File name "},
-        {Form->EditFileName, Form->GroupBox1, {8, 24, 305, 21}, ""},
-        {Form->BitBtn1, Form->GroupBox1, {200, 48, 115, 25}, "Browse..."},
-        {Form->GroupBox2, Form.get(), {8, 96, 321, 81}, " Message "},
-        {Form->MemoMessage, Form->GroupBox2, {16, 16, 289, 49}, ""},
-        {Form->BitBtn2, Form.get(), {32, 184, 161, 25}, "Create exe file"},
-        {Form->BitBtn3, Form.get(), {224, 184, 75, 25}, "Cancel"},
+        {Form->FileNameGroup, Form.get(), {8, 8, 321, 81}, " File name "},
+        {Form->EditFileName, Form->FileNameGroup, {8, 24, 305, 21}, ""},
+        {Form->BrowseButton, Form->FileNameGroup, {200, 48, 115, 25}, "Browse..."},
+        {Form->MessageGroup, Form.get(), {8, 96, 321, 81}, " Message "},
+        {Form->MemoMessage, Form->MessageGroup, {16, 16, 289, 49}, ""},
+        {Form->CreateButton, Form.get(), {32, 184, 161, 25}, "Create exe file"},
+        {Form->CancelButton, Form.get(), {224, 184, 75, 25}, "Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Control->metaObject()->className() + (": " + c.Text.toStdString()));
@@ -79,18 +79,18 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(c.Control)) text = memo->toPlainText();
         EXPECT_EQ(text, c.Text);
     }
-    EXPECT_TRUE(Form->BitBtn2->isDefault());
-    EXPECT_FALSE(Form->BitBtn1->isDefault());
-    EXPECT_FALSE(Form->BitBtn3->isDefault());
+    EXPECT_TRUE(Form->CreateButton->isDefault());
+    EXPECT_FALSE(Form->BrowseButton->isDefault());
+    EXPECT_FALSE(Form->CancelButton->isDefault());
 #ifndef _WIN32
-    EXPECT_EQ(ToQtNameFilters(TFormExe::ProgramFilter), QStringList{"Executable files (*)"});
+    EXPECT_EQ(ToQtNameFilters(SendDialog::ProgramFilter), QStringList{"Executable files (*)"});
 #endif
 }
 
 TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
     EXPECT_EQ(QApplication::focusWidget(), Form->EditFileName);
-    const QWidget* expected[] = {Form->BitBtn1, Form->MemoMessage, Form->BitBtn2, Form->BitBtn3,
-                                 Form->EditFileName};
+    const QWidget* expected[] = {Form->BrowseButton, Form->MemoMessage, Form->CreateButton,
+                                 Form->CancelButton, Form->EditFileName};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
@@ -107,21 +107,22 @@ TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
 TEST_F(FormExeTest, ButtonsCloseTheDialog) {
     struct Case {
         const char* Name;
-        std::function<void(TFormExe&)> Act;
+        std::function<void(SendDialog&)> Act;
         QDialog::DialogCode Result;
     };
     const Case cases[] = {
-        {"Create exe file", [](TFormExe& f) { QTest::mouseClick(f.BitBtn2, Qt::LeftButton); },
+        {"Create exe file", [](SendDialog& f) { QTest::mouseClick(f.CreateButton, Qt::LeftButton); },
          QDialog::Accepted},
-        {"Return in the file name", [](TFormExe& f) { QTest::keyClick(f.EditFileName, Qt::Key_Return); },
+        {"Return in the file name", [](SendDialog& f) { QTest::keyClick(f.EditFileName, Qt::Key_Return); },
          QDialog::Accepted},
-        {"Cancel", [](TFormExe& f) { QTest::mouseClick(f.BitBtn3, Qt::LeftButton); }, QDialog::Rejected},
-        {"Esc", [](TFormExe& f) { QTest::keyClick(f.EditFileName, Qt::Key_Escape); }, QDialog::Rejected},
+        {"Cancel", [](SendDialog& f) { QTest::mouseClick(f.CancelButton, Qt::LeftButton); },
+         QDialog::Rejected},
+        {"Esc", [](SendDialog& f) { QTest::keyClick(f.EditFileName, Qt::Key_Escape); }, QDialog::Rejected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFormExe form;
-        test::WhenModal([&](QWidget* modal) { c.Act(*qobject_cast<TFormExe*>(modal)); });
+        SendDialog form;
+        test::WhenModal([&](QWidget* modal) { c.Act(*qobject_cast<SendDialog*>(modal)); });
         EXPECT_EQ(form.exec(), c.Result);
     }
 }
@@ -175,10 +176,10 @@ TEST_F(FormExeTest, BrowseOffersTheNameAndTakesTheChoice) {
         return answer;
     };
     Form->EditFileName->setText("/pictures/tiger");
-    QTest::mouseClick(Form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Form->BrowseButton, Qt::LeftButton);
     EXPECT_EQ(Form->EditFileName->text(), "/home/ann/for-bob");
     answer.reset();
-    QTest::mouseClick(Form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Form->BrowseButton, Qt::LeftButton);
     EXPECT_EQ(Form->EditFileName->text(), "/home/ann/for-bob");
     EXPECT_EQ(proposed, (QStringList{"/pictures/tiger", "/home/ann/for-bob"}));
     EXPECT_TRUE(Form->isVisible());
@@ -205,20 +206,20 @@ class SendJigsawTest : public ::testing::Test {
     }
     SendRequest Request() const { return {(Dir / "tiger.jpg").string(), 4, 2, 80, 0, Stub}; }
     // Runs the command; fill acts on the dialog, and the dialog then closes with OK unless ok is false.
-    void Run(const SendRequest& request, const std::function<void(TFormExe&)>& fill, bool ok = true) {
+    void Run(const SendRequest& request, const std::function<void(SendDialog&)>& fill, bool ok = true) {
         Shown.clear();
         Questions.clear();
         auto answered = test::WhenModal([&](QWidget* modal) {
-            auto* form = qobject_cast<TFormExe*>(modal);
+            auto* form = qobject_cast<SendDialog*>(modal);
             ASSERT_NE(form, nullptr);
             if (fill) fill(*form);
-            QTest::mouseClick(ok ? form->BitBtn2 : form->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(ok ? form->CreateButton : form->CancelButton, Qt::LeftButton);
         });
         Send.Run(nullptr, request);
         EXPECT_TRUE(*answered);
     }
-    static std::function<void(TFormExe&)> Type(const QString& message) {
-        return [message](TFormExe& form) { QTest::keyClicks(form.MemoMessage, message); };
+    static std::function<void(SendDialog&)> Type(const QString& message) {
+        return [message](SendDialog& form) { QTest::keyClicks(form.MemoMessage, message); };
     }
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
@@ -251,7 +252,7 @@ class SendJigsawTest : public ::testing::Test {
 
 TEST_F(SendJigsawTest, WritesThePlayerFileUnderTheProposedName) {
     QString offered;
-    Run(Request(), [&](TFormExe& form) {
+    Run(Request(), [&](SendDialog& form) {
         offered = form.EditFileName->text();
         EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
         QTest::keyClicks(form.MemoMessage, "Have fun");
@@ -281,7 +282,7 @@ TEST_F(SendJigsawTest, BrowseChoosesAnotherName) {
         EXPECT_EQ(name, FromPath(Proposed));
         return FromPath(chosen);
     };
-    Run(Request(), [](TFormExe& form) { QTest::mouseClick(form.BitBtn1, Qt::LeftButton); });
+    Run(Request(), [](SendDialog& form) { QTest::mouseClick(form.BrowseButton, Qt::LeftButton); });
     EXPECT_EQ(Shown, (decltype(Shown){{Created(chosen), Icon::Information}}));
     EXPECT_TRUE(fs::exists(chosen));
     EXPECT_FALSE(fs::exists(Proposed));
@@ -354,7 +355,7 @@ TEST_F(SendJigsawTest, FailuresTellWhyAndWriteNothing) {
         Replies = c.Replies;
         Run(
             request,
-            [&](TFormExe& form) {
+            [&](SendDialog& form) {
                 if (!c.Target.isEmpty()) form.EditFileName->setText(c.Target);
                 QTest::keyClicks(form.MemoMessage, "hi");
             },
@@ -373,7 +374,7 @@ TEST_F(SendJigsawTest, DefaultBoxesAreMosvikBoxes) {
     QString question, caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     auto answered = test::WhenModal([&](QWidget* modal) {
-        auto* form = qobject_cast<TFormExe*>(modal);
+        auto* form = qobject_cast<SendDialog*>(modal);
         ASSERT_NE(form, nullptr);
         test::WhenModal([&](QWidget* box) {
             auto* message = qobject_cast<QMessageBox*>(box);
@@ -383,7 +384,7 @@ TEST_F(SendJigsawTest, DefaultBoxesAreMosvikBoxes) {
             icon = message->icon();
             QTest::mouseClick(message->button(QMessageBox::No), Qt::LeftButton);
         });
-        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(form->CreateButton, Qt::LeftButton);
     });
     plain.Run(nullptr, Request());
     EXPECT_TRUE(*answered);

@@ -1,4 +1,4 @@
-#include "mosvik/form_exe.h"
+#include "mosvik/send_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,7 +46,7 @@ std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& propose
     dialog.setFileMode(QFileDialog::AnyFile);
     // The send command asks itself before it replaces a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(ToQtNameFilters(TFormExe::ProgramFilter));
+    dialog.setNameFilters(ToQtNameFilters(SendDialog::ProgramFilter));
 #ifdef _WIN32
     dialog.setDefaultSuffix(QStringLiteral("exe"));
 #endif
@@ -62,73 +62,73 @@ std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& propose
 } // namespace
 
 #ifdef _WIN32
-const QString TFormExe::ProgramFilter = QStringLiteral("Executable files (*.exe)|*.exe");
+const QString SendDialog::ProgramFilter = QStringLiteral("Executable files (*.exe)|*.exe");
 #else
-const QString TFormExe::ProgramFilter = QStringLiteral("Executable files|*");
+const QString SendDialog::ProgramFilter = QStringLiteral("Executable files|*");
 #endif
 
-TFormExe::TFormExe(QWidget* parent) : QDialog(parent) {
+SendDialog::SendDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Send Jigsaw to Friend"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(341, 218);
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" File name "), this);
-    GroupBox1->setGeometry(8, 8, 321, 81);
-    EditFileName = new QLineEdit(GroupBox1);
+    FileNameGroup = new QGroupBox(QStringLiteral(" File name "), this);
+    FileNameGroup->setGeometry(8, 8, 321, 81);
+    EditFileName = new QLineEdit(FileNameGroup);
     EditFileName->setGeometry(8, 24, 305, 21);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Browse..."),
-                              GroupBox1);
-    BitBtn1->setGeometry(200, 48, 115, 25);
-    BitBtn1->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormExe::BitBtn1Click);
+    BrowseButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Browse..."),
+                                   FileNameGroup);
+    BrowseButton->setGeometry(200, 48, 115, 25);
+    BrowseButton->setAutoDefault(false);
+    connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseButtonClick);
 
-    GroupBox2 = new QGroupBox(QStringLiteral(" Message "), this);
-    GroupBox2->setGeometry(8, 96, 321, 81);
-    MemoMessage = new QPlainTextEdit(GroupBox2);
+    MessageGroup = new QGroupBox(QStringLiteral(" Message "), this);
+    MessageGroup->setGeometry(8, 96, 321, 81);
+    MemoMessage = new QPlainTextEdit(MessageGroup);
     MemoMessage->setGeometry(16, 16, 289, 49);
     // Tab leaves the memo as it leaves any other field; Return starts a new line.
     MemoMessage->setTabChangesFocus(true);
-    connect(MemoMessage, &QPlainTextEdit::textChanged, this, &TFormExe::MemoMessageChange);
+    connect(MemoMessage, &QPlainTextEdit::textChanged, this, &SendDialog::MemoMessageChange);
 
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("Create exe file"), this);
-    BitBtn2->setGeometry(32, 184, 161, 25);
-    BitBtn2->setDefault(true);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
-    BitBtn3 =
+    CreateButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                   QStringLiteral("Create exe file"), this);
+    CreateButton->setGeometry(32, 184, 161, 25);
+    CreateButton->setDefault(true);
+    connect(CreateButton, &QPushButton::clicked, this, &QDialog::accept);
+    CancelButton =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
-    BitBtn3->setGeometry(224, 184, 75, 25);
-    BitBtn3->setAutoDefault(false);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    CancelButton->setGeometry(224, 184, 75, 25);
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(EditFileName, BitBtn1);
-    setTabOrder(BitBtn1, MemoMessage);
-    setTabOrder(MemoMessage, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
+    setTabOrder(EditFileName, BrowseButton);
+    setTabOrder(BrowseButton, MemoMessage);
+    setTabOrder(MemoMessage, CreateButton);
+    setTabOrder(CreateButton, CancelButton);
     EditFileName->setFocus();
 }
 
-void TFormExe::showEvent(QShowEvent* event) {
+void SendDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TFormExe::BitBtn1Click() {
+void SendDialog::BrowseButtonClick() {
     const FileChooser& choose = ChooseFile ? ChooseFile : FileChooser(ChooseProgramFile);
     if (const std::optional<QString> chosen = choose(this, EditFileName->text()))
         EditFileName->setText(*chosen);
 }
 
-std::string TFormExe::MessageText() const {
+std::string SendDialog::MessageText() const {
     QString text = MemoMessage->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return text.toStdString();
 }
 
-void TFormExe::MemoMessageChange() {
+void SendDialog::MemoMessageChange() {
     if (Trimming) return;
     const QString text = MemoMessage->toPlainText();
     std::size_t excess = MessageBytes(text);
@@ -162,7 +162,7 @@ void TFormExe::MemoMessageChange() {
 }
 
 void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
-    TFormExe form(parent);
+    SendDialog form(parent);
     if (ChooseFile) form.ChooseFile = ChooseFile;
     form.EditFileName->setText(FromUtf8(ProposedPlayerName(request.ImageFileName)));
     if (form.exec() != QDialog::Accepted) return;

@@ -24,14 +24,14 @@ using FileChooser = std::function<std::optional<QString>(QWidget* parent, const 
 // The "Send Jigsaw to Friend" dialog: the name of the player file to write and the message for the
 // friend. It closes with Accepted on "Create exe file". The components are public so tests can
 // reach them.
-class TFormExe : public QDialog {
+class SendDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit TFormExe(QWidget* parent = nullptr);
+    explicit SendDialog(QWidget* parent = nullptr);
 
     // The "Browse..." button: asks ChooseFile for a name, starting from EditFileName's text, and
     // puts the chosen one there; a cancelled choice changes nothing.
-    void BitBtn1Click();
+    void BrowseButtonClick();
     // Returns MemoMessage's text as a player file carries it: UTF-8, line breaks as CR LF. The memo
     // refuses input that would make this longer than MaxMessageBytes.
     std::string MessageText() const;
@@ -43,13 +43,13 @@ class TFormExe : public QDialog {
     // and a name pattern cannot tell them apart, so there it matches every file.
     static const QString ProgramFilter;
 
-    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* FileNameGroup = nullptr;
     QLineEdit* EditFileName = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QGroupBox* MessageGroup = nullptr;
     QPlainTextEdit* MemoMessage = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
+    QPushButton* CreateButton = nullptr;
+    QPushButton* CancelButton = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -72,7 +72,7 @@ struct SendRequest {
     std::filesystem::path StubPath;
 };
 
-// The "Send jigsaw to friend" command: asks for a file name and a message in TFormExe, asks
+// The "Send jigsaw to friend" command: asks for a file name and a message in SendDialog, asks
 // before replacing a file, writes the player file and tells how it went. Nothing of the game
 // changes. The boxes and the file chooser can be replaced, so tests can answer them.
 class SendJigsaw {

@@ -16,11 +16,11 @@ class OutlineShapes;
 // One jigsaw piece: where its square box lies on the play area, where the box comes from in the
 // picture, the shape of its four sides, its place in the cut grid, its group and screen, and the
 // 1-bit outline mask (black = piece).
-class TPuzzle {
+class Piece {
   public:
     // Creates a piece whose box is (x, y, x + width, y + height); every other field is zero and the
     // piece has no mask until BuildOutline.
-    TPuzzle(int x, int y, int width, int height);
+    Piece(int x, int y, int width, int height);
 
     // Builds the outline mask from the side strips of the level and bakes the piece's bevel
     // (light upper-left, dark lower-right edges) into the shared picture, which is changed in place.
@@ -91,7 +91,7 @@ class OutlineShapes {
     void BakeBevels(Picture& picture);
 
   private:
-    friend class TPuzzle;
+    friend class Piece;
     struct Shape;
     struct Store;
     std::unique_ptr<Store> Known;

@@ -11,7 +11,7 @@
 
 #include "game/game.h"
 #include "game/settings.h"
-#include "mosvik/form_exe.h"
+#include "mosvik/send_dialog.h"
 #include "ui/music/synthesiser.h"
 #include "ui/print_play_area.h"
 #include "ui/url_opener.h"
@@ -26,23 +26,23 @@ class QToolBar;
 namespace mosvik {
 
 class HelpWindow;
-class TFormMusic;
+class MusicDialog;
 class PlayAreaWidget;
 class PlayWindow;
 
 // The main window of mosvik. Its PlayWindow owns the game and the play area; the window turns menu
 // and toolbar commands into game calls and shows whatever PlayWindow reports changed in its menus,
 // ticks, buttons and status bar. The components are public so tests can trigger and inspect them.
-class TFormMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     // arguments are the command-line arguments after the program name; relative ones are resolved
     // against the current directory at construction, before the window makes the program folder
     // current.
     // synthesiser plays the music; null means FluidSynth.
-    explicit TFormMain(QStringList arguments = {}, QWidget* parent = nullptr,
-                       std::unique_ptr<Synthesiser> synthesiser = nullptr);
-    ~TFormMain() override;
+    explicit MainWindow(QStringList arguments = {}, QWidget* parent = nullptr,
+                        std::unique_ptr<Synthesiser> synthesiser = nullptr);
+    ~MainWindow() override;
 
     // Starts a new game from a picture file (UTF-8; nullopt cuts nothing and leaves the play area
     // empty) under the busy cursor and puts the picture at the head of the recent list. True when a
@@ -114,9 +114,9 @@ class TFormMain : public QMainWindow {
     // The folder of the help pages.
     std::filesystem::path HelpFolder;
     // The open help window, or null.
-    HelpWindow* FormHelp = nullptr;
+    HelpWindow* Help = nullptr;
     // The playlist dialog and the music it plays; it lives as long as the window.
-    TFormMusic* FormMusic = nullptr;
+    MusicDialog* Music = nullptr;
     // The send command; its boxes and file chooser are replaceable for tests.
     SendJigsaw Sender;
     // The print command's hint box and printer dialog; empty hooks mean the real ones.
@@ -235,7 +235,7 @@ class TFormMain : public QMainWindow {
     void CreateToolBar();
     void CreateStatusBar();
     QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
-    QAction* AddButton(const QString& hint, int image, void (TFormMain::*handler)());
+    QAction* AddButton(const QString& hint, int image, void (MainWindow::*handler)());
     // Enables the commands that need a picture: save, best times, print and send.
     void EnableGameCommands();
     // Covers the screen's work area, or the whole screen without a border, and fixes the size there.

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "mosvik/form_music.h"
+#include "mosvik/music_dialog.h"
 #include "tests/ui/music_fake_synthesiser.h"
 #include "ui/gui_test_support.h"
 
@@ -25,8 +25,8 @@ class FormMusicTest : public ::testing::Test {
         test::EnsureApplication();
         auto synth = std::make_unique<test::FakeSynthesiser>();
         Synth = synth.get();
-        Form = std::make_unique<TFormMusic>(MusicFolder, std::move(synth),
-                                            [this](const std::string& text) { Messages.push_back(text); });
+        Form = std::make_unique<MusicDialog>(MusicFolder, std::move(synth),
+                                             [this](const std::string& text) { Messages.push_back(text); });
         Form->SetPlaylist({"/m/a.mid", "/m/b.mid", "/m/c.mid"});
     }
 
@@ -39,7 +39,7 @@ class FormMusicTest : public ::testing::Test {
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Runs the Set music command and leaves the dialog through one of its buttons, after doing
     // whatever edit asks while it is open.
-    void SetMusic(QPushButton* TFormMusic::*leaveBy, const std::function<void()>& edit = {}) {
+    void SetMusic(QPushButton* MusicDialog::*leaveBy, const std::function<void()>& edit = {}) {
         const auto answered = test::WhenModal([this, leaveBy, edit](QWidget* modal) {
             EXPECT_EQ(modal, Form.get());
             if (edit) edit();
@@ -51,20 +51,20 @@ class FormMusicTest : public ::testing::Test {
 
     test::FakeSynthesiser* Synth = nullptr;
     Strings Messages;
-    std::unique_ptr<TFormMusic> Form;
+    std::unique_ptr<MusicDialog> Form;
 };
 
 TEST_F(FormMusicTest, ShowsTheDialogAsDesigned) {
     EXPECT_EQ(Form->windowTitle(), "Set Music");
     EXPECT_EQ(Form->LabelMusic->text(), "List of music");
-    const QStringList captions = {Form->BitBtnBrowse->text(), Form->BitBtnUp->text(),
-                                  Form->BitBtnDown->text(),   Form->BitBtnRemove->text(),
-                                  Form->BitBtnClear->text(),  Form->BitBtnOk->text(),
-                                  Form->BitBtnCancel->text()};
+    const QStringList captions = {Form->BrowseButton->text(), Form->UpButton->text(),
+                                  Form->DownButton->text(),   Form->RemoveButton->text(),
+                                  Form->ClearButton->text(),  Form->OkButton->text(),
+                                  Form->CancelButton->text()};
     EXPECT_EQ(captions,
               (QStringList{"Browse...", "Move up", "Move down", "Remove", "Clear", "OK", "Cancel"}));
     for (QPushButton* button :
-         {Form->BitBtnBrowse, Form->BitBtnUp, Form->BitBtnDown, Form->BitBtnRemove, Form->BitBtnClear}) {
+         {Form->BrowseButton, Form->UpButton, Form->DownButton, Form->RemoveButton, Form->ClearButton}) {
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
     }
@@ -78,31 +78,31 @@ TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolde
         startedIn = folder;
         return QStringList{"/n/z.mid", "/n/y.mid", "/m/a.mid"};
     };
-    Click(Form->BitBtnBrowse);
+    Click(Form->BrowseButton);
     EXPECT_EQ(startedIn, "/opt/mosvik");
     EXPECT_EQ(Form->Playlist(),
               (Strings{"/m/a.mid", "/m/b.mid", "/m/c.mid", "/n/z.mid", "/n/y.mid", "/m/a.mid"}));
     EXPECT_EQ(Shown().size(), 6);
 
     Form->ChooseFiles = [](QWidget*, const QString&) { return QStringList{}; };
-    Click(Form->BitBtnBrowse);
+    Click(Form->BrowseButton);
     EXPECT_EQ(Form->Playlist().size(), 6u);
 }
 
 TEST_F(FormMusicTest, MoveButtonsFollowTheRowChosenInTheList) {
     Form->ListBoxMusic->setCurrentRow(0);
-    Click(Form->BitBtnUp);
+    Click(Form->UpButton);
     EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
-    Click(Form->BitBtnDown);
+    Click(Form->DownButton);
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
     EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
     Form->ListBoxMusic->setCurrentRow(2);
-    Click(Form->BitBtnDown);
+    Click(Form->DownButton);
     EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
-    Click(Form->BitBtnUp);
+    Click(Form->UpButton);
     EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/c.mid", "/m/a.mid"}));
     EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
-    Click(Form->BitBtnRemove);
+    Click(Form->RemoveButton);
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid"}));
     EXPECT_EQ(Form->Player().List.Selected(), Form->ListBoxMusic->currentRow());
 }
@@ -113,18 +113,18 @@ TEST_F(FormMusicTest, ClearAsksFirst) {
         asked = text;
         return false;
     };
-    Click(Form->BitBtnClear);
+    Click(Form->ClearButton);
     EXPECT_EQ(asked, "Do you really want to clear the list?");
     EXPECT_EQ(Form->Playlist().size(), 3u);
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
-    Click(Form->BitBtnClear);
+    Click(Form->ClearButton);
     EXPECT_TRUE(Form->Playlist().empty());
     EXPECT_EQ(Form->ListBoxMusic->count(), 0);
 }
 
 TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
     Form->GameStarted();
-    SetMusic(&TFormMusic::BitBtnOk, [this] { Form->ListBoxMusic->setCurrentRow(2); });
+    SetMusic(&MusicDialog::OkButton, [this] { Form->ListBoxMusic->setCurrentRow(2); });
     Form->GameStarted();
     EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid", "/m/c.mid"}));
     EXPECT_EQ(Synth->Stops, 0);
@@ -133,7 +133,7 @@ TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
 TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Form->GameStarted();
-    SetMusic(&TFormMusic::BitBtnOk, [this] { Click(Form->BitBtnClear); });
+    SetMusic(&MusicDialog::OkButton, [this] { Click(Form->ClearButton); });
     EXPECT_EQ(Synth->Stops, 1);
     EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Stopped);
 }
@@ -141,7 +141,7 @@ TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
 TEST_F(FormMusicTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Form->GameStarted();
-    SetMusic(&TFormMusic::BitBtnCancel, [this] { Click(Form->BitBtnClear); });
+    SetMusic(&MusicDialog::CancelButton, [this] { Click(Form->ClearButton); });
     EXPECT_EQ(Synth->Stops, 0);
     EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Playing);
     Synth->Finish();
