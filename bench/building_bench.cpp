@@ -76,33 +76,33 @@ BENCHMARK(BM_DecodeWithLibjpeg)->Unit(benchmark::kMillisecond);
 void BM_FileToRenderedPlayArea(benchmark::State& state) {
     const auto& path = Large().Path;
     test::FakeHost host;
-    Game game(host, GameVariant::Main(), 5);
+    Game game(host, host, GameVariant::Main(), 5);
     game.SetLevel(4);
     game.RecreateBuffers(1920, 1080);
     for (auto _ : state) {
-        game.ZoomPercent = 100;
+        game.SetZoom(100);
         if (!game.StartGame(path.string())) state.SkipWithError("start failed");
-        benchmark::DoNotOptimize(game.PlayBuffer.get());
+        benchmark::DoNotOptimize(game.PlayBuffer());
     }
-    state.counters["pieces"] = double(game.Columns * game.Rows);
-    state.counters["zoom"] = game.ZoomPercent;
+    state.counters["pieces"] = double(game.Columns() * game.Rows());
+    state.counters["zoom"] = game.ZoomPercent();
 }
 BENCHMARK(BM_FileToRenderedPlayArea)->Unit(benchmark::kMillisecond);
 
 // A saved game of about 1,200 pieces: level 4 on a 1920 x 1080 play area, its photo at full size.
-struct SavedGame {
-    SavedGame() {
+struct SavedFixture {
+    SavedFixture() {
         Picture = Dir / "photo.jpg";
         test::WriteJpeg(Picture, test::PhotoLikePicture(1880, 1040));
         test::FakeHost host;
-        Game game(host, GameVariant::Main(), 5);
+        Game game(host, host, GameVariant::Main(), 5);
         game.SetLevel(4);
         game.SetPlacement(PiecePlacement::Random);
         game.RecreateBuffers(1920, 1080);
         if (!game.StartGame(Picture.string())) throw std::runtime_error("no puzzle");
-        Pieces = game.Columns * game.Rows;
+        Pieces = game.Columns() * game.Rows();
         Path = Dir / "game.mzk";
-        if (!WriteGameFile(game, Path, Picture.string(), 0, host)) throw std::runtime_error("not saved");
+        if (!WriteGameFile(game.Capture(), Path, host)) throw std::runtime_error("not saved");
     }
     test::TempDir Dir;
     std::filesystem::path Picture;
@@ -110,20 +110,22 @@ struct SavedGame {
     int Pieces = 0;
 };
 
-const SavedGame& Saved() {
-    static SavedGame saved;
+const SavedFixture& Saved() {
+    static SavedFixture saved;
     return saved;
 }
 
 // Loading the saved game: its picture decoded and the pieces rebuilt and rendered.
 void BM_LoadSavedGame(benchmark::State& state) {
-    const SavedGame& saved = Saved();
+    const SavedFixture& saved = Saved();
     test::FakeHost host;
-    Game game(host, GameVariant::Main(), 5);
+    Game game(host, host, GameVariant::Main(), 5);
     game.RecreateBuffers(1920, 1080);
     for (auto _ : state) {
-        if (!ReadGameFile(game, saved.Path, host).PicturePath) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(game.PlayBuffer.get());
+        const SavedGameRead read = ReadSavedGame(saved.Path);
+        if (read.Error != SavedGameError::None || !game.Restore(read.Game, "game.mzk"))
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(game.PlayBuffer());
     }
     state.counters["pieces"] = saved.Pieces;
 }
@@ -131,7 +133,7 @@ BENCHMARK(BM_LoadSavedGame)->Unit(benchmark::kMillisecond);
 
 // What loading the saved game is measured against: decoding its picture with libjpeg alone.
 void BM_DecodeSavedGamePicture(benchmark::State& state) {
-    const SavedGame& saved = Saved();
+    const SavedFixture& saved = Saved();
     for (auto _ : state)
         benchmark::DoNotOptimize(test::DecodeWithLibjpeg(saved.Picture).data());
 }

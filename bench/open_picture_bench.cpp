@@ -112,7 +112,7 @@ void Record(benchmark::State& state, const std::vector<Report>& reports) {
 }
 
 struct QuietGame {
-    QuietGame() : TheGame(Host, GameVariant::Main(), 1) {
+    QuietGame() : TheGame(Host, Host, GameVariant::Main(), 1) {
         TheGame.RecreateBuffers(1920, 1080);
         TheGame.SetZoom(100);
     }
@@ -127,7 +127,7 @@ void BM_OpenInGame(benchmark::State& state) {
         Report r = InChild([] { return std::make_unique<QuietGame>(); },
                            [&](std::unique_ptr<QuietGame>& g) {
                                if (!g->TheGame.LoadPicture(path.string(), false)) return 0.0;
-                               return 3.0 * g->TheGame.PictureWidth * g->TheGame.PictureHeight * 2;
+                               return 3.0 * g->TheGame.PictureWidth() * g->TheGame.PictureHeight() * 2;
                            });
         if (!r.Ok) state.SkipWithError("open failed");
         state.SetIterationTime(r.Seconds);

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "game/game.h"
+#include "game/saved_game.h"
 #include "support/test_files.h"
 
 namespace mosvik {
@@ -24,13 +25,13 @@ namespace {
 constexpr int Move = 3; // pixels per drag step
 
 // A window that shows nothing: the benchmarks time the game's own work.
-class QuietHost : public Host {
+class QuietHost : public Host, public PlayAreaView {
   public:
     Answer Ask(std::string_view, Icon, Buttons) override { return Answer::Ok; }
     void ProgressBegin(int) override {}
     void ProgressSet(int) override {}
     void ProgressEnd() override {}
-    void Invalidate() override {}
+    void ShowWhole(const Image32*) override {}
     void ShowRect(const Image32& from, const Rect& area) override {
         benchmark::DoNotOptimize(from.Row(area.Top));
     }
@@ -59,7 +60,7 @@ std::pair<int, int> BlockOf(int pieces) {
 // of the pile and held by its middle piece. The other pieces keep their scattered places, except the group's
 // grid neighbours, which are parked at the right edge so that no drop ever joins.
 struct Scene {
-    Scene(int groupSize, int playHeight) : Game(Window, GameVariant::Main(), 99) {
+    Scene(int groupSize, int playHeight) : Game(Window, Window, GameVariant::Main(), 99) {
         const int playWidth = playHeight * 16 / 9;
         Game.RecreateBuffers(playWidth, playHeight);
         Game.SetLevel(4);
@@ -68,50 +69,53 @@ struct Scene {
         test::WriteBitmap24(path, test::PatternPicture(playWidth - 40, playHeight - 40));
         if (!Game.StartGame(path.string())) throw std::runtime_error("no puzzle");
         const auto [w, h] = BlockOf(groupSize);
-        if (Game.Columns < w || Game.Rows < h) throw std::runtime_error("puzzle too small");
-        const int step = Game.PieceSize - Game.KnobSize, p = Game.PieceSize;
+        if (Game.Columns() < w || Game.Rows() < h) throw std::runtime_error("puzzle too small");
+        const int step = Game.PieceSize() - Game.KnobSize(), p = Game.PieceSize();
+        SavedGame layout = Game.Capture();
         std::int16_t group = 0;
         int parked = 0;
-        PieceList block;
-        for (auto it = Game.Pieces->begin(); it != Game.Pieces->end();) {
-            auto next = std::next(it);
-            Piece& piece = **it;
+        std::vector<SavedPiece> block, rest;
+        for (SavedPiece& piece : layout.Pieces) {
             if (piece.Column == 0 && piece.Row == 0) group = piece.Group;
             if (piece.Column < w && piece.Row < h) {
-                piece.Bounds = Rect::FromSize(40 + piece.Column * step, 40 + piece.Row * step, p, p);
-                block.splice(block.end(), *Game.Pieces, it);
-            } else if (piece.Column <= w && piece.Row <= h) {
-                piece.Bounds = Rect::FromSize(playWidth - 170 + parked % 3 * 40,
-                                              20 + parked / 3 * 25 % (playHeight - 80), p, p);
+                piece.Left = 40 + piece.Column * step;
+                piece.Top = 40 + piece.Row * step;
+                block.push_back(piece);
+                continue;
+            }
+            if (piece.Column <= w && piece.Row <= h) {
+                piece.Left = playWidth - 170 + parked % 3 * 40;
+                piece.Top = 20 + parked / 3 * 25 % (playHeight - 80);
                 ++parked;
             }
-            it = next;
+            rest.push_back(piece);
         }
-        for (const auto& piece : block)
-            piece->Group = group;
-        Game.Pieces->splice(Game.Pieces->end(), block);
-        Game.RenderPlayArea();
+        for (SavedPiece& piece : block)
+            piece.Group = group;
+        layout.Pieces = rest;
+        layout.Pieces.insert(layout.Pieces.end(), block.begin(), block.end());
+        if (!Game.Restore(layout, "layout")) throw std::runtime_error("no layout");
         // Held by the middle piece of the block, so the repaint rectangle spreads round it.
         PressX = 40 + w / 2 * step + p / 2;
         PressY = 40 + h / 2 * step + p / 2;
-        Pieces = int(Game.Pieces->size());
+        Pieces = int(Game.Pieces()->size());
     }
 
     void Press() {
         Game.MouseDown(MouseButton::Left, PressX, PressY);
-        if (!Game.GrabbedPiece) throw std::runtime_error("nothing picked");
+        if (!Game.Surface().GrabbedPiece()) throw std::runtime_error("nothing picked");
     }
     int Groups() const {
         std::set<int> groups;
-        for (const auto& p : *Game.Pieces)
+        for (const auto& p : *Game.Pieces())
             groups.insert(p->Group);
         return int(groups.size());
     }
     // The repaint rectangle of one drag step, clipped to the play-area images.
     Rect StepRect() const {
-        const int dw = Game.DragBounds.Width(), dh = Game.DragBounds.Height();
+        const int dw = Game.Surface().DragBounds().Width(), dh = Game.Surface().DragBounds().Height();
         Rect r = Rect::FromSize(PressX - dw - 2, PressY - dh - 2, Move + 2 * dw + 4, 2 * dh + 4);
-        return Intersect(r, Game.PlayBuffer->Bounds());
+        return Intersect(r, Game.PlayBuffer()->Bounds());
     }
 
     test::TempDir Dir;
@@ -138,7 +142,7 @@ void Describe(benchmark::State& state, const Scene& scene, const Rect& r) {
 void BM_DragStep(benchmark::State& state) {
     Scene& s = SceneFor(state);
     s.Press();
-    if (int(s.Game.HeldGroup.size()) != state.range(0)) state.SkipWithError("wrong group size");
+    if (int(s.Game.Surface().HeldGroup().size()) != state.range(0)) state.SkipWithError("wrong group size");
     int x = s.PressX;
     for (auto _ : state) {
         x = x == s.PressX ? s.PressX + Move : s.PressX;
@@ -155,7 +159,7 @@ void BM_MemcpyRect(benchmark::State& state) {
     s.Press();
     const Rect r = s.StepRect();
     s.Game.MouseUp(s.PressX, s.PressY);
-    Image32 from(s.Game.PlayBuffer->Width(), s.Game.PlayBuffer->Height());
+    Image32 from(s.Game.PlayBuffer()->Width(), s.Game.PlayBuffer()->Height());
     Image32 to(from.Width(), from.Height());
     for (auto _ : state) {
         for (int y = r.Top; y < r.Bottom; ++y)
@@ -192,7 +196,7 @@ void BM_Press(benchmark::State& state) {
 void BM_CopyPlayArea(benchmark::State& state) {
     Scene& s = SceneFor(state);
     for (auto _ : state) {
-        Image32 copy = *s.Game.PlayBuffer;
+        Image32 copy = *s.Game.PlayBuffer();
         benchmark::DoNotOptimize(copy.Row(0));
     }
     state.counters["pieces"] = s.Pieces;
@@ -202,14 +206,14 @@ void BM_CopyPlayArea(benchmark::State& state) {
 // allocation is: the system maps and clears each page as it is first written.
 void BM_CopyPlayAreaToFreshMemory(benchmark::State& state) {
     Scene& s = SceneFor(state);
-    const std::size_t bytes = std::size_t(s.Game.PlayBuffer->Width()) * s.Game.PlayBuffer->Height() * 4;
+    const std::size_t bytes = std::size_t(s.Game.PlayBuffer()->Width()) * s.Game.PlayBuffer()->Height() * 4;
     for (auto _ : state) {
         void* to = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (to == MAP_FAILED) {
             state.SkipWithError("no memory");
             break;
         }
-        std::memcpy(to, s.Game.PlayBuffer->Row(0), bytes);
+        std::memcpy(to, s.Game.PlayBuffer()->Row(0), bytes);
         benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
         munmap(to, bytes);
@@ -221,7 +225,7 @@ void BM_RenderPlayArea(benchmark::State& state) {
     Scene& s = SceneFor(state);
     for (auto _ : state) {
         s.Game.RenderPlayArea();
-        benchmark::DoNotOptimize(s.Game.PlayBuffer->Row(0));
+        benchmark::DoNotOptimize(s.Game.PlayBuffer()->Row(0));
     }
     state.counters["pieces"] = s.Pieces;
 }

@@ -21,13 +21,13 @@ namespace {
 
 using namespace mosvik;
 
-class QuietHost : public Host {
+class QuietHost : public Host, public PlayAreaView {
   public:
     Answer Ask(std::string_view, Icon, Buttons) override { return Answer::Ok; }
     void ProgressBegin(int) override {}
     void ProgressSet(int) override {}
     void ProgressEnd() override {}
-    void Invalidate() override {}
+    void ShowWhole(const Image32*) override {}
     void ShowRect(const Image32&, const Rect&) override {}
     void ConfineCursor(const Rect&) override {}
     void ReleaseCursor() override {}
@@ -80,7 +80,6 @@ struct World {
     QuietHost Host;
     NoStore Store;
     Settings Prefs{Store};
-    Game TheGame{Host, GameVariant::Main(), 1};
 };
 World* Shared = nullptr;
 
@@ -115,7 +114,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     WriteBitmap(dir / "q.bmp", 780, 580);
     std::filesystem::current_path(dir);
     Shared = new World;
-    Shared->TheGame.RecreateBuffers(800, 600);
     return 0;
 }
 
@@ -124,18 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     QuietHost& host = Shared->Host;
     Settings& settings = Shared->Prefs;
-    Game& game = Shared->TheGame;
-    // The state a fresh game has, so an input behaves the same whatever ran before it.
-    game.ClearPieces();
-    game.DropPicture();
-    game.SetLevel(1);
-    game.ZoomPercent = 100;
-    game.CurrentScreen = 0;
-    game.ImageFileName.reset();
-    game.GameFileName.reset();
+    // A fresh game for each input, so an input behaves the same whatever ran before it.
+    Game game(host, host, GameVariant::Main(), 1);
+    game.RecreateBuffers(800, 600);
     if (LoadGameFile(game, "in.mzk", host, settings)) {
         // A loaded game must be playable: pick up, drag and drop the top piece.
-        const Rect b = game.Pieces->back()->Bounds;
+        const Rect b = game.Pieces()->back()->Bounds;
         game.MouseDown(MouseButton::Left, b.Left + b.Width() / 2, b.Top + b.Height() / 2);
         game.MouseMove(b.Left + 7, b.Top + 9);
         game.MouseUp(b.Left + 7, b.Top + 9);

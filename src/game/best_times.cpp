@@ -279,14 +279,19 @@ std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFol
     return own;
 }
 
-SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
-                               std::string& lastPlayerName, const NameBox& askName) {
-    const std::int32_t seconds = game.Clock().FrozenSeconds();
+SolvedPuzzle SolvedPuzzleOf(const Game& game) {
+    return {game.ImageFileName(), game.Columns(), game.Rows(), game.Clock().FrozenSeconds()};
+}
+
+SolvedOutcome RecordSolvedGame(const SolvedPuzzle& solved, Host& host,
+                               const std::filesystem::path& scoresFolder, std::string& lastPlayerName,
+                               const NameBox& askName) {
+    const std::int32_t seconds = solved.Seconds;
     BestTimesTable table;
     bool best = false;
-    if (game.ImageFileName) {
-        table.SetTable(scoresFolder, game.ImageFileName);
-        best = table.IsBestTime(game.Columns, game.Rows, seconds);
+    if (solved.PicturePath) {
+        table.SetTable(scoresFolder, solved.PicturePath);
+        best = table.IsBestTime(solved.Columns, solved.Rows, seconds);
     }
     if (!best) {
         host.Ask("Congratulations. You solved the puzzle.", Icon::Information, Buttons::Ok);
@@ -295,7 +300,7 @@ SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesyst
     auto name = askName("You have the best time. Please enter your name:", lastPlayerName);
     if (!name) return SolvedOutcome::NameCancelled;
     lastPlayerName = *name;
-    if (!table.RecordTime(game.Columns, game.Rows, *name, seconds)) {
+    if (!table.RecordTime(solved.Columns, solved.Rows, *name, seconds)) {
         host.Ask(FormatMessage("Unable to save the best time to %s.", PathText(table.IniFileName())),
                  Icon::Error, Buttons::Ok);
         return SolvedOutcome::NotKept;

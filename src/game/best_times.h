@@ -92,15 +92,27 @@ enum class SolvedOutcome {
     NotKept,       // a best time whose file could not be written: reported, nothing else to show
 };
 
+// A puzzle just solved, as its best time is judged: the picture that names the table, the grid, and
+// the seconds the stopped clock shows.
+struct SolvedPuzzle {
+    std::optional<std::string> PicturePath;
+    int Columns = 0;
+    int Rows = 0;
+    std::int32_t Seconds = 0;
+};
+
+// Returns the solved puzzle of a game whose clock has stopped.
+SolvedPuzzle SolvedPuzzleOf(const Game& game);
+
 // Shows the input box captioned "Mosvik" with the prompt and initial text; nothing on cancel.
 using NameBox = std::function<std::optional<std::string>(std::string_view prompt, std::string_view initial)>;
 
-// The best-time part of PuzzleSolved, run after the clock was stopped: takes the clock's frozen
-// seconds, asks for a name when it beats the picture's table (offering
-// lastPlayerName, which it updates) and records it, or congratulates through host. A best time
-// that cannot be kept is reported through host ("Unable to save the best time to %s." with the
+// The best-time part of PuzzleSolved, run after the clock was stopped: asks for a name when it beats the
+// picture's table (offering lastPlayerName, which it updates) and records it, or congratulates through host.
+// A best time that cannot be kept is reported through host ("Unable to save the best time to %s." with the
 // table's file) and ends as NotKept.
-SolvedOutcome RecordSolvedGame(const Game& game, Host& host, const std::filesystem::path& scoresFolder,
-                               std::string& lastPlayerName, const NameBox& askName);
+SolvedOutcome RecordSolvedGame(const SolvedPuzzle& solved, Host& host,
+                               const std::filesystem::path& scoresFolder, std::string& lastPlayerName,
+                               const NameBox& askName);
 
 } // namespace mosvik

@@ -1,39 +1,37 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_clock.h"
 #include "game/game_variant.h"
+#include "game/grid_fit.h"
 #include "game/host.h"
+#include "game/play_surface.h"
 #include "game/random.h"
 #include "puzzle/piece.h"
 #include "raster/color.h"
-#include "raster/image32.h"
 #include "raster/picture.h"
-#include "raster/rect.h"
 
 namespace mosvik {
 
-enum class MouseButton { Left, Right, Middle };
-
-// The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
-using PieceList = std::list<std::unique_ptr<Piece>>;
+struct SavedGame;
 
 // How new puzzles and the Pieces commands lay out loose pieces. A stored setting may hold another
 // value; it is kept as it is and lays pieces out at random.
 enum class PiecePlacement : std::uint32_t { Grid = 1, Random = 2 };
 
-// The game both programs play: the picture, the pieces, the play-area images, the placement and
-// play-surface rules and the clock. It talks to its window only through Host.
+// The game both programs play: the options, the picture and its pieces, cutting and restoring, the
+// clock. The play area with its images and the held group is its PlaySurface. It reaches its window
+// only through Host, and the screen only through the PlayAreaView its surface draws on. Every change
+// is announced to the window through Host::GameChanged; the state is read through the accessors.
 class Game {
   public:
-    Game(Host& host, GameVariant variant, std::uint32_t seed);
+    Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -63,31 +61,27 @@ class Game {
     bool StartGame(const std::optional<std::string>& path);
     // Clears the old game, loads and zooms the picture and, with cut, cuts and places the pieces.
     bool LoadPicture(const std::optional<std::string>& path, bool cut);
-    void ClearPieces();
-    void DropPicture();
-    // Leaves no game: no pieces, no picture, no picture file name, screen 1 current, the empty
-    // play area shown. What every failure to build or restore a game ends in.
+    // Leaves no game: no pieces, no picture, screen 1 current, the empty play area shown. What every
+    // failure to build or restore a game ends in; the picture file name is kept.
     void ResetToNoGame();
-    bool FitGrid();
-    bool CutPicture();
-    // Reports a failed cut and leaves no picture and no pieces.
-    bool CutFailed();
     void ScatterPieces();
     void ArrangeInGrid();
-    // Puts restored pieces (already built on the current picture and checked) on the play area
-    // and renders them.
-    void RestorePieces(PieceList pieces);
-    // Runs the clock on from seconds already played and enables it.
-    void RestoreClock(std::uint32_t seconds);
-    // Lets the timer refresh the shown time again without moving the clock.
+
+    // Saved games.
+    // Returns the game as a saved-game file holds it: the picture path, level, zoom, the seconds
+    // played and every piece in list order.
+    SavedGame Capture() const;
+    // Replaces the game by a saved one: loads its picture without cutting, refits the grid, rebuilds
+    // every piece and restarts the clock from the saved seconds. Every failure is reported through
+    // Host with the saved-game messages (fileName is the name they give the saved game) and leaves
+    // no game, the picture file name cleared. The value must have passed the checks of its reader.
+    bool Restore(const SavedGame& saved, std::string_view fileName);
+    // Lets the timer refresh the shown time again without moving the clock (after a load that failed).
     void EnableClock();
     // Sets or clears the saved-game file the game came from or went to.
     void SetGameFileName(std::optional<std::string> path);
-    // Clears the picture file name without touching the picture (a restore that failed).
-    void ForgetImageFileName();
 
     // Play surface (play-area coordinates).
-    bool PickUp(int x, int y);
     void MouseDown(MouseButton button, int x, int y);
     void MouseMove(int x, int y);
     void MouseUp(int x, int y);
@@ -110,75 +104,83 @@ class Game {
     std::string PathText() const;
 
     // True when the save, best-times, print and send commands are available.
-    bool HasPicture() const { return Picture != nullptr; }
-    bool HasPieces() const { return Pieces != nullptr; }
+    bool HasPicture() const { return Source != nullptr; }
+    bool HasPieces() const { return PieceStack != nullptr; }
     const GameVariant& Variant() const { return Kind; }
 
-    // Game state, named as the rest of the program knows it. Read it freely; outside the game it
-    // changes only through the operations above, which tell the window.
-    bool GameOver = true;
-    // The held group casts a shadow while dragged.
-    bool DragShadow = true;
-    std::int32_t Columns = 0;
-    std::int32_t Rows = 0;
-    std::int32_t RightMargin = 0;
-    std::int32_t BottomMargin = 0;
-    std::int32_t PictureWidth = 0;
-    std::int32_t PictureHeight = 0;
-    std::int32_t PieceSize = 96;
-    std::int32_t KnobSize = 16;
-    std::int32_t Level = 1;
-    PiecePlacement Placement = PiecePlacement::Grid;
-    Rect DragBounds;
-    std::uint8_t CurrentScreen = 0;
-    Color BackgroundColor = 0x000080;
-    Piece* GrabbedPiece = nullptr;
-    std::unique_ptr<PieceList> Pieces;
-    // The pieces being dragged, front first; not owned.
-    std::vector<Piece*> HeldGroup;
-    std::unique_ptr<mosvik::Picture> Picture;
-    std::unique_ptr<mosvik::Picture> ThumbnailPicture;
-    std::unique_ptr<Image32> BackgroundBuffer;
-    std::unique_ptr<Image32> PlayBuffer;
-    std::int32_t LastMouseX = 0;
-    std::int32_t LastMouseY = 0;
-    std::int32_t ZoomPercent = 100;
-    std::optional<std::string> ImageFileName;
-    std::optional<std::string> GameFileName;
-    // Width and height of the play area the images were last made for.
-    int PlayWidth = 0;
-    int PlayHeight = 0;
-
-    Random Rng;
+    // The state, named as the rest of the program knows it.
+    // True while no puzzle is in play: none started, solved, or failed.
+    bool GameOver() const { return Over; }
+    std::int32_t Columns() const { return Cut.Columns; }
+    std::int32_t Rows() const { return Cut.Rows; }
+    std::int32_t RightMargin() const { return Cut.RightMargin; }
+    std::int32_t BottomMargin() const { return Cut.BottomMargin; }
+    std::int32_t PictureWidth() const { return Width; }
+    std::int32_t PictureHeight() const { return Height; }
+    std::int32_t PieceSize() const { return Sizes.PieceSize; }
+    std::int32_t KnobSize() const { return Sizes.KnobSize; }
+    std::int32_t Level() const { return CurrentLevel; }
+    PiecePlacement Placement() const { return Layout; }
+    std::uint8_t CurrentScreen() const { return Screen; }
+    Color BackgroundColor() const { return Background; }
+    std::int32_t ZoomPercent() const { return Zoom; }
+    const std::optional<std::string>& ImageFileName() const { return ImageFile; }
+    const std::optional<std::string>& GameFileName() const { return GameFile; }
+    // The pieces, first drawn first; null while there are none.
+    const PieceList* Pieces() const { return PieceStack.get(); }
+    // The zoomed picture the pieces show, their bevels baked in; null without a game.
+    const mosvik::Picture* Picture() const { return Source.get(); }
+    // A clean copy of the zoomed picture for the thumbnail; it outlives a picture too small to cut.
+    const mosvik::Picture* ThumbnailPicture() const { return Thumbnail.get(); }
+    // The play area: its images, the held group and the mouse.
+    const PlaySurface& Surface() const { return Area; }
+    const Image32* PlayBuffer() const { return Area.PlayBuffer(); }
+    int PlayWidth() const { return Area.PlayWidth(); }
+    int PlayHeight() const { return Area.PlayHeight(); }
 
   private:
     Host& Window;
     GameVariant Kind;
+    Random Rng;
     GameClock Timer;
+    PlaySurface Area;
 
-    // A held group prepared at the press: the group's pixels and shadows relative to DragBounds,
-    // so a drag step is a few rectangle copies however many pieces are held.
-    struct HeldSprite;
-    std::unique_ptr<HeldSprite> Sprite;
+    bool Over = true;
+    Grid Cut;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    LevelSizes Sizes;
+    std::int32_t CurrentLevel = 1;
+    PiecePlacement Layout = PiecePlacement::Grid;
+    std::uint8_t Screen = 0;
+    Color Background = 0x000080;
+    std::int32_t Zoom = 100;
+    std::optional<std::string> ImageFile;
+    std::optional<std::string> GameFile;
+    std::unique_ptr<PieceList> PieceStack;
+    std::unique_ptr<mosvik::Picture> Source;
+    std::unique_ptr<mosvik::Picture> Thumbnail;
 
     // SetLevel without telling the window.
     void ApplyLevel(int n);
+    Scene CurrentScene();
     bool OnCurrentScreen(const Piece& p) const;
-    void MoveToBack(Piece* piece);
     std::vector<int> GroupCounts() const;
     bool IsFree(const Piece& p, const std::vector<int>& counts) const;
-    // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
-    // the current screen again.
-    void RepairUnder();
-    void DrawInUnion(const Piece& piece, const std::vector<Rect>& parts, std::vector<int>& bands,
-                     std::vector<std::pair<int, int>>& spans);
-    Rect RepaintRect(int x, int y) const;
-    // Finds the first held piece with a partner within the snap tolerance (exactly in place when
-    // exactOnly) and where the held piece belongs.
-    bool SnapSearch(bool exactOnly, Piece*& held, Piece*& partner, int& targetLeft, int& targetTop) const;
-    void Join(Piece* held, Piece* partner, int targetLeft, int targetTop);
-    void PrepareSprite();
-    void ComposeDragFrame(const Rect& area);
+    void ClearPieces();
+    void DropPicture();
+    // Clears the picture file name without touching the picture (a load that failed).
+    void ForgetImageFileName();
+    // Fits the grid to the picture; a picture too small is reported and dropped (its thumbnail
+    // stays), and false returned.
+    bool FitGrid();
+    bool CutPicture();
+    // Reports a failed cut and leaves no picture and no pieces.
+    bool CutFailed();
+    // Builds the outline of each piece on the picture, in the order given, moving the progress bar
+    // (which the caller opened) to i + 1 before piece i. With Bevel::Later the bevels are baked at
+    // the end, band by band in the order given.
+    void BuildOutlines(const std::vector<Piece*>& pieces, Piece::Bevel bevel);
 };
 
 // Formats seconds as hours, minutes and seconds, each at least two digits after its sign:

@@ -27,6 +27,9 @@ class GameClock {
     std::int32_t FrozenSeconds() const;
     // Returns the seconds since the start, pauses left out, as an unsigned difference.
     std::int32_t RunningSeconds(std::uint32_t now) const;
+    // Returns the whole seconds since the start, pauses left out, as an unsigned difference (what a
+    // saved game stores).
+    std::uint32_t PlayedSeconds(std::uint32_t now) const { return (now - Started) / 1000u; }
     // The 250 ms timer's step: true when the whole seconds since the start differ from the ones shown
     // last, which then become the shown ones. Does nothing while the clock does not tick.
     bool Tick(std::uint32_t now);

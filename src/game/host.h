@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "raster/image32.h"
-#include "raster/rect.h"
-
 namespace mosvik {
 
 enum class Icon { Error, Information, Question };
@@ -28,7 +25,9 @@ enum class Change {
     Clock,
 };
 
-// What the game asks of its window. The window implements it; tests replace it with a script.
+// What the game asks of its window: boxes, the progress window, ticks and change reports. The play
+// area is reached through the PlayAreaView of the game's surface instead. The window implements it;
+// tests replace it with a script.
 class Host {
   public:
     virtual ~Host() = default;
@@ -38,13 +37,6 @@ class Host {
     virtual void ProgressBegin(int maximum) = 0;
     virtual void ProgressSet(int position) = 0;
     virtual void ProgressEnd() = 0;
-    // Repaints the whole play area from PlayBuffer.
-    virtual void Invalidate() = 0;
-    // Copies the part area (play-area coordinates) of an image to the window at once.
-    virtual void ShowRect(const Image32& from, const Rect& area) = 0;
-    // Keeps the mouse position used for dragging inside area (play-area coordinates) until ReleaseCursor.
-    virtual void ConfineCursor(const Rect& area) = 0;
-    virtual void ReleaseCursor() = 0;
     // Returns milliseconds of a steady clock; wraps around at 2^32.
     virtual std::uint32_t TickCount() = 0;
     // Tells the windows that show the game what changed; called after the change is made.

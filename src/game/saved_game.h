@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mosvik {
 
@@ -21,40 +21,92 @@ inline constexpr std::size_t PieceRecordSize = 28;
 inline constexpr std::size_t MaxSavedPicturePath = 254;
 // The largest zoom a saved game may name; the game never produces more (its largest zoom item).
 inline constexpr int MaxSavedZoom = 150;
+// The most piece records read from a file; a grid never holds more, and the rest is ignored.
+inline constexpr std::size_t MaxSavedPieces = 1 << 20;
 
-// Writes the game to path through a temporary file renamed over it, so a failed save leaves any
-// old file untouched. Reports through host and returns false when the picture path is longer than
-// 254 bytes (nothing is written), the file cannot be created, or writing fails.
-bool WriteGameFile(const Game& game, const std::filesystem::path& path, const std::string& picturePath,
-                   std::uint32_t elapsedSeconds, Host& host);
-
-// What ReadGameFile did.
-struct GameFileRead {
-    // The header's picture path, when a game was restored.
-    std::optional<std::string> PicturePath;
-    // The header's elapsed seconds when a game was restored, 0 otherwise.
-    std::uint32_t ElapsedSeconds = 0;
-    // True when the game on screen was discarded (the picture could not be used or the records
-    // were damaged); false when the file was refused before anything changed.
-    bool GameDiscarded = false;
+// One piece record: where its box lies, where it comes from in the picture, its sides, its grid
+// cell, group and screen. Right and Bottom are written from the box and ignored when read.
+struct SavedPiece {
+    // Stored as 16-bit numbers; a box moved past that range is written cut to 16 bits.
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    std::int16_t SourceX = 0;
+    std::int16_t SourceY = 0;
+    bool TopKnob = false;
+    bool LeftKnob = false;
+    bool RightKnob = false;
+    bool BottomKnob = false;
+    bool TopFlat = false;
+    bool LeftFlat = false;
+    bool RightFlat = false;
+    bool BottomFlat = false;
+    std::int16_t Column = 0;
+    std::int16_t Row = 0;
+    std::int16_t Group = 0;
+    std::uint8_t Screen = 0;
+    friend bool operator==(const SavedPiece&, const SavedPiece&) = default;
 };
 
-// Restores the game from a ".mzk" file: checks the header before touching the game (a bad one is
-// reported and leaves the game as it was), loads the picture without cutting, refits the grid,
-// rebuilds every piece under the progress window, brings groups sticking out past the right or
-// bottom edge back into the play area and renders. Every failure is reported through host with
-// the messages of the saved-game rules. GameFileName and the clock are left to LoadGameFile; the
-// picture loader sets or clears ImageFileName as it goes.
-GameFileRead ReadGameFile(Game& game, const std::filesystem::path& path, Host& host);
+// A saved game as its file holds it.
+struct SavedGame {
+    // UTF-8, at most MaxSavedPicturePath bytes to be written.
+    std::string PicturePath;
+    // As stored: one byte, read back as a signed number.
+    std::int8_t Level = 1;
+    std::uint32_t ElapsedSeconds = 0;
+    // 1 to MaxSavedZoom once read (a stored 0 reads as 100).
+    int ZoomPercent = 100;
+    // In list order: first drawn first.
+    std::vector<SavedPiece> Pieces;
+    friend bool operator==(const SavedGame&, const SavedGame&) = default;
+};
 
-// The whole load: remembers the path as GameFileName, reads the file and, on success, sets
-// ImageFileName, adds the file to the recent games and restarts the clock from the stored seconds.
-// When the game was discarded, ImageFileName is cleared. Enables the timer in every case. The
-// window then refreshes its ticks, thumbnail, status bar, command states (Game::HasPicture) and music.
+enum class SavedGameError {
+    None,
+    // Missing, not a regular file, unreadable, or shorter than the header.
+    CannotOpen,
+    // Another program's file: the magic differs.
+    NotOurs,
+    // A path without its NUL or a zoom the game never writes. (The records can only be judged
+    // against the grid, once the picture is loaded: see Game::Restore.)
+    Corrupted,
+};
+
+// What reading a saved-game file gave: Game is meaningful only without Error.
+struct SavedGameRead {
+    SavedGameError Error = SavedGameError::None;
+    SavedGame Game;
+};
+
+// Returns the bytes of a saved-game file. The picture path is cut to MaxSavedPicturePath bytes
+// (WriteGameFile refuses a longer one first).
+std::string EncodeSavedGame(const SavedGame& saved);
+// Parses and checks the bytes of a saved-game file; nothing outside is touched. An incomplete last
+// record is ignored, and at most MaxSavedPieces records are read.
+SavedGameRead ParseSavedGame(std::string_view bytes);
+// Reads a saved-game file (a regular file only: a pipe or a device could block the game forever)
+// and parses it.
+SavedGameRead ReadSavedGame(const std::filesystem::path& path);
+// Moves every group whose pieces (boxes of pieceSize from their top-left) stick out past the right or
+// bottom edge of a play area of the given size back inside; groups past the left or top edge stay
+// where they are.
+void BringGroupsBack(SavedGame& saved, int pieceSize, int width, int height);
+
+// Writes the saved game to path through a temporary file renamed over it, so a failed save leaves
+// any old file untouched. Reports through host and returns false when the picture path is longer
+// than 254 bytes (nothing is written), the file cannot be created, or writing fails.
+bool WriteGameFile(const SavedGame& saved, const std::filesystem::path& path, Host& host);
+
+// The whole load: remembers the path as GameFileName, reads the file and, when it passes its
+// checks, brings groups outside the play area back and restores the game from it (see
+// Game::Restore); on success adds the file to the recent games. A file refused by its checks is
+// reported and leaves the game as it was. Enables the timer in every case.
 bool LoadGameFile(Game& game, const std::filesystem::path& path, Host& host, Settings& settings);
 
-// The Save game command after its dialog returned a path: writes the file with the elapsed
-// seconds now, adds it to the recent games when written, and makes it GameFileName either way.
+// The Save game command after its dialog returned a path: writes the game with the seconds played
+// until now, adds it to the recent games when written, and makes it GameFileName either way.
 bool SaveGameAs(Game& game, const std::filesystem::path& path, Host& host, Settings& settings);
 
 // Asks "Do you want to save the game?" unless GameOver. Yes runs saveGame (the Save game command

@@ -195,6 +195,7 @@ void Settings::AddRecentPicture(int position, const std::string& path) {
     RecentPictures.Add(position, path);
     ReopenWasEnabled = true;
     WriteList(RecentPictures, "MRUL");
+    if (RecentListsChanged) RecentListsChanged();
 }
 
 void Settings::AddRecentGame(int position, const std::string& path) {
@@ -202,6 +203,7 @@ void Settings::AddRecentGame(int position, const std::string& path) {
     RecentGames.Add(position, path);
     ReopenWasEnabled = true;
     WriteList(RecentGames, "MRULGame");
+    if (RecentListsChanged) RecentListsChanged();
 }
 
 std::vector<ReopenItem> Settings::ReopenMenu() const {
@@ -248,17 +250,17 @@ void SaveSettings(const Game& game, const Settings& settings) {
     SettingsStore& store = settings.Store;
     if (!store.Open()) return;
     store.WriteDWord("FullScreen", settings.FullScreen ? 1 : 0);
-    store.WriteDWord("Level", std::uint32_t(game.Level));
-    store.WriteDWord("Placement", std::uint32_t(game.Placement));
-    store.WriteDWord("Color", game.BackgroundColor);
+    store.WriteDWord("Level", std::uint32_t(game.Level()));
+    store.WriteDWord("Placement", std::uint32_t(game.Placement()));
+    store.WriteDWord("Color", game.BackgroundColor());
     store.WriteDWord("NumOfMusic", std::uint32_t(settings.Playlist.size()));
     for (std::size_t k = 0; k < settings.Playlist.size(); ++k)
         store.WriteString(Numbered("Music", k), settings.Playlist[k]);
 }
 
 SettingsTicks TicksFor(const Game& game, const Settings& settings) {
-    return {settings.FullScreen, game.Level, game.Placement == PiecePlacement::Grid,
-            game.Placement == PiecePlacement::Random};
+    return {settings.FullScreen, game.Level(), game.Placement() == PiecePlacement::Grid,
+            game.Placement() == PiecePlacement::Random};
 }
 
 } // namespace mosvik

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,8 @@ class Settings {
     bool ReopenEnabled() const { return ReopenWasEnabled; }
 
     SettingsStore& Store;
+    // Called after either recent list changed; empty means nobody shows them.
+    std::function<void()> RecentListsChanged;
 
   private:
     bool ReopenWasEnabled = false;

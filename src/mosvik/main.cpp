@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     int result = 0;
     try {
-        mosvik::MainWindow formMain(app.arguments().mid(1));
-        formMain.show();
+        mosvik::MainWindow window(app.arguments().mid(1));
+        window.show();
         result = app.exec();
     } catch (const std::exception& e) {
         mosvik::Application::ShowException(QString::fromUtf8(e.what()));

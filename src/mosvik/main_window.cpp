@@ -27,6 +27,7 @@
 #include "game/saved_game.h"
 #include "mosvik/best_times_dialog.h"
 #include "mosvik/music_dialog.h"
+#include "mosvik/recent_files_menu.h"
 #include "mosvik/toolbar_icons.h"
 #include "ui/about_box.h"
 #include "ui/busy_cursor.h"
@@ -34,7 +35,6 @@
 #include "ui/help_window.h"
 #include "ui/music/fluid_synth_player.h"
 #include "ui/play_area_widget.h"
-#include "ui/play_window.h"
 #include "ui/program_files.h"
 #include "ui/program_icon.h"
 #include "ui/qt_color.h"
@@ -48,11 +48,6 @@ const QString MainWindow::PictureFilter =
 const QString MainWindow::GameFilter = QStringLiteral("Mosvik files (*.mzk)|*.mzk");
 
 namespace {
-
-constexpr Qt::WindowFlags SingleBorder = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                         Qt::WindowCloseButtonHint;
-constexpr Qt::WindowFlags NoBorder = Qt::Window | Qt::FramelessWindowHint;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -94,35 +89,24 @@ void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& game
 } // namespace
 
 MainWindow::MainWindow(QStringList arguments, QWidget* parent, std::unique_ptr<Synthesiser> synthesiser)
-    : QMainWindow(parent, SingleBorder),
-      Play(new PlayWindow(*this, GameVariant::Main(), std::uint32_t(std::time(nullptr)))),
-      Jigsaw(Play->Jigsaw()), SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
+    : GameWindow(GameVariant::Main(), std::uint32_t(std::time(nullptr)), {}, parent),
+      SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
       StartDirectory(QDir::currentPath()), Arguments(std::move(arguments)) {
     setWindowTitle(QStringLiteral("Mosvik"));
     setWindowIcon(ProgramIcon());
     resize(597, 414);
     setAcceptDrops(true);
-    PlayArea = Play->PlayArea();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    connect(Play, &PlayWindow::Changed, this, &MainWindow::GameChanged);
-    connect(Play, &PlayWindow::Solved, this, &MainWindow::PuzzleSolved);
-    connect(Play, &PlayWindow::ThumbnailShown, this, [this](bool shown) {
-        ShowThumbnailMenu->setChecked(shown);
-        ButtonThumbnail->setChecked(shown);
-    });
+    connect(this, &GameWindow::Changed, this, &MainWindow::ShowChange);
     // The status panels stay empty until the first game.
     for (Change what : {Change::Options, Change::Screen})
-        GameChanged(what);
+        ShowChange(what);
     FormCreate(std::move(synthesiser));
 }
 
-MainWindow::~MainWindow() {
-    // The game goes first, while every window that shows it still exists.
-    delete Play;
-    Play = nullptr;
-}
+MainWindow::~MainWindow() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Building the window
@@ -141,9 +125,11 @@ void MainWindow::CreateMenus() {
     GameMenu->addSeparator();
     OpenImageMenu = AddItem(GameMenu, QStringLiteral("&Open image..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     LoadGameMenu = AddItem(GameMenu, QStringLiteral("&Load game..."), QKeySequence(Qt::CTRL | Qt::Key_L));
-    ReopenSubmenu = GameMenu->addMenu(QStringLiteral("&Reopen"));
+    ReopenSubmenu = new RecentFilesMenu(QStringLiteral("&Reopen"), ProgramSettings, this);
+    GameMenu->addMenu(ReopenSubmenu);
     ReopenMenu = ReopenSubmenu->menuAction();
-    ReopenMenu->setEnabled(false);
+    connect(ReopenSubmenu, &RecentFilesMenu::PictureChosen, this, &MainWindow::ReopenMenuClick);
+    connect(ReopenSubmenu, &RecentFilesMenu::GameChosen, this, &MainWindow::ReopenGameMenuClick);
     GameMenu->addSeparator();
     SaveGameMenu = AddItem(GameMenu, QStringLiteral("&Save game...."), QKeySequence(Qt::CTRL | Qt::Key_S));
     GameMenu->addSeparator();
@@ -213,15 +199,14 @@ void MainWindow::CreateMenus() {
     connect(RandomMenu, &QAction::triggered, this, &MainWindow::RandomMenuClick);
 
     OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
-    ShowThumbnailMenu = AddItem(OptionsMenu, QStringLiteral("Show &thumbnail"));
+    ShowThumbnailMenu = ThumbnailAction();
+    OptionsMenu->addAction(ShowThumbnailMenu);
     FullScreenMenu = AddItem(OptionsMenu, QStringLiteral("&Full screen"), Qt::Key_F12);
     OptionsMenu->addSeparator();
     SetMusicMenu = AddItem(OptionsMenu, QStringLiteral("Set &music..."));
     OptionsMenu->addSeparator();
     SetBackgroundMenu = AddItem(OptionsMenu, QStringLiteral("Set background &color..."));
-    ShowThumbnailMenu->setCheckable(true);
     FullScreenMenu->setCheckable(true);
-    connect(ShowThumbnailMenu, &QAction::triggered, this, &MainWindow::ShowThumbnailMenuClick);
     connect(FullScreenMenu, &QAction::triggered, this, &MainWindow::FullScreenMenuClick);
     connect(SetMusicMenu, &QAction::triggered, this, &MainWindow::SetMusicMenuClick);
     connect(SetBackgroundMenu, &QAction::triggered, this, &MainWindow::SetBackgroundMenuClick);
@@ -255,7 +240,7 @@ void MainWindow::CreateToolBar() {
     PanelToolbar->setFloatable(false);
     PanelToolbar->setOrientation(Qt::Vertical);
     PanelToolbar->setIconSize(QSize(24, 24));
-    PanelToolbar->setFixedWidth(Jigsaw.Variant().PanelWidth);
+    PanelToolbar->setFixedWidth(Jigsaw().Variant().PanelWidth);
     PanelToolbar->toggleViewAction()->setVisible(false);
     addToolBar(Qt::LeftToolBarArea, PanelToolbar);
 
@@ -271,7 +256,12 @@ void MainWindow::CreateToolBar() {
     ButtonScreen1 = AddButton(QStringLiteral("Screen #&1"), 5, &MainWindow::Screen1MenuClick);
     ButtonScreen2 = AddButton(QStringLiteral("Screen #&2"), 6, &MainWindow::Screen2MenuClick);
     PanelToolbar->addSeparator();
-    ButtonThumbnail = AddButton(QStringLiteral("Show thumbnail"), 7, &MainWindow::ShowThumbnailMenuClick);
+    // The menu's own item, with the button's picture and hint; the menu shows no picture.
+    ButtonThumbnail = ShowThumbnailMenu;
+    ButtonThumbnail->setIcon(ToolbarIcon(ToolIcon(7)));
+    ButtonThumbnail->setIconVisibleInMenu(false);
+    ButtonThumbnail->setToolTip(QStringLiteral("Show thumbnail"));
+    PanelToolbar->addAction(ButtonThumbnail);
     PanelToolbar->addSeparator();
     ButtonSetMusic = AddButton(QStringLiteral("Set music"), 8, &MainWindow::SetMusicMenuClick);
     PanelToolbar->addSeparator();
@@ -289,7 +279,6 @@ void MainWindow::CreateToolBar() {
         button->setCheckable(true);
         ScreenButtons->addAction(button);
     }
-    ButtonThumbnail->setCheckable(true);
     ButtonSaveGame->setEnabled(false);
     ButtonBestTimes->setEnabled(false);
 }
@@ -331,82 +320,28 @@ void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     if (!synthesiser) synthesiser = std::make_unique<FluidSynthPlayer>();
     Music = new MusicDialog(
         ProgramFolder, std::move(synthesiser),
-        [this](const std::string& text) { Play->Ask(text, Icon::Error, Buttons::Ok); }, this);
-    RecentPictureCount = 0;
-    RecentGameCount = 0;
-    for (int i = 0; i < 4; ++i) {
-        QAction* picture = new QAction(this);
-        picture->setData(i);
-        connect(picture, &QAction::triggered, this, [this, i] { ReopenMenuClick(i); });
-        RecentPictureItems[std::size_t(i)] = picture;
-        QAction* game = new QAction(this);
-        game->setData(i);
-        connect(game, &QAction::triggered, this, [this, i] { ReopenGameMenuClick(i); });
-        RecentGameItems[std::size_t(i)] = game;
-    }
-    RecentSeparator = new QAction(this);
-    RecentSeparator->setSeparator(true);
+        [this](const std::string& text) { Ask(text, Icon::Error, Buttons::Ok); }, this);
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (FirstShow) FormShow();
-}
-
-void MainWindow::FormShow() {
-    FirstShow = false;
+void MainWindow::FirstShown() {
     LoadSettings();
-    FitToScreen();
     // Opening may show message boxes; let the window appear first.
     QTimer::singleShot(0, this, &MainWindow::OpenCommandLine);
 }
 
 void MainWindow::LoadSettings() {
-    mosvik::LoadSettings(Jigsaw, ProgramSettings, ProgramFolder);
+    mosvik::LoadSettings(Jigsaw(), ProgramSettings, ProgramFolder);
     FullScreen = ProgramSettings.FullScreen;
-    const SettingsTicks ticks = TicksFor(Jigsaw, ProgramSettings);
+    const SettingsTicks ticks = TicksFor(Jigsaw(), ProgramSettings);
     // Level and placement ticks follow the game's own change reports.
     FullScreenMenu->setChecked(ticks.FullScreen);
     Music->SetPlaylist(ProgramSettings.Playlist);
-    ShowRecentLists();
 }
 
 void MainWindow::SaveSettings() {
     ProgramSettings.FullScreen = FullScreen;
     ProgramSettings.Playlist = Music->Playlist();
-    mosvik::SaveSettings(Jigsaw, ProgramSettings);
-}
-
-void MainWindow::AddRecentPicture(int position, const std::string& path) {
-    ProgramSettings.AddRecentPicture(position, path);
-    ShowRecentLists();
-}
-
-void MainWindow::ShowRecentLists() {
-    const auto copy = [](const RecentList& list, std::array<std::string, 4>& fields, std::int16_t& count) {
-        const auto& entries = list.Entries();
-        count = std::int16_t(entries.size());
-        for (std::size_t k = 0; k < fields.size(); ++k)
-            fields[k] = k < entries.size() ? entries[k] : std::string();
-    };
-    copy(ProgramSettings.RecentPictures, RecentPictures, RecentPictureCount);
-    copy(ProgramSettings.RecentGames, RecentGames, RecentGameCount);
-    // The items are gone once the window has closed.
-    if (!RecentSeparator) return;
-
-    // The submenu holds only our own items, which outlive it; taking them out deletes nothing.
-    for (QAction* item : ReopenSubmenu->actions())
-        ReopenSubmenu->removeAction(item);
-    for (const ReopenItem& entry : ProgramSettings.ReopenMenu()) {
-        QAction* item = RecentSeparator;
-        if (entry.Type == ReopenItem::Kind::Picture)
-            item = RecentPictureItems[std::size_t(entry.Tag)];
-        else if (entry.Type == ReopenItem::Kind::Game)
-            item = RecentGameItems[std::size_t(entry.Tag)];
-        if (item != RecentSeparator) item->setText(FromUtf8(entry.Caption));
-        ReopenSubmenu->addAction(item);
-    }
-    if (ProgramSettings.ReopenEnabled()) ReopenMenu->setEnabled(true);
+    mosvik::SaveSettings(Jigsaw(), ProgramSettings);
 }
 
 void MainWindow::OpenCommandLine() {
@@ -438,39 +373,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
     });
 }
 
-void MainWindow::FitToScreen() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = BorderNone ? screen->geometry() : screen->availableGeometry();
-    // The frame is known only once the window system has decorated the window; before that the two
-    // geometries are equal, and RefitToFrame fits the window again when the frame arrives.
-    const QSize frame = BorderNone ? QSize(0, 0) : frameGeometry().size() - geometry().size();
-    FittedFrame = frame;
-    setFixedSize(area.size() - frame);
-    // Without a border the client area itself goes to the corner: the window system may still hold
-    // the margins of the frame the window had before.
-    if (BorderNone)
-        setGeometry(area);
-    else
-        move(area.topLeft());
-}
-
-void MainWindow::RefitToFrame() {
-    // A window without a border has no frame, whatever margins the window system last reported.
-    if (FirstShow || !isVisible() || BorderNone) return;
-    if (frameGeometry().size() - geometry().size() != FittedFrame) FitToScreen();
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    QTimer::singleShot(0, this, &MainWindow::RefitToFrame);
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    QTimer::singleShot(0, this, &MainWindow::RefitToFrame);
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!ConfirmDiscard()) {
         event->ignore();
@@ -482,45 +384,29 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::FormClose() {
     SaveSettings();
-    for (QAction* item : ReopenSubmenu->actions())
-        ReopenSubmenu->removeAction(item);
-    delete RecentSeparator;
-    RecentSeparator = nullptr;
-    for (QAction*& item : RecentPictureItems) {
-        delete item;
-        item = nullptr;
-    }
-    for (QAction*& item : RecentGameItems) {
-        delete item;
-        item = nullptr;
-    }
-    BorderNone = false;
+    ReopenSubmenu->Detach();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Game state in the window
 
 bool MainWindow::StartGame(const std::optional<std::string>& path) {
-    bool ok;
-    {
-        BusyCursor busy;
-        ok = Jigsaw.StartGame(path);
-    }
-    if (ok) AddRecentPicture(1, Jigsaw.ImageFileName.value_or(std::string()));
+    const bool ok = GameWindow::StartGame(path);
+    if (ok) ProgramSettings.AddRecentPicture(1, Jigsaw().ImageFileName().value_or(std::string()));
     return ok;
 }
 
-void MainWindow::GameChanged(Change what) {
+void MainWindow::ShowChange(Change what) {
     switch (what) {
     case Change::Clock:
-        StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
+        StatusPanels[0]->setText(FromUtf8(Jigsaw().ElapsedText()));
         break;
     case Change::Screen:
-        CheckScreenItem(Jigsaw.CurrentScreen);
+        CheckScreenItem(Jigsaw().CurrentScreen());
         break;
     case Change::Options:
         CheckLevelItem();
-        CheckZoomItem(Jigsaw.ZoomPercent);
+        CheckZoomItem(Jigsaw().ZoomPercent());
         CheckPlacementItem();
         break;
     case Change::GameStarted:
@@ -535,21 +421,21 @@ void MainWindow::GameChanged(Change what) {
 }
 
 void MainWindow::EnableGameCommands() {
-    const bool enabled = Jigsaw.HasPicture();
+    const bool enabled = Jigsaw().HasPicture();
     for (QAction* command :
          {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu, ButtonSaveGame, ButtonBestTimes})
         command->setEnabled(enabled);
 }
 
 void MainWindow::UpdateStatus() {
-    StatusPanels[2]->setText(FromUtf8(Jigsaw.PathText()));
-    StatusPanels[1]->setText(FromUtf8(Jigsaw.GridText()));
-    StatusPanels[0]->setText(FromUtf8(Jigsaw.ElapsedText()));
+    StatusPanels[2]->setText(FromUtf8(Jigsaw().PathText()));
+    StatusPanels[1]->setText(FromUtf8(Jigsaw().GridText()));
+    StatusPanels[0]->setText(FromUtf8(Jigsaw().ElapsedText()));
 }
 
 void MainWindow::CheckLevelItem() {
     for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu})
-        item->setChecked(item->data().toInt() == Jigsaw.Level);
+        item->setChecked(item->data().toInt() == Jigsaw().Level());
 }
 
 void MainWindow::CheckZoomItem(int percent) {
@@ -565,26 +451,25 @@ void MainWindow::CheckScreenItem(int screen) {
 }
 
 void MainWindow::CheckPlacementItem() {
-    ArrangeGridMenu->setChecked(Jigsaw.Placement == PiecePlacement::Grid);
-    RandomMenu->setChecked(Jigsaw.Placement == PiecePlacement::Random);
+    ArrangeGridMenu->setChecked(Jigsaw().Placement() == PiecePlacement::Grid);
+    RandomMenu->setChecked(Jigsaw().Placement() == PiecePlacement::Random);
 }
 
 void MainWindow::SelectScreen(int screen) {
     BusyCursor busy;
-    Jigsaw.ShowScreen(screen);
+    Jigsaw().ShowScreen(screen);
 }
 
 bool MainWindow::ConfirmDiscard() {
-    return mosvik::ConfirmDiscard(Jigsaw, *Play, [this] { SaveGameMenuClick(); });
+    return mosvik::ConfirmDiscard(Jigsaw(), *this, [this] { SaveGameMenuClick(); });
 }
 
 bool MainWindow::LoadGameFile(const QString& path) {
     bool loaded;
     {
         BusyCursor busy;
-        loaded = mosvik::LoadGameFile(Jigsaw, ToPath(path), *Play, ProgramSettings);
+        loaded = mosvik::LoadGameFile(Jigsaw(), ToPath(path), *this, ProgramSettings);
     }
-    ShowRecentLists();
     return loaded;
 }
 
@@ -599,7 +484,8 @@ void MainWindow::PuzzleSolved() {
         if (box.exec() != QDialog::Accepted) return std::nullopt;
         return box.textValue().toStdString();
     };
-    if (RecordSolvedGame(Jigsaw, *Play, ScoresFolder, LastPlayerName, askName) == SolvedOutcome::Recorded)
+    if (RecordSolvedGame(SolvedPuzzleOf(Jigsaw()), *this, ScoresFolder, LastPlayerName, askName) ==
+        SolvedOutcome::Recorded)
         BestTimesMenuClick();
 }
 
@@ -607,7 +493,7 @@ void MainWindow::PuzzleSolved() {
 // Commands
 
 void MainWindow::NewGameMenuClick() {
-    if (ConfirmDiscard()) StartGame(Jigsaw.ImageFileName);
+    if (ConfirmDiscard()) StartGame(Jigsaw().ImageFileName());
 }
 
 void MainWindow::OpenImageMenuClick() {
@@ -618,13 +504,13 @@ void MainWindow::OpenImageMenuClick() {
     dialog.setNameFilters(ToQtNameFilters(PictureFilter));
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.setDirectory(StartFolder(
-        {Jigsaw.ImageFileName.value_or(std::string()), FirstEntry(ProgramSettings.RecentPictures)},
+        {Jigsaw().ImageFileName().value_or(std::string()), FirstEntry(ProgramSettings.RecentPictures)},
         QStandardPaths::PicturesLocation));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string path = dialog.selectedFiles().first().toStdString();
-    AddRecentPicture(1, path);
-    Jigsaw.SetZoom(100);
-    Jigsaw.SetGameFileName(std::nullopt);
+    ProgramSettings.AddRecentPicture(1, path);
+    Jigsaw().SetZoom(100);
+    Jigsaw().SetGameFileName(std::nullopt);
     StartGame(path);
 }
 
@@ -633,22 +519,25 @@ void MainWindow::LoadGameMenuClick() {
     QFileDialog dialog(this, QStringLiteral("Load Game"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    SetUpGameDialog(dialog, Jigsaw.GameFileName, FirstEntry(ProgramSettings.RecentGames));
+    SetUpGameDialog(dialog, Jigsaw().GameFileName(), FirstEntry(ProgramSettings.RecentGames));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     LoadGameFile(dialog.selectedFiles().first());
 }
 
 void MainWindow::ReopenMenuClick(int tag) {
     if (!ConfirmDiscard()) return;
-    const std::string path = RecentPictures[std::size_t(tag)];
-    Jigsaw.SetZoom(100);
-    Jigsaw.SetGameFileName(std::nullopt);
+    const auto& entries = ProgramSettings.RecentPictures.Entries();
+    if (std::size_t(tag) >= entries.size()) return;
+    const std::string path = entries[std::size_t(tag)];
+    Jigsaw().SetZoom(100);
+    Jigsaw().SetGameFileName(std::nullopt);
     StartGame(path);
 }
 
 void MainWindow::ReopenGameMenuClick(int tag) {
     if (!ConfirmDiscard()) return;
-    LoadGameFile(FromUtf8(RecentGames[std::size_t(tag)]));
+    const auto& entries = ProgramSettings.RecentGames.Entries();
+    if (std::size_t(tag) < entries.size()) LoadGameFile(FromUtf8(entries[std::size_t(tag)]));
 }
 
 void MainWindow::SaveGameMenuClick() {
@@ -657,31 +546,30 @@ void MainWindow::SaveGameMenuClick() {
     dialog.setFileMode(QFileDialog::AnyFile);
     // Replacing an existing file is not asked about.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    SetUpGameDialog(dialog, Jigsaw.GameFileName, FirstEntry(ProgramSettings.RecentGames));
+    SetUpGameDialog(dialog, Jigsaw().GameFileName(), FirstEntry(ProgramSettings.RecentGames));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    SaveGameAs(Jigsaw, ToPath(dialog.selectedFiles().first()), *Play, ProgramSettings);
-    ShowRecentLists();
+    SaveGameAs(Jigsaw(), ToPath(dialog.selectedFiles().first()), *this, ProgramSettings);
 }
 
 void MainWindow::BestTimesMenuClick() {
-    if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;
+    if (!Jigsaw().HasPicture() || !Jigsaw().ImageFileName()) return;
     BestTimesDialog times(this);
-    times.SetTable(ScoresFolder, Jigsaw.ImageFileName);
+    times.SetTable(ScoresFolder, Jigsaw().ImageFileName());
     times.exec();
 }
 
 void MainWindow::PrintMenuClick() {
-    PrintPlayArea(this, Jigsaw, PlayArea, PrintHooks);
+    PrintPlayArea(this, Jigsaw(), PlayArea(), PrintHooks);
 }
 
 void MainWindow::SendMenuClick() {
-    if (!Jigsaw.HasPicture() || !Jigsaw.ImageFileName) return;
+    if (!Jigsaw().HasPicture() || !Jigsaw().ImageFileName()) return;
     SendRequest request;
-    request.ImageFileName = *Jigsaw.ImageFileName;
-    request.Level = Jigsaw.Level;
-    request.Placement = std::int32_t(Jigsaw.Placement);
-    request.ZoomPercent = Jigsaw.ZoomPercent;
-    request.BackgroundColor = Jigsaw.BackgroundColor;
+    request.ImageFileName = *Jigsaw().ImageFileName();
+    request.Level = Jigsaw().Level();
+    request.Placement = std::int32_t(Jigsaw().Placement());
+    request.ZoomPercent = Jigsaw().ZoomPercent();
+    request.BackgroundColor = Jigsaw().BackgroundColor();
     request.StubPath = ProgramFolder / "mosvik.e32";
     Sender.Run(this, request);
 }
@@ -692,8 +580,8 @@ void MainWindow::ExitMenuClick() {
 
 void MainWindow::BeginnerMenuClick(QAction* item) {
     if (ConfirmDiscard()) {
-        Jigsaw.SetLevel(item->data().toInt());
-        StartGame(Jigsaw.ImageFileName);
+        Jigsaw().SetLevel(item->data().toInt());
+        StartGame(Jigsaw().ImageFileName());
     } else {
         // The click has toggled the item already.
         CheckLevelItem();
@@ -702,10 +590,10 @@ void MainWindow::BeginnerMenuClick(QAction* item) {
 
 void MainWindow::NormalMenuClick(QAction* item) {
     if (ConfirmDiscard()) {
-        Jigsaw.SetZoom(item->data().toInt());
-        StartGame(Jigsaw.ImageFileName);
+        Jigsaw().SetZoom(item->data().toInt());
+        StartGame(Jigsaw().ImageFileName());
     } else {
-        CheckZoomItem(Jigsaw.ZoomPercent);
+        CheckZoomItem(Jigsaw().ZoomPercent());
     }
 }
 
@@ -718,35 +606,19 @@ void MainWindow::Screen2MenuClick() {
 }
 
 void MainWindow::ArrangeGridMenuClick() {
-    Jigsaw.SetPlacement(PiecePlacement::Grid);
-    if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ArrangeInGrid();
+    Jigsaw().SetPlacement(PiecePlacement::Grid);
+    if (Jigsaw().HasPicture() && Jigsaw().HasPieces()) Jigsaw().ArrangeInGrid();
 }
 
 void MainWindow::RandomMenuClick() {
-    Jigsaw.SetPlacement(PiecePlacement::Random);
-    if (Jigsaw.HasPicture() && Jigsaw.HasPieces()) Jigsaw.ScatterPieces();
-}
-
-void MainWindow::ShowThumbnailMenuClick() {
-    // The click has toggled the tick already; the thumbnail's report sets it right.
-    ShowThumbnailMenu->setChecked(Play->OrgWindow() != nullptr);
-    ButtonThumbnail->setChecked(Play->OrgWindow() != nullptr);
-    Play->ShowThumbnailMenuClick();
+    Jigsaw().SetPlacement(PiecePlacement::Random);
+    if (Jigsaw().HasPicture() && Jigsaw().HasPieces()) Jigsaw().ScatterPieces();
 }
 
 void MainWindow::FullScreenMenuClick() {
-    BusyCursor busy;
     // The tick shows the stored setting, not the window's state.
     FullScreenMenu->setChecked(FullScreen);
-    BorderNone = !BorderNone;
-    // Changing the frame hides the window; it comes back at the new size, and the play area rebuilds
-    // its images on the resize.
-    // Qt drops the frameless hint while title-bar hints are set, so the whole set is replaced.
-    setWindowFlags(BorderNone ? NoBorder : SingleBorder);
-    FitToScreen();
-    show();
-    // Once shown again the window system has applied the new frame.
-    QTimer::singleShot(50, this, &MainWindow::FitToScreen);
+    SetBorderNone(!IsBorderNone());
 }
 
 void MainWindow::SetMusicMenuClick() {
@@ -754,8 +626,8 @@ void MainWindow::SetMusicMenuClick() {
 }
 
 void MainWindow::SetBackgroundMenuClick() {
-    const QColor chosen = QColorDialog::getColor(ToQColor(Jigsaw.BackgroundColor), this);
-    if (chosen.isValid()) Jigsaw.SetBackgroundColor(FromQColor(chosen));
+    const QColor chosen = QColorDialog::getColor(ToQColor(Jigsaw().BackgroundColor()), this);
+    if (chosen.isValid()) Jigsaw().SetBackgroundColor(FromQColor(chosen));
 }
 
 void MainWindow::HelpContentsMenuClick() {
@@ -765,7 +637,6 @@ void MainWindow::HelpContentsMenuClick() {
     if (!Help) {
         Help = new HelpWindow(this, HelpFolder, OpenUrl);
         Help->setAttribute(Qt::WA_DeleteOnClose);
-        connect(Help, &QObject::destroyed, this, [this] { Help = nullptr; });
     } else {
         Help->ShowContents();
     }

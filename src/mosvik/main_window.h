@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "game/game.h"
 #include "game/settings.h"
 #include "mosvik/send_dialog.h"
+#include "ui/game_window.h"
+#include "ui/help_window.h"
 #include "ui/music/synthesiser.h"
 #include "ui/print_play_area.h"
 #include "ui/url_opener.h"
@@ -28,12 +31,12 @@ namespace mosvik {
 class HelpWindow;
 class MusicDialog;
 class PlayAreaWidget;
-class PlayWindow;
+class RecentFilesMenu;
 
-// The main window of mosvik. Its PlayWindow owns the game and the play area; the window turns menu
-// and toolbar commands into game calls and shows whatever PlayWindow reports changed in its menus,
-// ticks, buttons and status bar. The components are public so tests can trigger and inspect them.
-class MainWindow : public QMainWindow {
+// The main window of mosvik: the game window with its menus, toolbar and status bar. It turns menu
+// and toolbar commands into game calls and shows whatever the game reports changed in its ticks,
+// buttons and status panels. The components are public so tests can trigger and inspect them.
+class MainWindow : public GameWindow {
     Q_OBJECT
   public:
     // arguments are the command-line arguments after the program name; relative ones are resolved
@@ -44,12 +47,12 @@ class MainWindow : public QMainWindow {
                         std::unique_ptr<Synthesiser> synthesiser = nullptr);
     ~MainWindow() override;
 
-    // Starts a new game from a picture file (UTF-8; nullopt cuts nothing and leaves the play area
-    // empty) under the busy cursor and puts the picture at the head of the recent list. True when a
-    // playable puzzle lies on the play area.
+    // Starts a new game from a picture file (UTF-8; nullopt cuts the current picture again) under
+    // the busy cursor and puts the picture at the head of the recent list. True when a playable
+    // puzzle lies on the play area.
     bool StartGame(const std::optional<std::string>& path);
     // Shows a change of the game: ticks, buttons, command states and status panels.
-    void GameChanged(Change what);
+    void ShowChange(Change what);
     // Rewrites the three status panels from the game.
     void UpdateStatus();
     void CheckLevelItem();
@@ -66,7 +69,7 @@ class MainWindow : public QMainWindow {
     bool LoadGameFile(const QString& path);
     // What a solved puzzle does once the game has stopped the clock: the best-time name box and
     // table, or the congratulation.
-    void PuzzleSolved();
+    void PuzzleSolved() override;
 
     // Commands.
     void NewGameMenuClick();
@@ -88,7 +91,6 @@ class MainWindow : public QMainWindow {
     void Screen2MenuClick();
     void ArrangeGridMenuClick();
     void RandomMenuClick();
-    void ShowThumbnailMenuClick();
     void FullScreenMenuClick();
     void SetMusicMenuClick();
     void SetBackgroundMenuClick();
@@ -98,23 +100,17 @@ class MainWindow : public QMainWindow {
     void FreePicturesMenuClick();
     void AboutMenuClick();
 
-    // Returns true while the window has neither caption nor border (the full-screen command).
-    bool IsBorderNone() const { return BorderNone; }
-
     // The filter of the open-picture dialog, in the "description|patterns" form.
     static const QString PictureFilter;
     // The filter of the saved-game dialogs, in the same form.
     static const QString GameFilter;
 
-    // Declared first: everything below shows the game they hold.
-    PlayWindow* Play = nullptr;
-    Game& Jigsaw;
     // Where the Help menu and the About box send addresses; tests replace it.
     UrlOpener OpenUrl = DesktopUrlOpener();
     // The folder of the help pages.
     std::filesystem::path HelpFolder;
-    // The open help window, or null.
-    HelpWindow* Help = nullptr;
+    // The open help window, or null; it deletes itself when closed, and goes with the window.
+    QPointer<HelpWindow> Help;
     // The playlist dialog and the music it plays; it lives as long as the window.
     MusicDialog* Music = nullptr;
     // The send command; its boxes and file chooser are replaceable for tests.
@@ -136,7 +132,7 @@ class MainWindow : public QMainWindow {
     QAction* NewGameMenu = nullptr;
     QAction* OpenImageMenu = nullptr;
     QAction* LoadGameMenu = nullptr;
-    QMenu* ReopenSubmenu = nullptr;
+    RecentFilesMenu* ReopenSubmenu = nullptr;
     QAction* ReopenMenu = nullptr;
     QAction* SaveGameMenu = nullptr;
     QAction* BestTimesMenu = nullptr;
@@ -175,7 +171,8 @@ class MainWindow : public QMainWindow {
     QAction* FreePicturesMenu = nullptr;
     QAction* AboutMenu = nullptr;
 
-    // The toolbar panel at the left edge, Game::Variant().PanelWidth pixels wide.
+    // The toolbar panel at the left edge, Game::Variant().PanelWidth pixels wide. The thumbnail
+    // button is ShowThumbnailMenu itself.
     QToolBar* PanelToolbar = nullptr;
     QAction* ButtonNewGame = nullptr;
     QAction* ButtonOpenImage = nullptr;
@@ -191,32 +188,16 @@ class MainWindow : public QMainWindow {
 
     // Panel 0 the elapsed time, 1 the grid size, 2 the picture path.
     std::array<QLabel*, 3> StatusPanels{};
-    // The play area, owned by the window; its coordinates are play-area coordinates.
-    PlayAreaWidget* PlayArea = nullptr;
 
-    // Menu items of the recent pictures and saved games; Tag i is the index into the lists. They
-    // live in ReopenSubmenu only while their entry exists.
-    std::array<QAction*, 4> RecentPictureItems{};
-    std::array<QAction*, 4> RecentGameItems{};
-    // The line between the picture and the game entries, in the menu once a game entry exists.
-    QAction* RecentSeparator = nullptr;
-    std::int16_t RecentPictureCount = 0;
-    std::int16_t RecentGameCount = 0;
-    std::array<std::string, 4> RecentPictures;
-    std::array<std::string, 4> RecentGames;
-
-    bool FirstShow = true;
     // The stored full-screen setting; only the tick of FullScreenMenu shows it.
     bool FullScreen = false;
 
   protected:
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
+    void FirstShown() override;
     // A picture or saved game dropped on the window opens as the command line opens it, after the
     // save question.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
 
@@ -224,12 +205,8 @@ class MainWindow : public QMainWindow {
     // The directory the program was started in, for the command-line argument.
     QString StartDirectory;
     QStringList Arguments;
-    bool BorderNone = false;
-    // The frame size FitToScreen last allowed for; the window system may report the real one later.
-    QSize FittedFrame;
 
     void FormCreate(std::unique_ptr<Synthesiser> synthesiser);
-    void FormShow();
     void FormClose();
     void CreateMenus();
     void CreateToolBar();
@@ -238,10 +215,6 @@ class MainWindow : public QMainWindow {
     QAction* AddButton(const QString& hint, int image, void (MainWindow::*handler)());
     // Enables the commands that need a picture: save, best times, print and send.
     void EnableGameCommands();
-    // Covers the screen's work area, or the whole screen without a border, and fixes the size there.
-    void FitToScreen();
-    // Fits the window again when its frame is no longer the one it was fitted with.
-    void RefitToFrame();
     void OpenCommandLine();
     // Opens a picture, or a saved game by its ".mzk" extension (any case); a name without an
     // extension opens nothing.
@@ -250,10 +223,6 @@ class MainWindow : public QMainWindow {
 
     void LoadSettings();
     void SaveSettings();
-    void AddRecentPicture(int position, const std::string& path);
-    // Copies the recent lists from ProgramSettings into the window's fields and rebuilds the Reopen
-    // submenu from them; run after every change of either list.
-    void ShowRecentLists();
 };
 
 } // namespace mosvik

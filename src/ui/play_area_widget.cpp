@@ -71,7 +71,7 @@ void PlayAreaWidget::paintEvent(QPaintEvent* event) {
 }
 
 Color PlayAreaWidget::Background() const {
-    return Jigsaw ? Jigsaw->BackgroundColor : Color(0);
+    return Jigsaw ? Jigsaw->BackgroundColor() : Color(0);
 }
 
 void PlayAreaWidget::RecreateBuffers() {
@@ -86,7 +86,8 @@ void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
 void PlayAreaWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A resize while hidden is not acted on; the first showing at a new size is.
-    if (Jigsaw && (!Jigsaw->PlayBuffer || Jigsaw->PlayWidth != width() || Jigsaw->PlayHeight != height()))
+    if (Jigsaw &&
+        (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() || Jigsaw->PlayHeight() != height()))
         RecreateBuffers();
 }
 

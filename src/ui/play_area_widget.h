@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "game/play_surface.h"
 #include "raster/color.h"
 #include "raster/image32.h"
 #include "raster/rect.h"
@@ -14,7 +15,7 @@ class Game;
 // The play area: shows the game's play-area image and passes the mouse to the game. The widget's own
 // coordinates are play-area coordinates. It keeps a front copy of what is on screen, so painting is a
 // single copy and never touches the game's images, which may be half-composed at that moment.
-class PlayAreaWidget : public QWidget {
+class PlayAreaWidget : public QWidget, public PlayAreaView {
     Q_OBJECT
   public:
     explicit PlayAreaWidget(QWidget* parent = nullptr);
@@ -24,13 +25,13 @@ class PlayAreaWidget : public QWidget {
     void SetGame(Game* game);
 
     // Copies the whole buffer to the screen; null shows the plain background colour.
-    void ShowWhole(const Image32* buffer);
+    void ShowWhole(const Image32* buffer) override;
     // Copies the part area (play-area coordinates, clipped to both images) of from to the screen.
-    void ShowRect(const Image32& from, const Rect& area);
+    void ShowRect(const Image32& from, const Rect& area) override;
     // Keeps the positions passed to the game inside area (play-area coordinates, Right and Bottom
     // exclusive) until ReleaseCursor.
-    void ConfineCursor(const Rect& area);
-    void ReleaseCursor();
+    void ConfineCursor(const Rect& area) override;
+    void ReleaseCursor() override;
     // Returns the rectangle positions are kept in, or nothing while the cursor is free.
     const std::optional<Rect>& CursorConfinement() const { return Confinement; }
 

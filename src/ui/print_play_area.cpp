@@ -34,7 +34,7 @@ bool ChoosePrinterDialog(QWidget* parent, QPrinter& printer) {
 class PrintingLook {
   public:
     PrintingLook(Game& game, PlayAreaWidget* area)
-        : Jigsaw(game), Area(area), Remembered(game.BackgroundColor) {
+        : Jigsaw(game), Area(area), Remembered(game.BackgroundColor()) {
         Jigsaw.SetBackgroundColor(MakeColor(255, 255, 255));
         if (Area) Area->Printing = true;
     }
@@ -58,7 +58,7 @@ PrintDialogs DefaultPrintDialogs() {
 }
 
 bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area, const PrintDialogs& dialogs) {
-    if (!game.HasPicture() || !game.PlayBuffer) return false;
+    if (!game.HasPicture() || !game.PlayBuffer()) return false;
     const PrintDialogs real = DefaultPrintDialogs();
     const auto& confirmHint = dialogs.ConfirmHint ? dialogs.ConfirmHint : real.ConfirmHint;
     const auto& choosePrinter = dialogs.ChoosePrinter ? dialogs.ChoosePrinter : real.ChoosePrinter;
@@ -67,13 +67,13 @@ bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area, const Prin
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Mosvik"));
     // Only a default: the player may turn the page in the dialog.
-    if (game.PlayBuffer->Width() > game.PlayBuffer->Height())
+    if (game.PlayBuffer()->Width() > game.PlayBuffer()->Height())
         printer.setPageOrientation(QPageLayout::Landscape);
     if (!choosePrinter(parent, printer)) return false;
 
     const PrintingLook look(game, area);
     // Rendered again in white by now; the dialogs above may have run a resize, so look it up only here.
-    const Image32& buffer = *game.PlayBuffer;
+    const Image32& buffer = *game.PlayBuffer();
     const QImage image(buffer.Bits(), buffer.Width(), buffer.Height(), buffer.Stride(), QImage::Format_RGB32);
     QPainter painter;
     if (!painter.begin(&printer)) return false;

@@ -262,20 +262,17 @@ TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
         WriteText(dir / "Scorest.ini", std::string("[/p/tiger.jpg]\n") + c.Stored);
         test::FakeHost host;
         host.Now = 4'294'960'000u; // the clock wraps during the game
-        Game game(host, GameVariant::Main(), 1);
-        game.ImageFileName = "/p/tiger.jpg";
-        game.Columns = 8;
-        game.Rows = 5;
+        Game game(host, host, GameVariant::Main(), 1);
         host.Now += 61'999;
-        game.GameOver = true;
         game.PuzzleSolved();
+        const SolvedPuzzle solved{"/p/tiger.jpg", 8, 5, game.Clock().FrozenSeconds()};
         std::string lastName = "Previous";
         std::vector<std::pair<std::string, std::string>> asked;
         auto nameBox = [&](std::string_view prompt, std::string_view initial) {
             asked.emplace_back(prompt, initial);
             return c.Entered;
         };
-        EXPECT_EQ(RecordSolvedGame(game, host, dir.Path(), lastName, nameBox), c.Outcome);
+        EXPECT_EQ(RecordSolvedGame(solved, host, dir.Path(), lastName, nameBox), c.Outcome);
         EXPECT_EQ(ReadProfileString(dir / "Scorest.ini", "/p/tiger.jpg", "0", "", 98), c.Entry0);
         if (c.Congratulated) {
             EXPECT_TRUE(asked.empty());
@@ -347,13 +344,10 @@ TEST(PuzzleSolvedTest, ABestTimeThatCannotBeKeptIsReported) {
     const std::string old = TableFileGrowingTo(8); // too full for the entry, whatever its time
     WriteText(dir / "Scorest.ini", old);
     test::FakeHost host;
-    Game game(host, GameVariant::Main(), 1);
-    game.ImageFileName = "/p/tiger.jpg";
-    game.Columns = 8;
-    game.Rows = 5;
     std::string lastName;
     auto nameBox = [](std::string_view, std::string_view) { return std::optional<std::string>("Ann"); };
-    EXPECT_EQ(RecordSolvedGame(game, host, dir.Path(), lastName, nameBox), SolvedOutcome::NotKept);
+    EXPECT_EQ(RecordSolvedGame({"/p/tiger.jpg", 8, 5, 61}, host, dir.Path(), lastName, nameBox),
+              SolvedOutcome::NotKept);
     ASSERT_EQ(host.Messages.size(), 1u);
     EXPECT_EQ(host.Messages[0].Text,
               "Unable to save the best time to " + (dir / "Scorest.ini").string() + ".");

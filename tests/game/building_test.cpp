@@ -20,7 +20,7 @@ const char* const TooSmall = "Cannot create puzzle because the image is too smal
 // A game on a play area whose images are (playWidth + 1) x playHeight.
 struct Table {
     explicit Table(GameVariant variant = GameVariant::Main(), int playWidth = 999, int playHeight = 700)
-        : Game(Host, variant, 77) {
+        : Game(Host, Host, variant, 77) {
         Game.RecreateBuffers(playWidth, playHeight);
     }
     std::string Bmp(int w, int h, const std::string& name = "p.bmp") {
@@ -58,19 +58,15 @@ TEST(FitGridTest, WorkedExamplesForBothPrograms) {
         {false, 4, 400, 300, 10, 8, 8, 20, 400, 300},
     };
     for (const Case& c : cases) {
-        FakeHost host;
-        Game game(host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1);
-        game.SetLevel(c.Level);
-        game.PictureWidth = c.Width;
-        game.PictureHeight = c.Height;
-        game.Picture = std::make_unique<Picture>(c.Width, c.Height);
-        ASSERT_TRUE(game.FitGrid()) << c.Width << "x" << c.Height;
-        EXPECT_EQ(game.Columns, c.Columns) << c.Width << " player " << c.Player;
-        EXPECT_EQ(game.Rows, c.Rows) << c.Height;
-        EXPECT_EQ(game.RightMargin, c.RightMargin) << c.Width;
-        EXPECT_EQ(game.BottomMargin, c.BottomMargin) << c.Height;
-        EXPECT_EQ(game.PictureWidth, c.FittedWidth);
-        EXPECT_EQ(game.PictureHeight, c.FittedHeight);
+        const Grid grid =
+            FitGrid(c.Level, c.Width, c.Height, c.Player ? GameVariant::Player() : GameVariant::Main());
+        ASSERT_TRUE(grid.Playable()) << c.Width << "x" << c.Height;
+        EXPECT_EQ(grid.Columns, c.Columns) << c.Width << " player " << c.Player;
+        EXPECT_EQ(grid.Rows, c.Rows) << c.Height;
+        EXPECT_EQ(grid.RightMargin, c.RightMargin) << c.Width;
+        EXPECT_EQ(grid.BottomMargin, c.BottomMargin) << c.Height;
+        EXPECT_EQ(grid.PictureWidth, c.FittedWidth);
+        EXPECT_EQ(grid.PictureHeight, c.FittedHeight);
     }
 }
 
@@ -105,11 +101,11 @@ TEST(LoadPictureTest, ExtensionDecidesTheReader) {
             EXPECT_EQ(t.Host.Messages[0].Kind, Icon::Error);
             EXPECT_FALSE(t.Game.HasPicture());
             EXPECT_FALSE(t.Game.HasPieces());
-            EXPECT_FALSE(t.Game.ImageFileName.has_value());
-            EXPECT_TRUE(t.Game.GameOver);
+            EXPECT_FALSE(t.Game.ImageFileName().has_value());
+            EXPECT_TRUE(t.Game.GameOver());
         } else {
             EXPECT_TRUE(t.Host.Messages.empty()) << c.Name;
-            EXPECT_EQ(t.Game.ImageFileName, path.string());
+            EXPECT_EQ(t.Game.ImageFileName(), path.string());
         }
     }
 }
@@ -130,44 +126,44 @@ TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
     };
     for (const Case& c : cases) {
         Table t(GameVariant::Main(), 639, 480);
-        t.Game.ZoomPercent = c.Zoom;
+        t.Game.SetZoom(c.Zoom);
         std::string path = t.Bmp(c.Width, c.Height);
         t.Game.LoadPicture(path, false);
         const auto texts = t.Host.Texts();
         int zoomMessages = int(std::count(texts.begin(), texts.end(), TooLarge));
         EXPECT_EQ(zoomMessages, c.Messages) << c.Width << "x" << c.Height;
         EXPECT_EQ(int(t.Host.Messages.size()), c.Messages);
-        EXPECT_EQ(t.Game.ZoomPercent, c.FinalZoom) << c.Width << "x" << c.Height;
-        EXPECT_EQ(t.Game.PictureWidth, c.PictureWidth);
+        EXPECT_EQ(t.Game.ZoomPercent(), c.FinalZoom) << c.Width << "x" << c.Height;
+        EXPECT_EQ(t.Game.PictureWidth(), c.PictureWidth);
         ASSERT_TRUE(t.Game.HasPicture());
-        EXPECT_EQ(t.Game.Picture->Width(), c.PictureWidth);
-        EXPECT_EQ(*t.Game.Picture, *t.Game.ThumbnailPicture);
-        EXPECT_FALSE(t.Game.GameOver);
+        EXPECT_EQ(t.Game.Picture()->Width(), c.PictureWidth);
+        EXPECT_EQ(*t.Game.Picture(), *t.Game.ThumbnailPicture());
+        EXPECT_FALSE(t.Game.GameOver());
     }
 }
 
 TEST(LoadPictureTest, ZoomStretchesByDroppingPixelsAndTheThumbnailStaysClean) {
     Table t;
-    t.Game.ZoomPercent = 50;
+    t.Game.SetZoom(50);
     std::string path = t.Bmp(400, 300);
     ASSERT_TRUE(t.Game.StartGame(path));
     Picture source = test::PatternPicture(400, 300);
-    ASSERT_EQ(t.Game.ThumbnailPicture->Width(), 200);
+    ASSERT_EQ(t.Game.ThumbnailPicture()->Width(), 200);
     for (int y = 0; y < 150; y += 7)
         for (int x = 0; x < 200; x += 5)
-            ASSERT_EQ(t.Game.ThumbnailPicture->PixelRgb(x, y), source.PixelRgb(2 * x, 2 * y));
+            ASSERT_EQ(t.Game.ThumbnailPicture()->PixelRgb(x, y), source.PixelRgb(2 * x, 2 * y));
     // The cut bakes bevels into the picture but never into the thumbnail copy.
-    EXPECT_FALSE(*t.Game.Picture == *t.Game.ThumbnailPicture);
+    EXPECT_FALSE(*t.Game.Picture() == *t.Game.ThumbnailPicture());
 }
 
 TEST(LoadPictureTest, NewGameReloadsTheSamePathAndANullPathRecutsThePicture) {
     Table t;
     std::string path = t.Bmp(400, 300);
     ASSERT_TRUE(t.Game.StartGame(path));
-    const std::string& current = *t.Game.ImageFileName;
-    ASSERT_TRUE(t.Game.StartGame(t.Game.ImageFileName)); // the path is the field itself
-    EXPECT_EQ(t.Game.ImageFileName, path);
-    EXPECT_EQ(&current, &*t.Game.ImageFileName);
+    const std::string& current = *t.Game.ImageFileName();
+    ASSERT_TRUE(t.Game.StartGame(t.Game.ImageFileName())); // the path is the field itself
+    EXPECT_EQ(t.Game.ImageFileName(), path);
+    EXPECT_EQ(&current, &*t.Game.ImageFileName());
     EXPECT_TRUE(t.Game.StartGame(std::nullopt));
     EXPECT_TRUE(t.Game.HasPieces());
 
@@ -180,11 +176,11 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
     Table t;
     std::string path = t.Jpeg(640, 480);
     ASSERT_TRUE(t.Game.StartGame(path));
-    ASSERT_EQ(t.Game.Columns, 8);
-    ASSERT_EQ(t.Game.Rows, 6);
+    ASSERT_EQ(t.Game.Columns(), 8);
+    ASSERT_EQ(t.Game.Rows(), 6);
     EXPECT_EQ(t.Game.GridText(), "6 x 8 (48 pieces)");
     std::map<std::pair<int, int>, const Piece*> at;
-    for (const auto& p : *t.Game.Pieces)
+    for (const auto& p : *t.Game.Pieces())
         at[{p->Column, p->Row}] = p.get();
     ASSERT_EQ(at.size(), 48u);
     std::set<int> groups;
@@ -211,7 +207,7 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
     EXPECT_TRUE(std::is_sorted(t.Host.ProgressPositions.begin(), t.Host.ProgressPositions.end()));
     EXPECT_EQ(t.Host.ProgressPositions.back(), 48);
     EXPECT_FALSE(t.Host.ProgressOpen);
-    EXPECT_FALSE(t.Game.GameOver);
+    EXPECT_FALSE(t.Game.GameOver());
 }
 
 TEST(CutPictureTest, TwoCutsDifferInTheirKnobs) {
@@ -219,7 +215,7 @@ TEST(CutPictureTest, TwoCutsDifferInTheirKnobs) {
     std::string path = t.Bmp(640, 480);
     auto knobs = [&] {
         std::vector<bool> k;
-        for (const auto& p : *t.Game.Pieces)
+        for (const auto& p : *t.Game.Pieces())
             k.push_back(p->RightKnob), k.push_back(p->BottomKnob);
         return k;
     };
@@ -236,11 +232,11 @@ TEST(CutPictureTest, TooSmallPictureKeepsOnlyTheThumbnail) {
     EXPECT_EQ(t.Host.Texts(), std::vector<std::string>{TooSmall});
     EXPECT_EQ(t.Host.Messages[0].Kind, Icon::Error);
     EXPECT_FALSE(t.Game.HasPicture());
-    EXPECT_NE(t.Game.ThumbnailPicture, nullptr);
+    EXPECT_NE(t.Game.ThumbnailPicture(), nullptr);
     EXPECT_FALSE(t.Game.HasPieces());
-    EXPECT_TRUE(t.Game.GameOver);
-    EXPECT_EQ(t.Game.Columns, 1);
-    EXPECT_EQ(t.Game.ImageFileName, path);
+    EXPECT_TRUE(t.Game.GameOver());
+    EXPECT_EQ(t.Game.Columns(), 1);
+    EXPECT_EQ(t.Game.ImageFileName(), path);
     EXPECT_FALSE(t.Host.ProgressOpen);
 }
 
@@ -248,15 +244,15 @@ TEST(PlacementTest, ScatterKeepsEveryPieceInsideThePlayArea) {
     Table t(GameVariant::Main(), 799, 600);
     t.Game.SetPlacement(PiecePlacement::Random);
     ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
-    for (const auto& p : *t.Game.Pieces) {
+    for (const auto& p : *t.Game.Pieces()) {
         EXPECT_GE(p->Bounds.Left, 0);
         EXPECT_GE(p->Bounds.Top, 0);
         EXPECT_LT(p->Bounds.Left, 800 - 96 - 10);
         EXPECT_LT(p->Bounds.Top, 600 - 96 - 10);
     }
     // After a cut, scattering leaves the pieces in creation order: the top-left piece at the bottom.
-    EXPECT_EQ(t.Game.Pieces->front()->Group, 1);
-    EXPECT_EQ(t.Game.Pieces->back()->Group, 48);
+    EXPECT_EQ(t.Game.Pieces()->front()->Group, 1);
+    EXPECT_EQ(t.Game.Pieces()->back()->Group, 48);
 }
 
 TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
@@ -268,12 +264,12 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
         // 1000 x 230 images: a layer holds the rows at 10 and 111, so 24 pieces need two layers.
         Table t(c.Player ? GameVariant::Player() : GameVariant::Main(), 999, 230);
         t.Game.SetPlacement(PiecePlacement::Grid);
-        t.Game.ZoomPercent = 100;
+        t.Game.SetZoom(100);
         ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 200)));
         ASSERT_TRUE(t.Host.Messages.empty());
-        const int pieces = t.Game.Columns * t.Game.Rows;
+        const int pieces = t.Game.Columns() * t.Game.Rows();
         std::vector<const Piece*> order;
-        for (const auto& p : *t.Game.Pieces)
+        for (const auto& p : *t.Game.Pieces())
             order.push_back(p.get());
         // Laid-out pieces went to the front one by one in the main program: the first placed is last.
         if (!c.Player) std::reverse(order.begin(), order.end());
@@ -289,13 +285,13 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
         EXPECT_EQ(boxes.count({20, 20}), 1u);
         if (!c.Player) {
             // The second layer lies under the first: earlier in the list than every first-layer piece.
-            auto firstLayerTop = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(),
+            auto firstLayerTop = std::find_if(t.Game.Pieces()->begin(), t.Game.Pieces()->end(),
                                               [](const auto& p) { return p->Bounds.Top == 10; });
-            auto secondLayer = std::find_if(t.Game.Pieces->begin(), t.Game.Pieces->end(), [](const auto& p) {
-                return p->Bounds.Left == 20 && p->Bounds.Top == 20;
-            });
-            EXPECT_LT(std::distance(t.Game.Pieces->begin(), secondLayer),
-                      std::distance(t.Game.Pieces->begin(), firstLayerTop));
+            auto secondLayer =
+                std::find_if(t.Game.Pieces()->begin(), t.Game.Pieces()->end(),
+                             [](const auto& p) { return p->Bounds.Left == 20 && p->Bounds.Top == 20; });
+            EXPECT_LT(std::distance(t.Game.Pieces()->begin(), secondLayer),
+                      std::distance(t.Game.Pieces()->begin(), firstLayerTop));
         }
     }
 }
@@ -305,14 +301,14 @@ TEST(PlacementTest, JoinedPiecesAndTheOtherScreenStayPut) {
     t.Game.SetPlacement(PiecePlacement::Random);
     ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
     std::map<int, Rect> before;
-    for (auto& p : *t.Game.Pieces) {
+    for (auto& p : *t.Game.Pieces()) {
         if (p->Group <= 2) p->Group = 1; // pieces 1 and 2 joined
         if (p->Group == 48) p->Screen = 1;
         before[p->Row * 8 + p->Column] = p->Bounds;
     }
     t.Game.ArrangeInGrid();
     int moved = 0;
-    for (auto& p : *t.Game.Pieces) {
+    for (auto& p : *t.Game.Pieces()) {
         int id = p->Row * 8 + p->Column;
         if (id <= 1 || id == 47)
             EXPECT_EQ(p->Bounds, before[id]) << id;
@@ -331,10 +327,10 @@ TEST(StartGameTest, FailedOpenLeavesTheTableClearAndTheClockStopped) {
     EXPECT_FALSE(t.Game.HasPicture());
     EXPECT_EQ(t.Game.PathText(), " ");
     // The play area shows the background only.
-    const Image32& play = *t.Game.PlayBuffer;
+    const Image32& play = *t.Game.PlayBuffer();
     for (int y = 0; y < play.Height(); y += 13)
         for (int x = 0; x < play.Width(); x += 11)
-            ASSERT_EQ(play.Pixel(x, y), ToPixel(t.Game.BackgroundColor));
+            ASSERT_EQ(play.Pixel(x, y), ToPixel(t.Game.BackgroundColor()));
 }
 
 // Every window that shows the game learns of a change from the game itself: what each kind of
@@ -361,7 +357,7 @@ TEST(StartGameTest, ReportsWhatChangedToTheWindow) {
             return FakeHost::Ask(text, icon, buttons);
         }
     } host;
-    Game game(host, GameVariant::Main(), 3);
+    Game game(host, host, GameVariant::Main(), 3);
     game.RecreateBuffers(999, 700);
     ASSERT_TRUE(game.StartGame(good));
     host.Changes.clear();

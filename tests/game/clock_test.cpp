@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/game_clock.h"
+#include "game/saved_game.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -28,13 +29,13 @@ TEST(FormatElapsedTest, HoursMinutesSecondsWithAtLeastTwoDigits) {
 
 // A game started at a chosen tick of the scripted tick source.
 struct ClockGame {
-    explicit ClockGame(std::uint32_t startTick) : Game(Host, GameVariant::Main(), 5) {
+    explicit ClockGame(std::uint32_t startTick) : Game(Host, Host, GameVariant::Main(), 5) {
         Game.RecreateBuffers(640, 480);
         auto path = Dir / "p.bmp";
         test::WriteBitmap24(path, test::PatternPicture(160, 160));
         Host.Now = startTick;
         EXPECT_TRUE(Game.StartGame(path.string()));
-        EXPECT_FALSE(Game.GameOver);
+        EXPECT_FALSE(Game.GameOver());
     }
     void Wait(std::uint32_t ms) { Host.Now += ms; }
 
@@ -42,6 +43,25 @@ struct ClockGame {
     FakeHost Host;
     mosvik::Game Game;
 };
+
+// Solves the puzzle as a player's last drop does: every piece lies at home in one group, and one of
+// them is pressed and released where it lies.
+void Solve(ClockGame& g) {
+    SavedGame layout = g.Game.Capture();
+    const int step = g.Game.PieceSize() - g.Game.KnobSize();
+    for (SavedPiece& p : layout.Pieces) {
+        p.Left = 100 + p.Column * step;
+        p.Top = 100 + p.Row * step;
+        p.Group = 1;
+    }
+    ASSERT_TRUE(g.Game.Restore(layout, "solved.mzk"));
+    ASSERT_FALSE(g.Game.GameOver());
+    const Piece& top = *g.Game.Pieces()->back();
+    const int x = top.Bounds.Left + g.Game.PieceSize() / 2, y = top.Bounds.Top + g.Game.PieceSize() / 2;
+    g.Game.MouseDown(MouseButton::Left, x, y);
+    g.Game.MouseUp(x, y);
+    ASSERT_TRUE(g.Game.GameOver());
+}
 
 // Time away from the window is not counted, also when the tick counter wraps around at 2^32
 // before, during or after the pause.
@@ -89,8 +109,9 @@ TEST(ClockTest, TimerChangesTheShownTimeAtMostOnceASecond) {
         EXPECT_EQ(g.Game.TimerTimer(), s.Changes) << s.At;
         EXPECT_EQ(g.Game.Clock().ShownSeconds(), s.Shown) << s.At;
     }
-    // With no game running (solved, or none started) the timer leaves the shown time alone.
-    g.Game.GameOver = true;
+    // With no game running (solved, failed, or none started) the timer leaves the shown time alone.
+    g.Game.ResetToNoGame();
+    ASSERT_TRUE(g.Game.GameOver());
     g.Host.Now += 5000;
     EXPECT_FALSE(g.Game.TimerTimer());
     EXPECT_EQ(g.Game.Clock().ShownSeconds(), 60);
@@ -99,8 +120,8 @@ TEST(ClockTest, TimerChangesTheShownTimeAtMostOnceASecond) {
 TEST(ClockTest, SolvingStopsTheClockAndFocusChangesDoNotRestartIt) {
     ClockGame g(4000);
     g.Wait(59'900);
-    g.Game.GameOver = true; // as the drop that completes the puzzle does before congratulating
-    g.Game.PuzzleSolved();
+    Solve(g);
+    EXPECT_EQ(g.Host.Solved, 1);
     EXPECT_FALSE(g.Game.Clock().IsTicking());
     EXPECT_EQ(g.Game.Clock().StopTick(), g.Host.Now);
     EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: 00:00:59");
@@ -173,12 +194,12 @@ TEST(SetLevelTest, LevelNumbersMapToSizes) {
     };
     for (const Case& c : cases) {
         FakeHost host;
-        Game game(host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1);
+        Game game(host, host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1);
         game.SetLevel(c.N == 1 ? 4 : 1); // start from another level
         game.SetLevel(c.N);
-        EXPECT_EQ(game.Level, c.Level) << c.N << " player " << c.Player;
-        EXPECT_EQ(game.PieceSize, c.PieceSize) << c.N;
-        EXPECT_EQ(game.KnobSize, c.KnobSize) << c.N;
+        EXPECT_EQ(game.Level(), c.Level) << c.N << " player " << c.Player;
+        EXPECT_EQ(game.PieceSize(), c.PieceSize) << c.N;
+        EXPECT_EQ(game.KnobSize(), c.KnobSize) << c.N;
     }
 }
 

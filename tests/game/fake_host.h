@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "game/host.h"
+#include "game/play_surface.h"
 
 namespace mosvik::test {
 
-// A scripted window: records what the game shows and asks, answers from a queue (OK by default),
-// and hands out ticks that the test sets.
-class FakeHost : public Host {
+// A scripted window and play area: records what the game shows and asks, answers from a queue (OK
+// by default), and hands out ticks that the test sets. It serves as both the Host and the
+// PlayAreaView of a game.
+class FakeHost : public Host, public PlayAreaView {
   public:
     struct Message {
         std::string Text;
@@ -32,7 +34,7 @@ class FakeHost : public Host {
     }
     void ProgressSet(int position) override { ProgressPositions.push_back(position); }
     void ProgressEnd() override { ProgressOpen = false; }
-    void Invalidate() override { ++Invalidations; }
+    void ShowWhole(const Image32*) override { ++Invalidations; }
     void ShowRect(const Image32& from, const Rect& area) override {
         Shown.push_back(area);
         if (Screen.Width() != from.Width() || Screen.Height() != from.Height())

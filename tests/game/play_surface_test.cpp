@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/random.h"
+#include "game/saved_game.h"
 #include "raster/raster_ops.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
@@ -48,29 +49,29 @@ void CopyRect(Image32& to, const Image32& from, const Rect& area) {
 // picture of the given size, every piece parked apart from all others along the bottom.
 struct Board {
     explicit Board(int pictureWidth, int pictureHeight, GameVariant variant = GameVariant::Main())
-        : Game(Host, variant, 1234) {
+        : Game(Host, Host, variant, 1234) {
         Game.RecreateBuffers(999, 700);
         auto path = Dir / "p.bmp";
         test::WriteBitmap24(path, test::PatternPicture(pictureWidth, pictureHeight));
         Game.SetPlacement(PiecePlacement::Grid);
         EXPECT_TRUE(Game.StartGame(path.string()));
         int i = 0;
-        for (const auto& p : *Game.Pieces)
+        for (const auto& p : *Game.Pieces())
             Put(*p, 10 + 110 * i++, 590);
         Settle();
     }
 
-    int Step() const { return Game.PieceSize - Game.KnobSize; }
+    int Step() const { return Game.PieceSize() - Game.KnobSize(); }
 
     Piece& At(int column, int row) {
-        for (const auto& p : *Game.Pieces)
+        for (const auto& p : *Game.Pieces())
             if (p->Column == column && p->Row == row) return *p;
         ADD_FAILURE() << "no piece " << column << "," << row;
-        return *Game.Pieces->front();
+        return *Game.Pieces()->front();
     }
     Piece& At(Cell c) { return At(c.first, c.second); }
 
-    void Put(Piece& p, int x, int y) { p.Bounds = Rect::FromSize(x, y, Game.PieceSize, Game.PieceSize); }
+    void Put(Piece& p, int x, int y) { p.Bounds = Rect::FromSize(x, y, Game.PieceSize(), Game.PieceSize()); }
     void Put(Cell c, int x, int y) { Put(At(c), x, y); }
 
     // Lays the cells out at their home offsets from the first one, whose box goes to (x, y), and
@@ -85,17 +86,22 @@ struct Board {
         }
     }
 
-    // Sets the piece list to the given order (every piece listed once).
+    // Moves the given cells to the top of the pile, in order, as a saved game of that order would
+    // restore them. The pieces are made anew: references to them end here.
     void Order(const std::vector<Cell>& cells) {
+        SavedGame layout = Game.Capture();
         for (Cell c : cells) {
-            auto it = std::find_if(Game.Pieces->begin(), Game.Pieces->end(),
-                                   [&](const auto& p) { return p->Column == c.first && p->Row == c.second; });
-            Game.Pieces->splice(Game.Pieces->end(), *Game.Pieces, it);
+            auto it = std::find_if(layout.Pieces.begin(), layout.Pieces.end(), [&](const SavedPiece& p) {
+                return p.Column == c.first && p.Row == c.second;
+            });
+            ASSERT_NE(it, layout.Pieces.end());
+            std::rotate(it, it + 1, layout.Pieces.end());
         }
+        ASSERT_TRUE(Game.Restore(layout, "layout"));
     }
     std::vector<Cell> Order() const {
         std::vector<Cell> cells;
-        for (const auto& p : *Game.Pieces)
+        for (const auto& p : *Game.Pieces())
             cells.push_back({p->Column, p->Row});
         return cells;
     }
@@ -106,26 +112,26 @@ struct Board {
     // The play area drawn by hand: background, then the pieces of a screen in list order, leaving
     // out one group (0: none).
     Image32 Drawn(int screen, std::int16_t without = 0) const {
-        Image32 image(Game.PlayBuffer->Width(), Game.PlayBuffer->Height());
-        Fill(image, image.Bounds(), Game.BackgroundColor);
-        for (const auto& p : *Game.Pieces)
-            if (p->Screen == screen && (without == 0 || p->Group != without)) p->Draw(image, *Game.Picture);
+        Image32 image(Game.PlayBuffer()->Width(), Game.PlayBuffer()->Height());
+        Fill(image, image.Bounds(), Game.BackgroundColor());
+        for (const auto& p : *Game.Pieces())
+            if (p->Screen == screen && (without == 0 || p->Group != without)) p->Draw(image, *Game.Picture());
         return image;
     }
 
     // Presses on the middle of a piece and checks that it is the one picked.
     void Press(Piece& p) {
-        const int cx = p.Bounds.Left + Game.PieceSize / 2, cy = p.Bounds.Top + Game.PieceSize / 2;
+        const int cx = p.Bounds.Left + Game.PieceSize() / 2, cy = p.Bounds.Top + Game.PieceSize() / 2;
         ASSERT_TRUE(p.HitTest(cx, cy));
         Game.MouseDown(MouseButton::Left, cx, cy);
-        ASSERT_EQ(Game.GrabbedPiece, &p);
+        ASSERT_EQ(Game.Surface().GrabbedPiece(), &p);
     }
     // Drags a piece by its middle in two steps so that its box's top-left lands on (x, y), and
     // releases there.
     void DragTo(Piece& p, int x, int y) {
         const int dx = x - p.Bounds.Left, dy = y - p.Bounds.Top;
         Press(p);
-        const int mx = Game.LastMouseX, my = Game.LastMouseY;
+        const int mx = Game.Surface().LastMouseX(), my = Game.Surface().LastMouseY();
         Game.MouseMove(mx + dx / 2, my + dy / 2);
         Game.MouseMove(mx + dx, my + dy);
         Game.MouseUp(mx + dx, my + dy);
@@ -134,7 +140,7 @@ struct Board {
 
     std::set<int> Groups() const {
         std::set<int> groups;
-        for (const auto& p : *Game.Pieces)
+        for (const auto& p : *Game.Pieces())
             groups.insert(p->Group);
         return groups;
     }
@@ -146,8 +152,8 @@ struct Board {
 
 // Every two pieces of one group lie exactly at their home offset from each other.
 void ExpectHomeOffsets(Board& b) {
-    for (const auto& p : *b.Game.Pieces)
-        for (const auto& q : *b.Game.Pieces)
+    for (const auto& p : *b.Game.Pieces())
+        for (const auto& q : *b.Game.Pieces())
             if (p->Group == q->Group) {
                 EXPECT_EQ(q->Bounds.Left - p->Bounds.Left, (q->Column - p->Column) * b.Step())
                     << q->Column << "," << q->Row << " from " << p->Column << "," << p->Row;
@@ -181,8 +187,8 @@ TEST(SnapTest, FivePixelsOffSnapsSixDoesNotInEveryDirection) {
             SCOPED_TRACE(std::string(d.Name) + " offset " + std::to_string(o.Dx) + "," +
                          std::to_string(o.Dy));
             Board b(160, 160);
-            ASSERT_EQ(b.Game.Columns, 2);
-            ASSERT_EQ(b.Game.Rows, 2);
+            ASSERT_EQ(b.Game.Columns(), 2);
+            ASSERT_EQ(b.Game.Rows(), 2);
             Piece& held = b.At(d.Held);
             Piece& partner = b.At(d.Partner);
             b.Put(partner, 300, 200);
@@ -229,11 +235,11 @@ TEST(SnapTest, NonNeighboursOwnGroupAndOtherScreenNeverJoin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Board b(240, 160);
-        ASSERT_EQ(b.Game.Columns, 3);
-        ASSERT_EQ(b.Game.Rows, 2);
+        ASSERT_EQ(b.Game.Columns(), 3);
+        ASSERT_EQ(b.Game.Rows(), 2);
         Piece& held = b.At(c.Held);
         Piece& other = b.At(c.Other);
-        for (const auto& p : *b.Game.Pieces)
+        for (const auto& p : *b.Game.Pieces())
             p->Screen = std::uint8_t(c.Current);
         other.Screen = std::uint8_t(c.OtherScreen);
         b.Put(other, 300, 200);
@@ -298,7 +304,7 @@ TEST(SnapTest, HeldPieceNearestTheFrontOfTheHeldGroupWins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Pieces) + (c.LeftLeads ? " left leads" : " right leads"));
         Board b(c.Pieces == 2 ? 240 : 920, 160);
-        ASSERT_GT(b.Game.Columns, c.Pieces);
+        ASSERT_GT(b.Game.Columns(), c.Pieces);
         const int last = c.Pieces - 1;
         std::vector<Cell> row;
         for (int i = 0; i < c.Pieces; ++i)
@@ -309,10 +315,10 @@ TEST(SnapTest, HeldPieceNearestTheFrontOfTheHeldGroupWins) {
         b.Order({c.LeftLeads ? Cell(0, 0) : Cell(last, 0)});
         b.Settle();
         b.Press(b.At(0, 0));
-        ASSERT_EQ(int(b.Game.HeldGroup.size()), c.Pieces);
-        ASSERT_EQ(b.Game.HeldGroup.front(), &b.At(c.LeftLeads ? 0 : last, 0));
-        b.Game.MouseMove(b.Game.LastMouseX, b.Game.LastMouseY - 180);
-        b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+        ASSERT_EQ(int(b.Game.Surface().HeldGroup().size()), c.Pieces);
+        ASSERT_EQ(b.Game.Surface().HeldGroup().front(), &b.At(c.LeftLeads ? 0 : last, 0));
+        b.Game.MouseMove(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY() - 180);
+        b.Game.MouseUp(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY());
         EXPECT_EQ(b.At(0, 0).Bounds.Left, c.LeftOfRow);
         EXPECT_EQ(b.At(0, 0).Bounds.Top, 220);
         EXPECT_EQ(b.At(c.LeftLeads ? 0 : last, 1).Group, b.At(0, 0).Group);
@@ -327,7 +333,7 @@ TEST(SnapTest, EarlierPartnerInThePieceListWinsForALargeHeldGroup) {
     for (bool rightFirst : {true, false}) {
         SCOPED_TRACE(rightFirst ? "(10,0) first" : "(9,1) first");
         Board b(920, 160);
-        ASSERT_GT(b.Game.Columns, 10);
+        ASSERT_GT(b.Game.Columns(), 10);
         std::vector<Cell> row;
         for (int i = 0; i < 10; ++i)
             row.push_back({i, 0});
@@ -338,8 +344,8 @@ TEST(SnapTest, EarlierPartnerInThePieceListWinsForALargeHeldGroup) {
         b.Order(row); // the row on top, in its order
         b.Settle();
         b.Press(b.At(0, 0));
-        b.Game.MouseMove(b.Game.LastMouseX, b.Game.LastMouseY - 180);
-        b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+        b.Game.MouseMove(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY() - 180);
+        b.Game.MouseUp(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY());
         EXPECT_EQ(b.At(0, 0).Bounds.Left, rightFirst ? 100 : 106);
         EXPECT_EQ(b.At(rightFirst ? Cell(10, 0) : Cell(9, 1)).Group, b.At(0, 0).Group);
         EXPECT_NE(b.At(rightFirst ? Cell(9, 1) : Cell(10, 0)).Group, b.At(0, 0).Group);
@@ -367,7 +373,7 @@ TEST(SnapTest, OneDropJoinsEveryGroupThatHasComeIntoPlace) {
     std::vector<Cell> order = b.Order();
     EXPECT_EQ(order[2], Cell(1, 0));
     EXPECT_EQ(std::set<Cell>(order.begin() + 3, order.end()), (std::set<Cell>{{0, 0}, {0, 1}, {2, 0}}));
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0)));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(0)));
 }
 
 // Two partners 3 pixels apart are both in reach of the held piece. The first join moves the held
@@ -394,17 +400,17 @@ TEST(PickUpTest, GroupGoesToTheEndReversedAndASecondPickUpRestoresTheOrder) {
     b.Settle();
     b.Press(b.At(1, 0));
     const std::vector<Piece*> expectedHeld{&b.At(2, 0), &b.At(1, 0), &b.At(0, 0)};
-    EXPECT_EQ(b.Game.HeldGroup, expectedHeld);
+    EXPECT_EQ(b.Game.Surface().HeldGroup(), expectedHeld);
     EXPECT_EQ(b.Order(), (std::vector<Cell>{{0, 1}, {1, 1}, {2, 1}, {2, 0}, {1, 0}, {0, 0}}));
     EXPECT_TRUE(b.Host.Confined);
-    b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+    b.Game.MouseUp(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY());
     EXPECT_FALSE(b.Host.Confined);
-    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
-    EXPECT_TRUE(b.Game.HeldGroup.empty());
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), nullptr);
+    EXPECT_TRUE(b.Game.Surface().HeldGroup().empty());
 
     b.Press(b.At(0, 0));
     EXPECT_EQ(b.Order(), (std::vector<Cell>{{0, 1}, {1, 1}, {2, 1}, {0, 0}, {1, 0}, {2, 0}}));
-    b.Game.MouseUp(b.Game.LastMouseX, b.Game.LastMouseY);
+    b.Game.MouseUp(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY());
 }
 
 // The release handler does not care which button goes up; presses while holding are ignored.
@@ -414,19 +420,19 @@ TEST(PickUpTest, OtherButtonsWhileHoldingAreIgnoredAndTheReleaseDrops) {
     b.Settle();
     Piece& piece = b.At(0, 0);
     b.Press(piece);
-    const int x = b.Game.LastMouseX + 30, y = b.Game.LastMouseY + 20;
+    const int x = b.Game.Surface().LastMouseX() + 30, y = b.Game.Surface().LastMouseY() + 20;
     b.Game.MouseMove(x, y);
     b.Game.MouseDown(MouseButton::Right, x, y);
     b.Game.MouseDown(MouseButton::Middle, x, y);
     b.Game.MouseDown(MouseButton::Left, x, y);
-    EXPECT_EQ(b.Game.GrabbedPiece, &piece);
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), &piece);
     EXPECT_EQ(piece.Screen, 0);
     b.Game.MouseUp(x, y);
-    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
-    EXPECT_TRUE(b.Game.HeldGroup.empty());
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), nullptr);
+    EXPECT_TRUE(b.Game.Surface().HeldGroup().empty());
     EXPECT_FALSE(b.Host.Confined);
     EXPECT_EQ(piece.Bounds, Rect::FromSize(130, 120, 96, 96));
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0)));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(0)));
 }
 
 TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver) {
@@ -441,10 +447,10 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
     EXPECT_EQ(b.At(0, 0).Screen, 1);
     EXPECT_EQ(right.Screen, 1);
     EXPECT_EQ(b.At(2, 0).Screen, 0);
-    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
-    EXPECT_TRUE(b.Game.HeldGroup.empty());
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), nullptr);
+    EXPECT_TRUE(b.Game.Surface().HeldGroup().empty());
     EXPECT_FALSE(b.Host.Confined);
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0)));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(0)));
     // The window is repaired from PlayBuffer where the group was.
     ASSERT_EQ(b.Host.Shown.size(), 1u);
     const Rect shown = b.Host.Shown[0];
@@ -452,19 +458,26 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
         EXPECT_EQ(Intersect(shown, p->Bounds), p->Bounds);
     for (int y = shown.Top; y < shown.Bottom; ++y)
         for (int x = shown.Left; x < shown.Right; ++x)
-            ASSERT_EQ(b.Host.Screen.Pixel(x, y), b.Game.PlayBuffer->Pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(b.Host.Screen.Pixel(x, y), b.Game.PlayBuffer()->Pixel(x, y)) << x << "," << y;
     // On the other screen the group lies at the same place, on top of that screen's pile.
     EXPECT_EQ(b.Order().back(), Cell(0, 0));
     b.Game.ShowScreen(1);
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(1)));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(1)));
     EXPECT_EQ(b.At(0, 0).Bounds, Rect::FromSize(100, 100, 96, 96));
 
-    b.Game.GameOver = true;
-    const std::vector<Cell> order = b.Order();
-    b.Game.MouseDown(MouseButton::Right, right.Bounds.Left + 48, right.Bounds.Top + 48);
-    EXPECT_EQ(right.Screen, 1);
-    EXPECT_EQ(b.Order(), order);
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(1)));
+    // Solved: every piece but one at home in one group, the last one dropped onto it.
+    Board solved(240, 160);
+    solved.Group({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}, 100, 100);
+    solved.Settle();
+    solved.DragTo({2, 1}, 100 + 2 * solved.Step(), 100 + solved.Step());
+    ASSERT_TRUE(solved.Game.GameOver());
+    ASSERT_EQ(solved.Host.Solved, 1);
+    const std::vector<Cell> order = solved.Order();
+    const Piece& over = solved.At(1, 0);
+    solved.Game.MouseDown(MouseButton::Right, over.Bounds.Left + 48, over.Bounds.Top + 48);
+    EXPECT_EQ(over.Screen, 0);
+    EXPECT_EQ(solved.Order(), order);
+    EXPECT_TRUE(SameImage(*solved.Game.PlayBuffer(), solved.Drawn(0)));
 }
 
 TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
@@ -478,34 +491,34 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
     const Image32 first = b.Drawn(0);
     const std::vector<Rect> before = [&] {
         std::vector<Rect> boxes;
-        for (const auto& p : *b.Game.Pieces)
+        for (const auto& p : *b.Game.Pieces())
             boxes.push_back(p->Bounds);
         return boxes;
     }();
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, first));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), first));
 
     int invalidations = b.Host.Invalidations;
     b.Game.ShowScreen(1);
-    EXPECT_EQ(b.Game.CurrentScreen, 1);
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(1)));
-    EXPECT_FALSE(SameImage(*b.Game.PlayBuffer, first));
+    EXPECT_EQ(b.Game.CurrentScreen(), 1);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(1)));
+    EXPECT_FALSE(SameImage(*b.Game.PlayBuffer(), first));
     EXPECT_GT(b.Host.Invalidations, invalidations);
     // A piece of screen 1 is not picked while screen 2 is shown.
     Piece& hidden = b.At(0, 1);
     b.Game.MouseDown(MouseButton::Left, hidden.Bounds.Left + 48, hidden.Bounds.Top + 48);
-    EXPECT_EQ(b.Game.GrabbedPiece, nullptr);
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), nullptr);
 
     invalidations = b.Host.Invalidations;
     b.Game.ShowScreen(0);
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, first));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), first));
     EXPECT_GT(b.Host.Invalidations, invalidations);
     std::vector<Rect> after;
-    for (const auto& p : *b.Game.Pieces)
+    for (const auto& p : *b.Game.Pieces())
         after.push_back(p->Bounds);
     EXPECT_EQ(after, before);
     // Where the piece of screen 2 covers (0,0), the press goes through to (0,0).
     b.Game.MouseDown(MouseButton::Left, 150, 150);
-    EXPECT_EQ(b.Game.GrabbedPiece, &b.At(0, 0));
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), &b.At(0, 0));
     b.Game.MouseUp(150, 150);
 }
 
@@ -520,7 +533,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
     b.Settle();
     b.Host.Messages.clear();
     b.DragTo({0, 0}, 102, 101);
-    EXPECT_FALSE(b.Game.GameOver);
+    EXPECT_FALSE(b.Game.GameOver());
     EXPECT_TRUE(b.Host.Messages.empty());
     EXPECT_EQ(b.Groups().size(), 2u);
 
@@ -533,7 +546,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
     b.DragTo(last, 184, 179);
     EXPECT_EQ(last.Bounds.Left, 182);
     EXPECT_EQ(last.Bounds.Top, 181);
-    EXPECT_TRUE(b.Game.GameOver);
+    EXPECT_TRUE(b.Game.GameOver());
     EXPECT_EQ(b.Host.Solved, 1);
 }
 
@@ -545,7 +558,7 @@ TEST(CompletionTest, ReportsTheSolvedPuzzleOnceInEachProgram) {
         b.Settle();
         b.Host.Messages.clear();
         b.DragTo({1, 1}, 178, 183);
-        EXPECT_TRUE(b.Game.GameOver);
+        EXPECT_TRUE(b.Game.GameOver());
         EXPECT_FALSE(b.Game.Clock().IsTicking());
         // The clock stops before the window hears of it, and the game itself shows nothing.
         EXPECT_EQ(b.Host.Solved, 1);
@@ -567,16 +580,16 @@ TEST(PlayerTest, RightButtonIsIgnored) {
     b.Put({0, 0}, 100, 100);
     b.Settle();
     const std::vector<Cell> order = b.Order();
-    const Image32 before = *b.Game.PlayBuffer;
+    const Image32 before = *b.Game.PlayBuffer();
     b.Host.Shown.clear();
     b.Game.MouseDown(MouseButton::Right, 148, 148);
     EXPECT_EQ(b.At(0, 0).Screen, 0);
     EXPECT_EQ(b.Order(), order);
-    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, before));
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), before));
     EXPECT_TRUE(b.Host.Shown.empty());
     // The left button still works while the right press left nothing behind.
     b.Game.MouseDown(MouseButton::Left, 148, 148);
-    EXPECT_EQ(b.Game.GrabbedPiece, &b.At(0, 0));
+    EXPECT_EQ(b.Game.Surface().GrabbedPiece(), &b.At(0, 0));
     b.Game.MouseUp(148, 148);
 }
 
@@ -608,8 +621,8 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
             s.Settle();
         }
         Game& g = s.Game;
-        Image32 background = *g.BackgroundBuffer;
-        Image32 window(g.PlayBuffer->Width(), g.PlayBuffer->Height());
+        Image32 background = *g.Surface().BackgroundBuffer();
+        Image32 window(g.PlayBuffer()->Width(), g.PlayBuffer()->Height());
         s.Host.Screen = Image32();
 
         Piece& grabbed = s.At(0, 0);
@@ -619,10 +632,10 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
         const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
         ASSERT_TRUE(grabbed.HitTest(px, py));
         g.MouseDown(MouseButton::Left, px, py);
-        ASSERT_EQ(g.GrabbedPiece, &grabbed);
-        ASSERT_EQ(g.HeldGroup.size(), 4u);
+        ASSERT_EQ(g.Surface().GrabbedPiece(), &grabbed);
+        ASSERT_EQ(g.Surface().HeldGroup().size(), 4u);
         // PlayBuffer now shows everything but the held group.
-        EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group)));
+        EXPECT_TRUE(SameImage(*g.PlayBuffer(), s.Drawn(0, grabbed.Group)));
 
         Rect extent = start.front().second; // contains the press point
         for (auto [piece, box] : start)
@@ -630,15 +643,15 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
                       std::max(extent.Right, box.Right), std::max(extent.Bottom, box.Bottom)};
         const int dw = extent.Width(), dh = extent.Height();
         auto frame = [&](const Rect& area) {
-            CopyRect(background, *g.PlayBuffer, area);
-            for (Piece* h : g.HeldGroup)
+            CopyRect(background, *g.PlayBuffer(), area);
+            for (Piece* h : g.Surface().HeldGroup())
                 h->DrawShadow(background);
-            for (Piece* h : g.HeldGroup)
-                h->Draw(background, *g.Picture);
+            for (Piece* h : g.Surface().HeldGroup())
+                h->Draw(background, *g.Picture());
             CopyRect(window, background, area);
         };
         frame(Rect::FromSize(extent.Left, extent.Top, dw + 2, dh + 2));
-        EXPECT_TRUE(SameImage(*g.BackgroundBuffer, background));
+        EXPECT_TRUE(SameImage(*g.Surface().BackgroundBuffer(), background));
         EXPECT_TRUE(SameImage(s.Host.Screen, window));
 
         // Small and large steps, the group partly past the left and top edges, then past the right
@@ -653,12 +666,12 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
                 ASSERT_EQ(piece->Bounds, box.Translated(x - px, y - py));
             frame(Rect::FromSize(std::min(x, lastX) - dw - 2, std::min(y, lastY) - dh - 2,
                                  std::abs(x - lastX) + 2 * dw + 4, std::abs(y - lastY) + 2 * dh + 4));
-            ASSERT_TRUE(SameImage(*g.BackgroundBuffer, background));
+            ASSERT_TRUE(SameImage(*g.Surface().BackgroundBuffer(), background));
             ASSERT_TRUE(SameImage(s.Host.Screen, window));
             lastX = x;
             lastY = y;
         }
-        EXPECT_TRUE(SameImage(*g.PlayBuffer, s.Drawn(0, grabbed.Group))); // untouched while dragging
+        EXPECT_TRUE(SameImage(*g.PlayBuffer(), s.Drawn(0, grabbed.Group))); // untouched while dragging
         g.MouseUp(lastX, lastY);
     }
 }
@@ -679,7 +692,7 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
             shape.push_back({c, 4});
         b.Group(shape, 150, 60);
         const std::int16_t group = b.At(0, 0).Group;
-        for (const auto& p : *b.Game.Pieces) {
+        for (const auto& p : *b.Game.Pieces()) {
             if (p->Group == group) continue;
             b.Put(*p, 100 + int(rng.Next() % 450), 40 + int(rng.Next() % 420));
         }
@@ -695,7 +708,7 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
             const Rect& box = b.At(c).Bounds;
             const int x = box.Left + 48, y = box.Top + 48;
             const Piece* top = nullptr;
-            for (auto it = b.Game.Pieces->rbegin(); it != b.Game.Pieces->rend() && !top; ++it)
+            for (auto it = b.Game.Pieces()->rbegin(); it != b.Game.Pieces()->rend() && !top; ++it)
                 if ((*it)->HitTest(x, y)) top = it->get();
             if (top && top->Group == group) {
                 px = x;
@@ -706,28 +719,29 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
         if (px < 0) continue; // the whole group lies under other pieces in this layout
         ++pressed;
         b.Game.MouseDown(MouseButton::Left, px, py);
-        ASSERT_NE(b.Game.GrabbedPiece, nullptr);
-        ASSERT_EQ(b.Game.GrabbedPiece->Group, group);
-        EXPECT_TRUE(SameImage(*b.Game.PlayBuffer, b.Drawn(0, group)));
+        ASSERT_NE(b.Game.Surface().GrabbedPiece(), nullptr);
+        ASSERT_EQ(b.Game.Surface().GrabbedPiece()->Group, group);
+        EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(0, group)));
         Image32 expected = b.Drawn(0, group);
-        for (Piece* h : b.Game.HeldGroup)
+        for (Piece* h : b.Game.Surface().HeldGroup())
             h->DrawShadow(expected);
-        for (Piece* h : b.Game.HeldGroup)
-            h->Draw(expected, *b.Game.Picture);
+        for (Piece* h : b.Game.Surface().HeldGroup())
+            h->Draw(expected, *b.Game.Picture());
         const Rect area = b.Host.Shown.back();
-        EXPECT_EQ(area,
-                  Intersect(Rect::FromSize(b.Game.DragBounds.Left, b.Game.DragBounds.Top,
-                                           b.Game.DragBounds.Width() + 2, b.Game.DragBounds.Height() + 2),
-                            b.Game.PlayBuffer->Bounds()));
+        EXPECT_EQ(area, Intersect(Rect::FromSize(b.Game.Surface().DragBounds().Left,
+                                                 b.Game.Surface().DragBounds().Top,
+                                                 b.Game.Surface().DragBounds().Width() + 2,
+                                                 b.Game.Surface().DragBounds().Height() + 2),
+                                  b.Game.PlayBuffer()->Bounds()));
         Image32 got(expected.Width(), expected.Height()), want(expected.Width(), expected.Height());
-        CopyRect(got, *b.Game.BackgroundBuffer, area);
+        CopyRect(got, *b.Game.Surface().BackgroundBuffer(), area);
         CopyRect(want, expected, area);
         EXPECT_TRUE(SameImage(got, want));
         b.Game.MouseMove(px + 37, py + 11);
         b.Game.MouseUp(px + 37, py + 11);
-        const Image32 dropped = *b.Game.PlayBuffer;
+        const Image32 dropped = *b.Game.PlayBuffer();
         b.Settle();
-        EXPECT_TRUE(SameImage(dropped, *b.Game.PlayBuffer));
+        EXPECT_TRUE(SameImage(dropped, *b.Game.PlayBuffer()));
     }
     EXPECT_GE(pressed, 8); // most layouts leave part of the group on top
 }
@@ -740,15 +754,15 @@ TEST(DragPixelsTest, DropRepaintsAsAFullRender) {
     s.Host.Shown.clear();
     s.Host.Screen = Image32();
     g.MouseDown(MouseButton::Left, 120, 170);
-    ASSERT_EQ(g.GrabbedPiece, &s.At(0, 0));
+    ASSERT_EQ(g.Surface().GrabbedPiece(), &s.At(0, 0));
     g.MouseMove(160, 250);
     g.MouseMove(320, 330); // the block now lies over (2,1) without touching its place
     g.MouseUp(326, 325);   // released a little off the last drag step
     EXPECT_EQ(s.At(0, 0).Bounds, Rect::FromSize(300, 260, 96, 96));
     EXPECT_EQ(s.Groups().size(), 3u);
-    const Image32 dropped = *g.PlayBuffer;
+    const Image32 dropped = *g.PlayBuffer();
     g.RenderPlayArea();
-    EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer));
+    EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer()));
     Image32 window(dropped.Width(), dropped.Height());
     for (const Rect& r : s.Host.Shown)
         CopyRect(window, dropped, r);
@@ -769,9 +783,9 @@ TEST(DragPixelsTest, JoinRepaintsAsAFullRender) {
     EXPECT_EQ(s.At(0, 0).Bounds, Rect::FromSize(340, 200, 96, 96));
     EXPECT_EQ(s.At(2, 0).Group, groupBefore);
     EXPECT_NE(s.At(2, 1).Group, groupBefore);
-    const Image32 dropped = *g.PlayBuffer;
+    const Image32 dropped = *g.PlayBuffer();
     g.RenderPlayArea();
-    EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer));
+    EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer()));
 }
 
 } // namespace

@@ -17,19 +17,31 @@ namespace {
 
 using test::FakeHost;
 using Bytes = std::vector<std::uint8_t>;
+using Cell = std::pair<int, int>; // column, row
 
 // A game on a play area whose images are (playWidth + 1) x playHeight, with its own folder and settings.
 struct Bench {
     explicit Bench(int playWidth = 999, int playHeight = 700)
-        : Prefs(Store), Game(Host, GameVariant::Main(), 5) {
+        : Prefs(Store), Game(Host, Host, GameVariant::Main(), 5) {
         Game.RecreateBuffers(playWidth, playHeight);
     }
     std::string Picture(const std::string& name = "pic.bmp", int w = 400, int h = 300) {
         test::WriteBitmap24(Dir / name, test::PatternPicture(w, h));
         return (Dir / name).string();
     }
-    Piece& PieceAt(int column, int row) {
-        for (auto& p : *Game.Pieces)
+    // Writes the picture under a path of exactly length bytes, in folders made for it.
+    std::string PictureOfPathLength(std::size_t length) {
+        std::string path = Dir.Path().string();
+        while (length - path.size() > 150) {
+            path += "/" + std::string(99, 'd');
+            std::filesystem::create_directory(path);
+        }
+        path += "/" + std::string(length - path.size() - 5, 'p') + ".bmp";
+        test::WriteBitmap24(path, test::PatternPicture(400, 300));
+        return path;
+    }
+    const Piece& PieceAt(int column, int row) {
+        for (auto& p : *Game.Pieces())
             if (p->Column == column && p->Row == row) return *p;
         throw std::logic_error("no such piece");
     }
@@ -44,12 +56,17 @@ using Fields = std::tuple<Rect, int, int, bool, bool, bool, bool, bool, bool, bo
 
 std::vector<Fields> PieceFields(const Game& game) {
     std::vector<Fields> all;
-    if (!game.Pieces) return all;
-    for (const auto& p : *game.Pieces)
+    if (!game.Pieces()) return all;
+    for (const auto& p : *game.Pieces())
         all.emplace_back(p->Bounds, p->SourceX, p->SourceY, p->TopKnob, p->LeftKnob, p->RightKnob,
                          p->BottomKnob, p->TopFlat, p->LeftFlat, p->RightFlat, p->BottomFlat, p->Column,
                          p->Row, p->Group, p->Screen);
     return all;
+}
+
+SavedGame WithSeconds(SavedGame saved, std::uint32_t seconds) {
+    saved.ElapsedSeconds = seconds;
+    return saved;
 }
 
 void Put16(Bytes& b, std::size_t at, int v) {
@@ -59,26 +76,34 @@ void Put16(Bytes& b, std::size_t at, int v) {
 
 TEST(SavedGameFormatTest, WritesHeaderAndRecordsByteForByte) {
     FakeHost host;
-    Game game(host, GameVariant::Main(), 1);
-    game.SetLevel(3);
+    SavedGame game;
+    game.PicturePath = "C:\\pics\\p.bmp";
+    game.Level = 3;
     game.ZoomPercent = 125;
-    game.Pieces = std::make_unique<PieceList>();
-    auto first = std::make_unique<Piece>(-3, 40, 64, 64);
-    first->SourceX = -10;
-    first->SourceY = 300;
-    first->TopKnob = first->BottomFlat = true;
-    first->Column = 2;
-    first->Row = 1;
-    first->Group = -2;
-    first->Screen = 1;
-    auto second = std::make_unique<Piece>(70000, 5, 64, 64); // 16-bit truncation of every coordinate
-    second->LeftKnob = second->RightKnob = second->TopFlat = second->LeftFlat = second->RightFlat = true;
-    second->Group = 0x0102;
-    game.Pieces->push_back(std::move(first));
-    game.Pieces->push_back(std::move(second));
+    game.ElapsedSeconds = 0x01020304;
+    SavedPiece first;
+    first.Left = -3;
+    first.Top = 40;
+    first.Right = -3 + 64;
+    first.Bottom = 40 + 64;
+    first.SourceX = -10;
+    first.SourceY = 300;
+    first.TopKnob = first.BottomFlat = true;
+    first.Column = 2;
+    first.Row = 1;
+    first.Group = -2;
+    first.Screen = 1;
+    SavedPiece second; // 16-bit truncation of every coordinate
+    second.Left = 70000;
+    second.Top = 5;
+    second.Right = 70000 + 64;
+    second.Bottom = 5 + 64;
+    second.LeftKnob = second.RightKnob = second.TopFlat = second.LeftFlat = second.RightFlat = true;
+    second.Group = 0x0102;
+    game.Pieces = {first, second};
     test::TempDir dir;
 
-    ASSERT_TRUE(WriteGameFile(game, dir / "f.mzk", "C:\\pics\\p.bmp", 0x01020304, host));
+    ASSERT_TRUE(WriteGameFile(game, dir / "f.mzk", host));
 
     Bytes expected(272, 0);
     std::memcpy(expected.data(), "MZK50", 5);
@@ -95,31 +120,46 @@ TEST(SavedGameFormatTest, WritesHeaderAndRecordsByteForByte) {
     expected.insert(expected.end(), records.begin(), records.end());
     EXPECT_EQ(test::ReadBytes(dir / "f.mzk"), expected);
     EXPECT_TRUE(host.Messages.empty());
+    // The reader gives back what was written, but for the coordinates cut to 16 bits.
+    const SavedGameRead read = ParseSavedGame(std::string(expected.begin(), expected.end()));
+    ASSERT_EQ(read.Error, SavedGameError::None);
+    second.Left = std::int16_t(second.Left);
+    second.Right = std::int16_t(second.Right);
+    game.Pieces = {first, second};
+    EXPECT_EQ(read.Game, game);
 }
 
 TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
     Bench saved;
     const std::string picture = saved.Picture();
     saved.Game.SetLevel(2);
-    saved.Game.ZoomPercent = 90;
+    saved.Game.SetZoom(90);
     saved.Host.Now = 5000;
     ASSERT_TRUE(saved.Game.StartGame(picture));
     // A state only a faithful load reproduces: a joined pair on screen 2, a piece past the left
     // edge, and the pile turned upside down.
-    const int g = saved.Game.PieceSize - saved.Game.KnobSize;
-    Piece& a = saved.PieceAt(0, 0);
-    Piece& b = saved.PieceAt(1, 0);
-    a.Bounds = Rect::FromSize(300, 200, saved.Game.PieceSize, saved.Game.PieceSize);
-    b.Bounds = a.Bounds.Translated(g, 0);
+    const int g = saved.Game.PieceSize() - saved.Game.KnobSize();
+    SavedGame layout = saved.Game.Capture();
+    const auto record = [&](int column, int row) -> SavedPiece& {
+        return *std::find_if(layout.Pieces.begin(), layout.Pieces.end(),
+                             [&](const SavedPiece& p) { return p.Column == column && p.Row == row; });
+    };
+    SavedPiece& a = record(0, 0);
+    SavedPiece& b = record(1, 0);
+    a.Left = 300;
+    a.Top = 200;
+    b.Left = 300 + g;
+    b.Top = 200;
     b.Group = a.Group;
     a.Screen = b.Screen = 1;
-    saved.PieceAt(2, 1).Bounds = Rect::FromSize(-20, 30, saved.Game.PieceSize, saved.Game.PieceSize);
-    saved.Game.Pieces->reverse();
-    saved.Game.RenderPlayArea();
+    record(2, 1).Left = -20;
+    record(2, 1).Top = 30;
+    std::reverse(layout.Pieces.begin(), layout.Pieces.end());
+    ASSERT_TRUE(saved.Game.Restore(layout, "layout"));
     saved.Host.Now = 5000 + 125'700;
     const auto path = saved.Dir / "game.mzk";
     ASSERT_TRUE(SaveGameAs(saved.Game, path, saved.Host, saved.Prefs));
-    EXPECT_EQ(std::filesystem::file_size(path), 272 + 28 * saved.Game.Pieces->size());
+    EXPECT_EQ(std::filesystem::file_size(path), 272 + 28 * saved.Game.Pieces()->size());
 
     Bench loaded;
     loaded.Host.Now = 90'000;
@@ -127,25 +167,25 @@ TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
 
     EXPECT_TRUE(loaded.Host.Messages.empty());
     EXPECT_EQ(PieceFields(loaded.Game), PieceFields(saved.Game));
-    EXPECT_EQ(loaded.Game.Level, 2);
-    EXPECT_EQ(loaded.Game.ZoomPercent, 90);
+    EXPECT_EQ(loaded.Game.Level(), 2);
+    EXPECT_EQ(loaded.Game.ZoomPercent(), 90);
     EXPECT_EQ(loaded.Game.ElapsedText(), "Elapsed time: 00:02:05");
     EXPECT_EQ(loaded.Game.Clock().StopTick(), 90'000u);
-    EXPECT_FALSE(loaded.Game.GameOver);
+    EXPECT_FALSE(loaded.Game.GameOver());
     EXPECT_TRUE(loaded.Game.Clock().IsTicking());
-    EXPECT_EQ(loaded.Game.CurrentScreen, 0);
-    EXPECT_EQ(loaded.Game.ImageFileName, picture);
-    EXPECT_EQ(loaded.Game.GameFileName, path.string());
+    EXPECT_EQ(loaded.Game.CurrentScreen(), 0);
+    EXPECT_EQ(loaded.Game.ImageFileName(), picture);
+    EXPECT_EQ(loaded.Game.GameFileName(), path.string());
     EXPECT_EQ(loaded.Prefs.RecentGames.Entries(), std::vector<std::string>{path.string()});
     // Every outline is rebuilt from the restored sides. (The bevels are baked in file order, not in
     // cutting order, so where neighbours' bevels meet at a saturated pixel the picture may differ.)
-    auto loadedPiece = loaded.Game.Pieces->begin();
-    for (const auto& p : *saved.Game.Pieces) {
+    auto loadedPiece = loaded.Game.Pieces()->begin();
+    for (const auto& p : *saved.Game.Pieces()) {
         ASSERT_TRUE((*loadedPiece)->Mask);
         EXPECT_TRUE(*(*loadedPiece)->Mask == *p->Mask) << p->Column << "," << p->Row;
         ++loadedPiece;
     }
-    const int count = int(saved.Game.Pieces->size());
+    const int count = int(saved.Game.Pieces()->size());
     EXPECT_EQ(loaded.Host.ProgressMaximum, count);
     std::vector<int> positions(count);
     for (int i = 0; i < count; ++i)
@@ -187,8 +227,14 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         {"picture too small for a grid",
          [&](Bytes& f, Bench& bench) { setPath(f, bench.Picture("tiny.bmp", 60, 40)); },
          "Cannot create puzzle because the image is too small.", Discarded},
-        {"picture on no screen", [](Bytes& f, Bench&) { f[272 + 20] = 7; }, "File %s may be corrupted.",
+        {"piece on no screen", [](Bytes& f, Bench&) { f[272 + 20] = 7; }, "File %s may be corrupted.",
          Discarded},
+        {"group on both screens",
+         [](Bytes& f, Bench&) {
+             Put16(f, 272 + 28 + 18, f[272 + 18] | f[272 + 19] << 8);
+             f[272 + 28 + 20] = 1;
+         },
+         "File %s may be corrupted.", Discarded},
         {"group spread over the 16-bit range",
          [](Bytes& f, Bench&) {
              Put16(f, 272 + 0, -32768);
@@ -217,7 +263,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
     Bench source;
     ASSERT_TRUE(source.Game.StartGame(source.Picture()));
     const auto genuine = source.Dir / "genuine.mzk";
-    ASSERT_TRUE(WriteGameFile(source.Game, genuine, *source.Game.ImageFileName, 61, source.Host));
+    ASSERT_TRUE(WriteGameFile(WithSeconds(source.Game.Capture(), 61), genuine, source.Host));
     const Bytes original = test::ReadBytes(genuine);
 
     for (const Case& c : cases) {
@@ -225,7 +271,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         Bench bench;
         bench.Host.Now = 7000;
         ASSERT_TRUE(bench.Game.StartGame(bench.Picture("playing.bmp", 300, 200)));
-        const Piece* top = bench.Game.Pieces->back().get();
+        const Piece* top = bench.Game.Pieces()->back().get();
         const auto before = PieceFields(bench.Game);
         Bytes file = original;
         c.Damage(file, bench);
@@ -242,21 +288,21 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         EXPECT_FALSE(LoadGameFile(bench.Game, path, bench.Host, bench.Prefs));
 
         EXPECT_EQ(bench.Host.Texts(), std::vector<std::string>{message});
-        EXPECT_EQ(bench.Game.GameFileName, path.string());
+        EXPECT_EQ(bench.Game.GameFileName(), path.string());
         EXPECT_TRUE(bench.Prefs.RecentGames.Entries().empty());
         EXPECT_FALSE(bench.Host.ProgressOpen);
         if (c.End == Untouched) {
-            EXPECT_EQ(bench.Game.Pieces->back().get(), top);
+            EXPECT_EQ(bench.Game.Pieces()->back().get(), top);
             EXPECT_EQ(PieceFields(bench.Game), before);
-            EXPECT_EQ(bench.Game.ImageFileName, (bench.Dir / "playing.bmp").string());
+            EXPECT_EQ(bench.Game.ImageFileName(), (bench.Dir / "playing.bmp").string());
             EXPECT_EQ(bench.Game.Clock().StartTick(), 7000u);
-            EXPECT_FALSE(bench.Game.GameOver);
+            EXPECT_FALSE(bench.Game.GameOver());
         } else {
-            EXPECT_EQ(bench.Game.Picture, nullptr);
-            EXPECT_EQ(bench.Game.ThumbnailPicture, nullptr);
-            EXPECT_TRUE(!bench.Game.Pieces || bench.Game.Pieces->empty());
-            EXPECT_EQ(bench.Game.ImageFileName, std::nullopt);
-            EXPECT_TRUE(bench.Game.GameOver);
+            EXPECT_EQ(bench.Game.Picture(), nullptr);
+            EXPECT_EQ(bench.Game.ThumbnailPicture(), nullptr);
+            EXPECT_TRUE(!bench.Game.Pieces() || bench.Game.Pieces()->empty());
+            EXPECT_EQ(bench.Game.ImageFileName(), std::nullopt);
+            EXPECT_TRUE(bench.Game.GameOver());
         }
     }
 }
@@ -294,17 +340,17 @@ TEST(SavedGameTest, HarmlessOdditiesStillLoad) {
     Bench source;
     ASSERT_TRUE(source.Game.StartGame(source.Picture()));
     const auto genuine = source.Dir / "genuine.mzk";
-    ASSERT_TRUE(WriteGameFile(source.Game, genuine, *source.Game.ImageFileName, 61, source.Host));
+    ASSERT_TRUE(WriteGameFile(WithSeconds(source.Game.Capture(), 61), genuine, source.Host));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Bench bench;
-        bench.Game.ZoomPercent = 50;
+        bench.Game.SetZoom(50);
         Bytes file = test::ReadBytes(genuine);
         c.Change(file);
         test::WriteBytes(bench.Dir / "odd.mzk", file);
         ASSERT_TRUE(LoadGameFile(bench.Game, bench.Dir / "odd.mzk", bench.Host, bench.Prefs));
         EXPECT_TRUE(bench.Host.Messages.empty());
-        EXPECT_EQ(bench.Game.ZoomPercent, 100);
+        EXPECT_EQ(bench.Game.ZoomPercent(), 100);
         EXPECT_EQ(PieceFields(bench.Game), PieceFields(source.Game));
     }
 }
@@ -312,24 +358,31 @@ TEST(SavedGameTest, HarmlessOdditiesStillLoad) {
 TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
     Bench saved;
     ASSERT_TRUE(saved.Game.StartGame(saved.Picture()));
-    const int s = saved.Game.PieceSize, g = s - saved.Game.KnobSize;
-    auto place = [&](Piece& p, int left, int top, const Piece* groupOf) {
-        p.Bounds = Rect::FromSize(left, top, s, s);
-        if (groupOf) p.Group = groupOf->Group;
+    const int s = saved.Game.PieceSize(), g = s - saved.Game.KnobSize();
+    SavedGame layout = saved.Game.Capture();
+    const auto place = [&](int column, int row, int left, int top, std::optional<Cell> groupOf) {
+        const auto at = [&](int c, int r) -> SavedPiece& {
+            return *std::find_if(layout.Pieces.begin(), layout.Pieces.end(),
+                                 [&](const SavedPiece& p) { return p.Column == c && p.Row == r; });
+        };
+        SavedPiece& p = at(column, row);
+        p.Left = left;
+        p.Top = top;
+        if (groupOf) p.Group = at(groupOf->first, groupOf->second).Group;
     };
-    Piece &r0 = saved.PieceAt(0, 0), &r1 = saved.PieceAt(1, 0); // sticks out right in the smaller window
-    place(r0, 990 - s - g, 100, nullptr);
-    place(r1, 990 - s, 100, &r0);
-    Piece &b0 = saved.PieceAt(0, 1), &b1 = saved.PieceAt(0, 2); // sticks out at the bottom
-    place(b0, 100, 690 - s - g, nullptr);
-    place(b1, 100, 690 - s, &b0);
-    Piece &c0 = saved.PieceAt(2, 1), &c1 = saved.PieceAt(3, 1); // past the right and bottom edges at once
-    place(c0, 900, 600, nullptr);
-    place(c1, 900 + g, 600, &c0);
-    place(saved.PieceAt(2, 2), -40, 50, nullptr);  // past the left edge: stays
-    place(saved.PieceAt(3, 2), 200, -30, nullptr); // past the top edge: stays
+    // Sticks out right in the smaller window.
+    place(0, 0, 990 - s - g, 100, std::nullopt);
+    place(1, 0, 990 - s, 100, Cell(0, 0));
+    // Sticks out at the bottom.
+    place(0, 1, 100, 690 - s - g, std::nullopt);
+    place(0, 2, 100, 690 - s, Cell(0, 1));
+    // Past the right and bottom edges at once.
+    place(2, 1, 900, 600, std::nullopt);
+    place(3, 1, 900 + g, 600, Cell(2, 1));
+    place(2, 2, -40, 50, std::nullopt);  // past the left edge: stays
+    place(3, 2, 200, -30, std::nullopt); // past the top edge: stays
     const auto path = saved.Dir / "g.mzk";
-    ASSERT_TRUE(WriteGameFile(saved.Game, path, *saved.Game.ImageFileName, 0, saved.Host));
+    ASSERT_TRUE(WriteGameFile(layout, path, saved.Host));
 
     Bench loaded(599, 399); // PlayBuffer 600 x 399
     ASSERT_TRUE(LoadGameFile(loaded.Game, path, loaded.Host, loaded.Prefs));
@@ -355,32 +408,32 @@ TEST(SavedGameTest, GroupsPastTheRightOrBottomEdgeComeBackWhole) {
 TEST(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
     struct Case {
         const char* Name;
-        std::string PicturePath;
+        std::size_t PicturePathLength;
         bool InMissingFolder;
         const char* Message;
     };
-    const std::string fits = "/" + std::string(253, 'p'), tooLong = "/" + std::string(254, 'p');
     const Case cases[] = {
-        {"picture path of 254 bytes fits", fits, false, nullptr},
-        {"picture path of 255 bytes", tooLong, false,
+        {"picture path of 254 bytes fits", 254, false, nullptr},
+        {"picture path of 255 bytes", 255, false,
          "Unable to save to %s because the picture's path is longer than 254 bytes."},
-        {"folder that does not exist", fits, true, "Unable to save to %s."},
+        {"folder that does not exist", 254, true, "Unable to save to %s."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Bench bench;
-        ASSERT_TRUE(bench.Game.StartGame(bench.Picture()));
-        bench.Game.ImageFileName = c.PicturePath;
+        const std::string picture = bench.PictureOfPathLength(c.PicturePathLength);
+        ASSERT_EQ(picture.size(), c.PicturePathLength);
+        ASSERT_TRUE(bench.Game.StartGame(picture));
         const auto path = c.InMissingFolder ? bench.Dir / "gone" / "g.mzk" : bench.Dir / "g.mzk";
         const Bytes old(1000, 0x5A);
         if (!c.InMissingFolder) test::WriteBytes(path, old);
         const bool saved = SaveGameAs(bench.Game, path, bench.Host, bench.Prefs);
-        EXPECT_EQ(bench.Game.GameFileName, path.string());
+        EXPECT_EQ(bench.Game.GameFileName(), path.string());
         if (!c.Message) {
             EXPECT_TRUE(saved);
             EXPECT_EQ(bench.Prefs.RecentGames.Entries(), std::vector<std::string>{path.string()});
             Bytes written = test::ReadBytes(path);
-            EXPECT_EQ(std::string(written.begin() + 6, written.begin() + 261), fits + '\0');
+            EXPECT_EQ(std::string(written.begin() + 6, written.begin() + 261), picture + '\0');
             continue;
         }
         std::string message = c.Message;
@@ -450,12 +503,16 @@ TEST(ConfirmDiscardTest, AsksOnlyWhileAGameIsInPlay) {
         {false, Answer::Cancel, false, false},
     };
     for (const Case& c : cases) {
-        FakeHost host;
-        Game game(host, GameVariant::Main(), 1);
-        game.GameOver = c.GameOver;
+        Bench bench;
+        if (!c.GameOver) {
+            ASSERT_TRUE(bench.Game.StartGame(bench.Picture()));
+        }
+        ASSERT_EQ(bench.Game.GameOver(), c.GameOver);
+        FakeHost& host = bench.Host;
+        host.Messages.clear();
         if (c.Reply) host.Answers.push_back(*c.Reply);
         bool saved = false;
-        EXPECT_EQ(ConfirmDiscard(game, host, [&] { saved = true; }), c.Proceed);
+        EXPECT_EQ(ConfirmDiscard(bench.Game, host, [&] { saved = true; }), c.Proceed);
         EXPECT_EQ(saved, c.Saved);
         if (!c.Reply) {
             EXPECT_TRUE(host.Messages.empty());

@@ -27,7 +27,7 @@ void StoreFullKey(MemorySettingsStore& store) {
 }
 
 struct Start {
-    Start() : Prefs(Store), Game(Host, GameVariant::Main(), 1) { Game.SetLevel(4); }
+    Start() : Prefs(Store), Game(Host, Host, GameVariant::Main(), 1) { Game.SetLevel(4); }
     void Load() { LoadSettings(Game, Prefs, ProgramFolder); }
     MemorySettingsStore Store;
     Settings Prefs;
@@ -37,10 +37,10 @@ struct Start {
 
 void ExpectReset(const Start& s) {
     EXPECT_FALSE(s.Prefs.FullScreen);
-    EXPECT_EQ(s.Game.Level, 1);
-    EXPECT_EQ(s.Game.PieceSize, 96);
-    EXPECT_EQ(s.Game.Placement, PiecePlacement::Random);
-    EXPECT_EQ(s.Game.BackgroundColor, 0x808000u);
+    EXPECT_EQ(s.Game.Level(), 1);
+    EXPECT_EQ(s.Game.PieceSize(), 96);
+    EXPECT_EQ(s.Game.Placement(), PiecePlacement::Random);
+    EXPECT_EQ(s.Game.BackgroundColor(), 0x808000u);
     EXPECT_TRUE(s.Prefs.RecentPictures.Entries().empty());
     EXPECT_TRUE(s.Prefs.RecentGames.Entries().empty());
     EXPECT_EQ(s.Prefs.Playlist,
@@ -58,10 +58,10 @@ TEST(LoadSettingsTest, ReadsEveryValueInOrder) {
                                         "MRUL1", "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3",
                                         "NumOfMusic", "Music0", "NumOfMusic", "Music1", "NumOfMusic"}));
     EXPECT_TRUE(s.Prefs.FullScreen);
-    EXPECT_EQ(s.Game.Level, 3);
-    EXPECT_EQ(s.Game.PieceSize, 64);
-    EXPECT_EQ(s.Game.Placement, PiecePlacement::Grid);
-    EXPECT_EQ(s.Game.BackgroundColor, 0x123456u);
+    EXPECT_EQ(s.Game.Level(), 3);
+    EXPECT_EQ(s.Game.PieceSize(), 64);
+    EXPECT_EQ(s.Game.Placement(), PiecePlacement::Grid);
+    EXPECT_EQ(s.Game.BackgroundColor(), 0x123456u);
     EXPECT_EQ(s.Prefs.RecentPictures.Entries(), (Strings{"/pic/0.jpg", "/pic/1.jpg"}));
     EXPECT_EQ(s.Prefs.RecentGames.Entries(), Strings{"/games/g.mzk"});
     EXPECT_EQ(s.Prefs.Playlist, (Strings{"/m/a.mid", "/m/b.mid"}));
@@ -107,21 +107,21 @@ TEST(LoadSettingsTest, MissingStringsReadAsEmpty) {
     s.Load();
     EXPECT_EQ(s.Prefs.Playlist, (Strings{"/m/a.mid", "/m/b.mid", ""}));
     EXPECT_EQ(s.Prefs.RecentPictures.Entries(), Strings{"/pic/1.jpg"});
-    EXPECT_EQ(s.Game.Level, 3);
+    EXPECT_EQ(s.Game.Level(), 3);
 }
 
 TEST(LoadSettingsTest, AKeyThatCannotBeOpenedKeepsTheInitialValuesAndIsNotWritten) {
     test::FakeHost host;
-    Game game(host, GameVariant::Main(), 1);
+    Game game(host, host, GameVariant::Main(), 1);
     MemorySettingsStore store;
     StoreFullKey(store);
     const auto stored = store.Values;
     store.Openable = false;
     Settings prefs(store);
     LoadSettings(game, prefs, ProgramFolder);
-    EXPECT_EQ(game.Level, 1);
-    EXPECT_EQ(game.Placement, PiecePlacement::Grid);
-    EXPECT_EQ(game.BackgroundColor, 0x000080u);
+    EXPECT_EQ(game.Level(), 1);
+    EXPECT_EQ(game.Placement(), PiecePlacement::Grid);
+    EXPECT_EQ(game.BackgroundColor(), 0x000080u);
     EXPECT_TRUE(prefs.Playlist.empty());
     prefs.AddRecentPicture(1, "/p.jpg");
     SaveSettings(game, prefs);
@@ -238,7 +238,7 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
     // A whole run through the real store: a saved key loads back as saved.
     {
         test::FakeHost host;
-        Game game(host, GameVariant::Main(), 1);
+        Game game(host, host, GameVariant::Main(), 1);
         QSettingsStore real(dir / "run.conf");
         Settings prefs(real);
         LoadSettings(game, prefs, ProgramFolder); // first run: reset values
@@ -248,12 +248,12 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
         SaveSettings(game, prefs);
     }
     test::FakeHost host;
-    Game game(host, GameVariant::Main(), 1);
+    Game game(host, host, GameVariant::Main(), 1);
     QSettingsStore real(dir / "run.conf");
     Settings prefs(real);
     LoadSettings(game, prefs, ProgramFolder);
-    EXPECT_EQ(game.Level, 4);
-    EXPECT_EQ(game.Placement, PiecePlacement::Random);
+    EXPECT_EQ(game.Level(), 4);
+    EXPECT_EQ(game.Placement(), PiecePlacement::Random);
     EXPECT_EQ(prefs.RecentPictures.Entries(), Strings{"/p/tiger.jpg"});
     EXPECT_EQ(prefs.RecentGames.Entries(), Strings{"/g/x.mzk"});
     EXPECT_EQ(prefs.Playlist.size(), 5u);

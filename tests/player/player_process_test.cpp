@@ -1,6 +1,7 @@
 // The player program as a friend runs it: a player file written by the builder, started as a process
-// of its own on the offscreen platform. The program's test report (MOSVIK_PLAYER_REPORT) tells what it
-// showed and played; its temporary folder lies in a TMPDIR of the test's own.
+// of its own on the offscreen platform. The player is the test build of the stub, whose test report
+// (MOSVIK_PLAYER_REPORT) tells what it showed and played; its temporary folder lies in a TMPDIR of
+// the test's own.
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -17,9 +17,9 @@
 #include "player/player_window.h"
 #include "support/test_files.h"
 #include "ui/about_box.h"
+#include "ui/game_window.h"
 #include "ui/gui_test_support.h"
 #include "ui/play_area_widget.h"
-#include "ui/play_window.h"
 #include "ui/thumbnail_window.h"
 
 namespace mosvik::player {
@@ -69,14 +69,14 @@ class PlayerWindowTest : public ::testing::Test {
     void Open(const fs::path& file) {
         Form = std::make_unique<PlayerWindow>(file);
         bool started = false;
-        Form->OnStarted = [&] { started = true; };
+        QObject watching; // the connection ends with it
+        QObject::connect(Form.get(), &PlayerWindow::Started, &watching, [&] { started = true; });
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         ASSERT_TRUE(WaitFor([&] { return started; }));
-        Form->OnStarted = nullptr;
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QWidget* area = Form->Play->PlayArea();
+        QWidget* area = Form->PlayArea();
         QMouseEvent event(type, QPointF(at), QPointF(area->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(area, &event);
     }
@@ -87,21 +87,21 @@ class PlayerWindowTest : public ::testing::Test {
         const QPoint grip = Centre(piece);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
-        ASSERT_EQ(Form->Jigsaw.GrabbedPiece, &piece);
+        ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), &piece);
         for (int step = 1; step <= 4; ++step)
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::NoButton, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     }
     const Piece* PieceAt(int column, int row) const {
-        for (const auto& p : *Form->Jigsaw.Pieces)
+        for (const auto& p : *Form->Jigsaw().Pieces())
             if (p->Column == column && p->Row == row) return p.get();
         return nullptr;
     }
     // The knob flags of all pieces in grid order: they differ between two cuts.
     std::vector<bool> Knobs() const {
         std::vector<bool> knobs;
-        for (int row = 0; row < Form->Jigsaw.Rows; ++row)
-            for (int column = 0; column < Form->Jigsaw.Columns; ++column) {
+        for (int row = 0; row < Form->Jigsaw().Rows(); ++row)
+            for (int column = 0; column < Form->Jigsaw().Columns(); ++column) {
                 const Piece* p = PieceAt(column, row);
                 knobs.insert(knobs.end(), {p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob});
             }
@@ -117,10 +117,10 @@ class PlayerWindowTest : public ::testing::Test {
 TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
     Form = std::make_unique<PlayerWindow>(Dir / "none");
     EXPECT_EQ(Form->windowTitle(), "Mosvik Lite Edition");
-    EXPECT_EQ(Form->Jigsaw.BackgroundColor, 0x808000u);
-    EXPECT_EQ(Form->Jigsaw.Placement, PiecePlacement::Random);
-    EXPECT_EQ(Form->Jigsaw.Variant().PanelWidth, 0);
-    EXPECT_FALSE(Form->Jigsaw.Variant().HasScreens);
+    EXPECT_EQ(Form->Jigsaw().BackgroundColor(), 0x808000u);
+    EXPECT_EQ(Form->Jigsaw().Placement(), PiecePlacement::Random);
+    EXPECT_EQ(Form->Jigsaw().Variant().PanelWidth, 0);
+    EXPECT_FALSE(Form->Jigsaw().Variant().HasScreens);
     QStringList menus;
     for (QAction* menu : Form->menuBar()->actions()) {
         QStringList items;
@@ -136,25 +136,25 @@ TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
                                   "&Help: &About"}));
     EXPECT_TRUE(Form->findChildren<QToolBar*>().isEmpty());
     EXPECT_EQ(Form->findChild<QStatusBar*>(), nullptr);
-    EXPECT_EQ(Form->centralWidget(), Form->Play->PlayArea());
+    EXPECT_EQ(Form->centralWidget(), Form->PlayArea());
 }
 
 TEST_F(PlayerWindowTest, StartsThePuzzleFromThePayload) {
     Open(PlayerFile(Settings()));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Hi Bob"});
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
-    const Game& game = Form->Jigsaw;
-    EXPECT_EQ(game.Level, 4);
-    EXPECT_EQ(game.Placement, PiecePlacement::Grid);
-    EXPECT_EQ(game.ZoomPercent, 100);
-    EXPECT_EQ(game.BackgroundColor, 0x204060u);
+    const Game& game = Form->Jigsaw();
+    EXPECT_EQ(game.Level(), 4);
+    EXPECT_EQ(game.Placement(), PiecePlacement::Grid);
+    EXPECT_EQ(game.ZoomPercent(), 100);
+    EXPECT_EQ(game.BackgroundColor(), 0x204060u);
     ASSERT_TRUE(game.HasPieces());
-    EXPECT_EQ(game.Columns * game.Rows, int(game.Pieces->size()));
-    EXPECT_FALSE(game.GameOver);
+    EXPECT_EQ(game.Columns() * game.Rows(), int(game.Pieces()->size()));
+    EXPECT_FALSE(game.GameOver());
 
     ASSERT_TRUE(Form->PictureFile);
     const fs::path picture = Form->PictureFile->File();
-    EXPECT_EQ(game.ImageFileName, picture.string());
+    EXPECT_EQ(game.ImageFileName(), picture.string());
     EXPECT_EQ(picture.filename(), "mosvik.bmp");
     EXPECT_EQ(test::ReadBytes(picture), test::ReadBytes(Dir / "small.bmp"));
     Form->ExitMenu->trigger();
@@ -166,14 +166,14 @@ TEST_F(PlayerWindowTest, NewGameCutsAgainWithoutAQuestion) {
     Open(PlayerFile(Settings()));
     Shown.clear();
     const std::vector<bool> first = Knobs();
-    const std::string picture = *Form->Jigsaw.ImageFileName;
+    const std::string picture = *Form->Jigsaw().ImageFileName();
     // In the middle of a game as well.
     DragTo(*PieceAt(2, 2), QPoint(300, 300));
     Form->NewGameMenu->trigger();
     QTest::qWait(50);
     EXPECT_TRUE(Shown.isEmpty());
-    EXPECT_EQ(Form->Jigsaw.ImageFileName, picture);
-    EXPECT_EQ(int(Form->Jigsaw.Pieces->size()), Form->Jigsaw.Columns * Form->Jigsaw.Rows);
+    EXPECT_EQ(Form->Jigsaw().ImageFileName(), picture);
+    EXPECT_EQ(int(Form->Jigsaw().Pieces()->size()), Form->Jigsaw().Columns() * Form->Jigsaw().Rows());
     EXPECT_NE(Knobs(), first);
 }
 
@@ -199,24 +199,24 @@ TEST_F(PlayerWindowTest, AFileWithoutPayloadLeavesAnEmptyWindow) {
         Shown.clear();
         Open(c.File());
         EXPECT_EQ(Shown, QStringList{c.Box});
-        EXPECT_FALSE(Form->Jigsaw.HasPicture());
-        EXPECT_EQ(Form->Jigsaw.BackgroundColor, 0x808000u);
+        EXPECT_FALSE(Form->Jigsaw().HasPicture());
+        EXPECT_EQ(Form->Jigsaw().BackgroundColor(), 0x808000u);
         EXPECT_EQ(Form->PictureFile, nullptr);
         Form->NewGameMenu->trigger();
         QTest::qWait(50);
         EXPECT_EQ(Shown, QStringList{c.Box});
-        EXPECT_FALSE(Form->Jigsaw.HasPieces());
+        EXPECT_FALSE(Form->Jigsaw().HasPieces());
     }
 }
 
 TEST_F(PlayerWindowTest, ThumbnailAndAboutBox) {
     Open(PlayerFile(Settings()));
     Form->ShowThumbnailMenu->trigger();
-    ASSERT_NE(Form->Play->OrgWindow(), nullptr);
+    ASSERT_NE(Form->Thumbnail(), nullptr);
     EXPECT_TRUE(Form->ShowThumbnailMenu->isChecked());
-    EXPECT_EQ(Form->Play->OrgWindow()->DisplayedPicture(), Form->Jigsaw.ThumbnailPicture.get());
+    EXPECT_EQ(Form->Thumbnail()->DisplayedPicture(), Form->Jigsaw().ThumbnailPicture());
     Form->ShowThumbnailMenu->trigger();
-    EXPECT_EQ(Form->Play->OrgWindow(), nullptr);
+    EXPECT_EQ(Form->Thumbnail(), nullptr);
     EXPECT_FALSE(Form->ShowThumbnailMenu->isChecked());
 
     Shown.clear();
@@ -234,14 +234,14 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
     const Rect before = anchor->Bounds;
     Mouse(QEvent::MouseButtonPress, Centre(*anchor), Qt::RightButton, Qt::RightButton);
     Mouse(QEvent::MouseButtonRelease, Centre(*anchor), Qt::RightButton, Qt::NoButton);
-    EXPECT_EQ(Form->Jigsaw.GrabbedPiece, nullptr);
+    EXPECT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), nullptr);
     EXPECT_EQ(anchor->Bounds, before);
 
     // Below the grid's rows, with room for the whole picture.
     DragTo(*anchor, QPoint(200, 300));
-    const int step = Form->Jigsaw.PieceSize - Form->Jigsaw.KnobSize;
-    for (int row = 0; row < Form->Jigsaw.Rows; ++row)
-        for (int column = 0; column < Form->Jigsaw.Columns; ++column) {
+    const int step = Form->Jigsaw().PieceSize() - Form->Jigsaw().KnobSize();
+    for (int row = 0; row < Form->Jigsaw().Rows(); ++row)
+        for (int column = 0; column < Form->Jigsaw().Columns(); ++column) {
             if (row == 0 && column == 0) continue;
             const Piece* piece = PieceAt(column, row);
             DragTo(*piece,
@@ -250,7 +250,7 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Congratulations. You've solved the puzzle."});
-    EXPECT_TRUE(Form->Jigsaw.GameOver);
+    EXPECT_TRUE(Form->Jigsaw().GameOver());
     DragTo(*anchor, QPoint(220, 310));
     QTest::qWait(50);
     EXPECT_EQ(Shown.size(), 1);

@@ -15,7 +15,9 @@
 #include <tuple>
 #include <vector>
 
+#include "game/saved_game.h"
 #include "mosvik/main_window.h"
+#include "mosvik/recent_files_menu.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
@@ -36,7 +38,7 @@ using PieceState =
 
 std::vector<PieceState> Pieces(const Game& game) {
     std::vector<PieceState> result;
-    for (const auto& p : *game.Pieces)
+    for (const auto& p : *game.Pieces())
         result.emplace_back(p->Bounds, p->Column, p->Row, p->Group, p->Screen, p->SourceX, p->SourceY,
                             p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob, p->TopFlat, p->LeftFlat,
                             p->RightFlat, p->BottomFlat);
@@ -113,7 +115,7 @@ class KeepingGamesTest : public ::testing::Test {
     }
     void TearDown() override {
         // A window left with a game in play would ask on closing.
-        if (Form) Form->Jigsaw.GameOver = true;
+        if (Form) Form->Jigsaw().ResetToNoGame();
     }
 
     test::TempDir Dir;
@@ -125,14 +127,15 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     Form->NoviceMenu->trigger();
     Form->Zoom90Menu->trigger();
     ASSERT_TRUE(Form->StartGame(First.string()));
-    ASSERT_EQ(Form->Jigsaw.Level, 2);
-    ASSERT_EQ(Form->Jigsaw.ZoomPercent, 90);
+    ASSERT_EQ(Form->Jigsaw().Level(), 2);
+    ASSERT_EQ(Form->Jigsaw().ZoomPercent(), 90);
     // Some play: one piece on the second screen and on top of the pile, two minutes on the clock.
-    Form->Jigsaw.Pieces->front()->Screen = 1;
-    Form->Jigsaw.Pieces->splice(Form->Jigsaw.Pieces->end(), *Form->Jigsaw.Pieces,
-                                Form->Jigsaw.Pieces->begin());
-    Form->Jigsaw.RestoreClock(Form->Jigsaw.PlayedSeconds() + 125);
-    const std::vector<PieceState> saved = Pieces(Form->Jigsaw);
+    SavedGame play = Form->Jigsaw().Capture();
+    play.Pieces.front().Screen = 1;
+    std::rotate(play.Pieces.begin(), play.Pieces.begin() + 1, play.Pieces.end());
+    play.ElapsedSeconds += 125;
+    ASSERT_TRUE(Form->Jigsaw().Restore(play, "play"));
+    const std::vector<PieceState> saved = Pieces(Form->Jigsaw());
 
     // Save game: the file gets the dialog's default extension.
     auto saveDialog = AnswerFileDialog(Q(Dir / "first"));
@@ -144,7 +147,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_FALSE(saveDialog->OverwriteAsked);
     const std::filesystem::path file = Dir / "first.mzk";
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(Form->Jigsaw.GameFileName, file.string());
+    EXPECT_EQ(Form->Jigsaw().GameFileName(), file.string());
     const std::vector<std::uint8_t> bytes = test::ReadBytes(file);
     ASSERT_GE(bytes.size(), 272u);
     const std::uint32_t seconds =
@@ -156,8 +159,8 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     Form->IntermediateMenu->trigger();
     EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
     Form->Screen2Menu->trigger();
-    ASSERT_EQ(Form->Jigsaw.Level, 3);
-    ASSERT_NE(Pieces(Form->Jigsaw), saved);
+    ASSERT_EQ(Form->Jigsaw().Level(), 3);
+    ASSERT_NE(Pieces(Form->Jigsaw()), saved);
 
     // Load game: the question, then the dialog, which offers the file last saved.
     std::shared_ptr<FileDialogSeen> loadDialog;
@@ -168,11 +171,11 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_EQ(loadDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
     EXPECT_EQ(loadDialog->Offered, Q(file));
 
-    EXPECT_EQ(Pieces(Form->Jigsaw), saved);
-    EXPECT_FALSE(Form->Jigsaw.GameOver);
+    EXPECT_EQ(Pieces(Form->Jigsaw()), saved);
+    EXPECT_FALSE(Form->Jigsaw().GameOver());
     EXPECT_EQ(Form->StatusPanels[0]->text(),
               QString::fromStdString("Elapsed time: " + FormatElapsed(int(seconds))));
-    EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(Form->Jigsaw.GridText()));
+    EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(Form->Jigsaw().GridText()));
     EXPECT_EQ(Form->StatusPanels[2]->text(), Q(First));
     const std::pair<QAction*, bool> ticks[] = {{Form->NoviceMenu, true},   {Form->IntermediateMenu, false},
                                                {Form->Zoom90Menu, true},   {Form->NormalMenu, false},
@@ -183,7 +186,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
                              Form->ButtonSaveGame, Form->ButtonBestTimes})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
-    EXPECT_TRUE(Form->Jigsaw.Clock().IsTicking());
+    EXPECT_TRUE(Form->Jigsaw().Clock().IsTicking());
 }
 
 TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
@@ -201,8 +204,8 @@ TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
         {"Close", [](MainWindow& f) { EXPECT_FALSE(f.close()); }},
     };
     ASSERT_TRUE(Form->StartGame(First.string()));
-    const std::vector<PieceState> before = Pieces(Form->Jigsaw);
-    const std::uint32_t started = Form->Jigsaw.Clock().StartTick();
+    const std::vector<PieceState> before = Pieces(Form->Jigsaw());
+    const std::uint32_t started = Form->Jigsaw().Clock().StartTick();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         auto asked = AnswerSaveQuestion(QMessageBox::Cancel);
@@ -211,10 +214,10 @@ TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
         // Nothing else was shown: a dialog would have been left waiting.
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(Form->isVisible());
-        EXPECT_EQ(Pieces(Form->Jigsaw), before);
-        EXPECT_EQ(Form->Jigsaw.Clock().StartTick(), started);
-        EXPECT_FALSE(Form->Jigsaw.GameOver);
-        EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
+        EXPECT_EQ(Pieces(Form->Jigsaw()), before);
+        EXPECT_EQ(Form->Jigsaw().Clock().StartTick(), started);
+        EXPECT_FALSE(Form->Jigsaw().GameOver());
+        EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
         EXPECT_TRUE(Form->BeginnerMenu->isChecked());
         EXPECT_FALSE(Form->AdvancedMenu->isChecked());
         EXPECT_TRUE(Form->NormalMenu->isChecked());
@@ -252,8 +255,8 @@ TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     QAction* firstPicture = ReopenItem(*Form, "&2 " + Q(First));
     ASSERT_NE(firstPicture, nullptr);
     firstPicture->trigger();
-    EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
-    EXPECT_FALSE(Form->Jigsaw.GameFileName.has_value());
+    EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
+    EXPECT_FALSE(Form->Jigsaw().GameFileName().has_value());
     EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(First), "&2 " + Q(Second), "-", "&5 " + game}));
 
     // A game entry loads its game.
@@ -261,15 +264,15 @@ TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     QAction* keptGame = ReopenItem(*Form, "&5 " + game);
     ASSERT_NE(keptGame, nullptr);
     keptGame->trigger();
-    EXPECT_EQ(Form->Jigsaw.ImageFileName, Second.string());
-    EXPECT_EQ(Form->Jigsaw.GameFileName, game.toStdString());
+    EXPECT_EQ(Form->Jigsaw().ImageFileName(), Second.string());
+    EXPECT_EQ(Form->Jigsaw().GameFileName(), game.toStdString());
 
     // Closing writes the settings; the next window starts with the same lists and choices.
-    Form->Jigsaw.GameOver = true;
+    Form->Jigsaw().ResetToNoGame();
     Form->AdvancedMenu->trigger();
     Form->ArrangeGridMenu->trigger();
-    // The level command started the picture again; the game is left as solved so closing does not ask.
-    Form->Jigsaw.GameOver = true;
+    // The level command started the picture again; the game is left so closing does not ask.
+    Form->Jigsaw().ResetToNoGame();
     const QStringList shownBefore = ReopenEntries(*Form);
     ASSERT_TRUE(Form->close());
     Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
@@ -290,7 +293,7 @@ TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
     ASSERT_TRUE(std::filesystem::exists(file.toStdString()));
 
     // A first run that loads the game through the command-line branch: no picture entry exists.
-    Form->Jigsaw.GameOver = true;
+    Form->Jigsaw().ResetToNoGame();
     Form.reset();
     test::EnsureApplication();
     Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
@@ -298,7 +301,7 @@ TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     ASSERT_FALSE(Form->ReopenMenu->isEnabled());
     ASSERT_TRUE(Form->LoadGameFile(file));
-    EXPECT_EQ(Form->Jigsaw.ImageFileName, First.string());
+    EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
     EXPECT_EQ(ReopenEntries(*Form), (QStringList{"-", "&5 " + file}));
     EXPECT_TRUE(Form->ReopenMenu->isEnabled());
 }

@@ -19,11 +19,12 @@
 #include <memory>
 
 #include "mosvik/main_window.h"
+#include "mosvik/recent_files_menu.h"
 #include "support/test_files.h"
+#include "ui/game_window.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
 #include "ui/play_area_widget.h"
-#include "ui/play_window.h"
 #include "ui/progress_window.h"
 
 namespace mosvik {
@@ -54,7 +55,9 @@ class FormMainTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
     // The play area as painted, in the pixel layout of the game's images.
-    QImage Painted() const { return Form->PlayArea->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage Painted() const {
+        return Form->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 
     std::unique_ptr<MainWindow> Form;
 };
@@ -142,8 +145,8 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
         EXPECT_EQ(action->isChecked(), item.Checked);
     }
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Form->RecentPictureItems[std::size_t(i)]->data().toInt(), i);
-        EXPECT_EQ(Form->RecentGameItems[std::size_t(i)]->data().toInt(), i);
+        EXPECT_EQ(Form->ReopenSubmenu->PictureItems[std::size_t(i)]->data().toInt(), i);
+        EXPECT_EQ(Form->ReopenSubmenu->GameItems[std::size_t(i)]->data().toInt(), i);
     }
 }
 
@@ -203,17 +206,17 @@ TEST_F(FormMainTest, FirstShowFitsTheWorkAreaAndStatusPanelsStartEmpty) {
     for (const QLabel* panel : Form->StatusPanels)
         EXPECT_EQ(panel->text(), "");
     // The play area lies right of the toolbar and above the status bar.
-    const QRect play = Form->PlayArea->geometry();
+    const QRect play = Form->PlayArea()->geometry();
     EXPECT_GE(play.left(), Form->PanelToolbar->geometry().right());
     EXPECT_LE(play.bottom(), Form->statusBar()->geometry().top());
-    EXPECT_EQ(Form->Jigsaw.PlayWidth, play.width());
-    EXPECT_EQ(Form->Jigsaw.PlayHeight, play.height());
+    EXPECT_EQ(Form->Jigsaw().PlayWidth(), play.width());
+    EXPECT_EQ(Form->Jigsaw().PlayHeight(), play.height());
 }
 
 TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
     // Before any image exists, the widget paints the plain colour itself.
-    Form->PlayArea->resize(60, 40);
-    const Color initial = Form->Jigsaw.BackgroundColor;
+    Form->PlayArea()->resize(60, 40);
+    const Color initial = Form->Jigsaw().BackgroundColor();
     const QImage hidden = Painted();
     EXPECT_EQ(hidden.pixel(0, 0), ToPixel(initial));
     EXPECT_EQ(hidden.pixel(59, 39), ToPixel(initial));
@@ -221,7 +224,7 @@ TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
     ShowForm();
     for (Color c : {Color(0x000080), Color(0x808000), Color(0x123456)}) {
         SCOPED_TRACE(c);
-        Form->Jigsaw.SetBackgroundColor(c);
+        Form->Jigsaw().SetBackgroundColor(c);
         const QImage shown = Painted();
         const int w = shown.width() - 1, h = shown.height() - 1;
         for (QPoint p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(w / 2, h / 2)})
@@ -240,7 +243,7 @@ TEST_F(FormMainTest, ScreenCommandsTickTheItemAndPressTheButton) {
     for (auto [command, screen] : steps) {
         SCOPED_TRACE(step++);
         ((*Form).*command)->trigger();
-        EXPECT_EQ(Form->Jigsaw.CurrentScreen, screen);
+        EXPECT_EQ(Form->Jigsaw().CurrentScreen(), screen);
         EXPECT_EQ(Form->Screen1Menu->isChecked(), screen == 0);
         EXPECT_EQ(Form->Screen2Menu->isChecked(), screen == 1);
         EXPECT_EQ(Form->ButtonScreen1->isChecked(), screen == 0);
@@ -253,10 +256,10 @@ TEST_F(FormMainTest, ShortcutsReachTheirCommands) {
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
-    EXPECT_EQ(Form->Jigsaw.CurrentScreen, 1);
+    EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 1);
     EXPECT_TRUE(Form->ButtonScreen2->isChecked());
     QTest::keyClick(Form.get(), Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(Form->Jigsaw.CurrentScreen, 0);
+    EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 0);
     EXPECT_TRUE(Form->Screen1Menu->isChecked());
 }
 
@@ -276,11 +279,11 @@ TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
     for (const Step& s : steps) {
         SCOPED_TRACE(index++);
         ((*Form).*s.Item)->trigger();
-        EXPECT_EQ(Form->Jigsaw.Level, s.Level);
-        EXPECT_EQ(Form->Jigsaw.PieceSize, s.PieceSize);
-        EXPECT_EQ(Form->Jigsaw.KnobSize, s.KnobSize);
-        EXPECT_EQ(Form->Jigsaw.ZoomPercent, s.Zoom);
-        EXPECT_EQ(Form->Jigsaw.Placement, PiecePlacement(s.Placement));
+        EXPECT_EQ(Form->Jigsaw().Level(), s.Level);
+        EXPECT_EQ(Form->Jigsaw().PieceSize(), s.PieceSize);
+        EXPECT_EQ(Form->Jigsaw().KnobSize(), s.KnobSize);
+        EXPECT_EQ(Form->Jigsaw().ZoomPercent(), s.Zoom);
+        EXPECT_EQ(Form->Jigsaw().Placement(), PiecePlacement(s.Placement));
         for (QAction* level : Form->LevelMenu->actions())
             EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
         for (QAction* zoom : Form->ResizeMenu->actions()) {
@@ -290,7 +293,7 @@ TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
         EXPECT_EQ(Form->ArrangeGridMenu->isChecked(), s.Placement == 1);
         EXPECT_EQ(Form->RandomMenu->isChecked(), s.Placement == 2);
         // Without a picture no game starts, and nothing says so.
-        EXPECT_FALSE(Form->Jigsaw.HasPicture());
+        EXPECT_FALSE(Form->Jigsaw().HasPicture());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
@@ -305,8 +308,8 @@ TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
     // Without a border the client area is the screen (a window system may report stale margins).
     EXPECT_EQ(Form->geometry(), whole);
     EXPECT_FALSE(Form->FullScreenMenu->isChecked());
-    EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw.PlayHeight == Form->PlayArea->height(); }));
-    EXPECT_EQ(Form->Jigsaw.PlayWidth, Form->PlayArea->width());
+    EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw().PlayHeight() == Form->PlayArea()->height(); }));
+    EXPECT_EQ(Form->Jigsaw().PlayWidth(), Form->PlayArea()->width());
     Form->FullScreenMenu->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_FALSE(Form->windowFlags() & Qt::FramelessWindowHint);
@@ -329,9 +332,9 @@ class FormMainGameTest : public FormMainTest {
 TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
     Form->Screen2Menu->trigger();
     ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_EQ(Form->Play->FormProgress(), nullptr);
-    EXPECT_EQ(Form->Jigsaw.Columns, 8);
-    EXPECT_EQ(Form->Jigsaw.Rows, 6);
+    EXPECT_EQ(Form->Progress(), nullptr);
+    EXPECT_EQ(Form->Jigsaw().Columns(), 8);
+    EXPECT_EQ(Form->Jigsaw().Rows(), 6);
     EXPECT_EQ(Form->StatusPanels[0]->text(), "Elapsed time: 00:00:00");
     EXPECT_EQ(Form->StatusPanels[1]->text(), "6 x 8 (48 pieces)");
     EXPECT_EQ(Form->StatusPanels[2]->text(), QString::fromStdString(PicturePath));
@@ -344,7 +347,7 @@ TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
 
     // What is on screen is the game's image, pixel for pixel.
     const QImage shown = Painted();
-    const Image32& buffer = *Form->Jigsaw.PlayBuffer;
+    const Image32& buffer = *Form->Jigsaw().PlayBuffer();
     int differences = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -376,7 +379,7 @@ TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QCoreApplication::processEvents();
-    Game& game = Form->Jigsaw;
+    Game& game = Form->Jigsaw();
     auto send = [&](QEvent::Type type) {
         QEvent event(type);
         QApplication::sendEvent(Form.get(), &event);
@@ -403,7 +406,7 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     // A point on the topmost piece.
     const Piece* piece = nullptr;
     QPoint grip;
-    for (auto it = Form->Jigsaw.Pieces->rbegin(); it != Form->Jigsaw.Pieces->rend() && !piece; ++it) {
+    for (auto it = Form->Jigsaw().Pieces()->rbegin(); it != Form->Jigsaw().Pieces()->rend() && !piece; ++it) {
         const Rect b = (*it)->Bounds;
         const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
         if ((*it)->HitTest(centre.x(), centre.y())) {
@@ -414,16 +417,16 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_NE(piece, nullptr);
     const Rect before = piece->Bounds;
 
-    SendMouse(Form->PlayArea, QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    ASSERT_EQ(Form->Jigsaw.GrabbedPiece, piece);
-    ASSERT_TRUE(Form->PlayArea->CursorConfinement().has_value());
-    const Rect confine = *Form->PlayArea->CursorConfinement();
+    SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), piece);
+    ASSERT_TRUE(Form->PlayArea()->CursorConfinement().has_value());
+    const Rect confine = *Form->PlayArea()->CursorConfinement();
     ASSERT_FALSE(confine.IsEmpty());
-    const QPoint far(-400, Form->PlayArea->height() + 400);
-    SendMouse(Form->PlayArea, QEvent::MouseMove, far, Qt::LeftButton);
-    SendMouse(Form->PlayArea, QEvent::MouseButtonRelease, far, Qt::NoButton);
-    EXPECT_FALSE(Form->PlayArea->CursorConfinement().has_value());
-    EXPECT_EQ(Form->Jigsaw.GrabbedPiece, nullptr);
+    const QPoint far(-400, Form->PlayArea()->height() + 400);
+    SendMouse(Form->PlayArea(), QEvent::MouseMove, far, Qt::LeftButton);
+    SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, far, Qt::NoButton);
+    EXPECT_FALSE(Form->PlayArea()->CursorConfinement().has_value());
+    EXPECT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), nullptr);
 
     // The piece followed the position clamped into the rectangle the game asked for (Right and
     // Bottom exclusive).
@@ -471,16 +474,16 @@ TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         const QString path = QString::fromStdString((dir / c.Argument).string());
         if (c.Opens) {
-            ASSERT_TRUE(WaitFor([&] { return form.Jigsaw.HasPieces(); }));
-            EXPECT_EQ(form.Jigsaw.ImageFileName, path.toStdString());
+            ASSERT_TRUE(WaitFor([&] { return form.Jigsaw().HasPieces(); }));
+            EXPECT_EQ(form.Jigsaw().ImageFileName(), path.toStdString());
         } else if (c.Message) {
             ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
             EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.Message).replace(QStringLiteral("%s"), path)});
-            EXPECT_EQ(form.Jigsaw.GameFileName, path.toStdString());
-            EXPECT_FALSE(form.Jigsaw.ImageFileName.has_value());
+            EXPECT_EQ(form.Jigsaw().GameFileName(), path.toStdString());
+            EXPECT_FALSE(form.Jigsaw().ImageFileName().has_value());
         } else {
             QCoreApplication::processEvents();
-            EXPECT_FALSE(form.Jigsaw.ImageFileName.has_value());
+            EXPECT_FALSE(form.Jigsaw().ImageFileName().has_value());
         }
         if (!c.Message) {
             EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();

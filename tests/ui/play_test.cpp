@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "game/best_times.h"
+#include "game/saved_game.h"
 #include "mosvik/best_times_dialog.h"
 #include "mosvik/main_window.h"
 #include "support/test_files.h"
@@ -38,7 +39,7 @@ class PlayTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        test::SendMouse(Form->PlayArea, type, at, held);
+        test::SendMouse(Form->PlayArea(), type, at, held);
     }
     // Drags the piece by its body centre so that its box lands at target, in a few steps.
     void DragTo(const Piece& piece, QPoint target) {
@@ -46,13 +47,13 @@ class PlayTest : public ::testing::Test {
                           (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
-        ASSERT_EQ(Form->Jigsaw.GrabbedPiece, &piece);
+        ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), &piece);
         for (int step = 1; step <= 4; ++step)
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::NoButton);
     }
     const Piece* PieceAt(int column, int row) const {
-        for (const auto& p : *Form->Jigsaw.Pieces)
+        for (const auto& p : *Form->Jigsaw().Pieces())
             if (p->Column == column && p->Row == row) return p.get();
         return nullptr;
     }
@@ -64,7 +65,7 @@ class PlayTest : public ::testing::Test {
 TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
     const std::string path = (Dir / "meadow.jpg").string();
     test::WriteJpeg(path, test::PatternPicture(400, 300));
-    Form->Jigsaw.ZoomPercent = 50;
+    Form->Jigsaw().SetZoom(50);
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -72,20 +73,21 @@ TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
         static_cast<QDialog*>(dialog)->accept();
     });
     Form->OpenImageMenu->trigger();
-    ASSERT_TRUE(WaitFor([&] { return Form->Jigsaw.HasPieces(); }));
-    EXPECT_EQ(Form->Jigsaw.ZoomPercent, 100); // opening a picture resets the zoom
-    EXPECT_EQ(Form->Jigsaw.ImageFileName, path);
-    EXPECT_EQ(Form->Jigsaw.Columns * Form->Jigsaw.Rows, int(Form->Jigsaw.Pieces->size()));
+    ASSERT_TRUE(WaitFor([&] { return Form->Jigsaw().HasPieces(); }));
+    EXPECT_EQ(Form->Jigsaw().ZoomPercent(), 100); // opening a picture resets the zoom
+    EXPECT_EQ(Form->Jigsaw().ImageFileName(), path);
+    EXPECT_EQ(Form->Jigsaw().Columns() * Form->Jigsaw().Rows(), int(Form->Jigsaw().Pieces()->size()));
 
     // Every piece shows on screen: its body centre has the picture's colour, not the background.
-    const QImage shown = Form->PlayArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const std::uint32_t background = ToPixel(Form->Jigsaw.BackgroundColor);
+    const QImage shown = Form->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t background = ToPixel(Form->Jigsaw().BackgroundColor());
     int drawn = 0;
-    for (const auto& p : *Form->Jigsaw.Pieces) {
+    for (const auto& p : *Form->Jigsaw().Pieces()) {
         const int x = (p->Bounds.Left + p->Bounds.Right) / 2, y = (p->Bounds.Top + p->Bounds.Bottom) / 2;
-        drawn += shown.pixel(x, y) != background && shown.pixel(x, y) == Form->Jigsaw.PlayBuffer->Pixel(x, y);
+        drawn +=
+            shown.pixel(x, y) != background && shown.pixel(x, y) == Form->Jigsaw().PlayBuffer()->Pixel(x, y);
     }
-    EXPECT_EQ(drawn, int(Form->Jigsaw.Pieces->size()));
+    EXPECT_EQ(drawn, int(Form->Jigsaw().Pieces()->size()));
 }
 
 // How a solved puzzle ends, by what the picture's best-times table held and how the player
@@ -118,10 +120,12 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
 
     Form->ArrangeGridMenu->trigger();
     ASSERT_TRUE(Form->StartGame(path));
-    ASSERT_EQ(Form->Jigsaw.Columns, 3);
-    ASSERT_EQ(Form->Jigsaw.Rows, 2);
+    ASSERT_EQ(Form->Jigsaw().Columns(), 3);
+    ASSERT_EQ(Form->Jigsaw().Rows(), 2);
     // An hour of play: slower than any stored time above.
-    Form->Jigsaw.RestoreClock(Form->Jigsaw.PlayedSeconds() + 3600);
+    SavedGame played = Form->Jigsaw().Capture();
+    played.ElapsedSeconds += 3600;
+    ASSERT_TRUE(Form->Jigsaw().Restore(played, "played"));
 
     // Every box and dialog is answered as the case says, and noted.
     QStringList shown;
@@ -158,10 +162,10 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     // where it belongs, dropped up to 3 pixels off.
     const Piece* anchor = PieceAt(0, 0);
     ASSERT_NE(anchor, nullptr);
-    ASSERT_GT(Form->PlayArea->height(), 480);
+    ASSERT_GT(Form->PlayArea()->height(), 480);
     DragTo(*anchor, QPoint(120, 250));
     ASSERT_EQ(anchor->Bounds.Left, 120);
-    const int step = Form->Jigsaw.PieceSize - Form->Jigsaw.KnobSize;
+    const int step = Form->Jigsaw().PieceSize() - Form->Jigsaw().KnobSize();
     int placed = 0;
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
@@ -177,9 +181,9 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return shown.size() >= c.Shown.size(); }));
     EXPECT_EQ(shown, c.Shown);
-    EXPECT_TRUE(Form->Jigsaw.GameOver);
-    EXPECT_FALSE(Form->Jigsaw.Clock().IsTicking());
-    EXPECT_EQ(Form->StatusPanels[0]->text(), QString::fromStdString(Form->Jigsaw.ElapsedText()));
+    EXPECT_TRUE(Form->Jigsaw().GameOver());
+    EXPECT_FALSE(Form->Jigsaw().Clock().IsTicking());
+    EXPECT_EQ(Form->StatusPanels[0]->text(), QString::fromStdString(Form->Jigsaw().ElapsedText()));
 
     std::string recorded;
     for (const BestTimeRow& row : table.Rows())

@@ -40,7 +40,7 @@ struct PieceState {
 
 std::vector<PieceState> PieceStates(const Game& game) {
     std::vector<PieceState> states;
-    for (const auto& p : *game.Pieces)
+    for (const auto& p : *game.Pieces())
         states.push_back({p->Bounds, p->Screen, p->Group});
     return states;
 }
@@ -85,7 +85,7 @@ class PrintTest : public ::testing::Test {
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Game& game = Form->Jigsaw;
+        Game& game = Form->Jigsaw();
         game.SetLevel(1);
         game.SetPlacement(PiecePlacement::Grid);
         const std::filesystem::path picture = Dir / "p.bmp";
@@ -116,10 +116,10 @@ class PrintTest : public ::testing::Test {
 
     // What the play area shows of the current screen with a white background.
     Image32 WhiteRender() {
-        Game& game = Form->Jigsaw;
-        const Color kept = game.BackgroundColor;
+        Game& game = Form->Jigsaw();
+        const Color kept = game.BackgroundColor();
         game.SetBackgroundColor(MakeColor(255, 255, 255));
-        Image32 white = *game.PlayBuffer;
+        Image32 white = *game.PlayBuffer();
         game.SetBackgroundColor(kept);
         return white;
     }
@@ -137,15 +137,15 @@ class PrintTest : public ::testing::Test {
 // image on white at the top left of the margins, one image pixel to one screen pixel's worth of paper
 // where the page has room for that, and shrunk to the page where it has not.
 TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
-    Game& game = Form->Jigsaw;
-    ASSERT_GE(game.Pieces->size(), 6u);
-    Piece& parked = **std::next(game.Pieces->begin(), 4);
+    Game& game = Form->Jigsaw();
+    ASSERT_GE(game.Pieces()->size(), 6u);
+    Piece& parked = **std::next(game.Pieces()->begin(), 4);
     const Rect parkedBounds = parked.Bounds;
     game.MouseDown(MouseButton::Right, (parkedBounds.Left + parkedBounds.Right) / 2,
                    (parkedBounds.Top + parkedBounds.Bottom) / 2);
     ASSERT_EQ(parked.Screen, 1);
     const Image32 white = WhiteRender();
-    const Image32 before = *game.PlayBuffer;
+    const Image32 before = *game.PlayBuffer();
     const std::vector<PieceState> pieces = PieceStates(game);
     const double screenDpi = Form->logicalDpiX();
     Answer(true, true);
@@ -160,11 +160,11 @@ TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
         EXPECT_EQ(PrinterDialogs, 1);
 
         // Everything as it was, on the screen too.
-        EXPECT_EQ(game.BackgroundColor, Navy);
+        EXPECT_EQ(game.BackgroundColor(), Navy);
         EXPECT_EQ(PieceStates(game), pieces);
-        EXPECT_TRUE(*game.PlayBuffer == before);
-        EXPECT_FALSE(Form->PlayArea->Printing);
-        ASSERT_TRUE(test::WaitFor([&] { return Form->PlayArea->FrontImage() == before; }));
+        EXPECT_TRUE(*game.PlayBuffer() == before);
+        EXPECT_FALSE(Form->PlayArea()->Printing);
+        ASSERT_TRUE(test::WaitFor([&] { return Form->PlayArea()->FrontImage() == before; }));
 
         // Image pixels per screen pixel's worth of paper: one, or less where the page is too small.
         const QSizeF paper = QPageSize(size).size(QPageSize::Point).transposed(); // landscape
@@ -194,11 +194,11 @@ TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
 
         // Where the parked piece's body lay only paper remains (the fixture's picture has no white),
         // and every piece of the current screen shows its picture at its body's middle.
-        const int inset = game.KnobSize + 4;
+        const int inset = game.KnobSize() + 4;
         for (int y = parkedBounds.Top + inset; y < parkedBounds.Bottom - inset; ++y)
             for (int x = parkedBounds.Left + inset; x < parkedBounds.Right - inset; ++x)
                 ASSERT_TRUE(IsWhite(page.pixel(onPage(x, y)))) << "parked piece printed at " << x << "," << y;
-        for (const auto& p : *game.Pieces) {
+        for (const auto& p : *game.Pieces()) {
             if (p->Screen != 0) continue;
             const QPoint middle =
                 onPage((p->Bounds.Left + p->Bounds.Right) / 2, (p->Bounds.Top + p->Bounds.Bottom) / 2);
@@ -222,16 +222,16 @@ TEST_F(PrintTest, CancelInEitherDialogPrintsNothingAndChangesNothing) {
         SCOPED_TRACE(c.Name);
         Hints.clear();
         PrinterDialogs = 0;
-        const Image32 before = *Form->Jigsaw.PlayBuffer;
-        const std::vector<PieceState> pieces = PieceStates(Form->Jigsaw);
+        const Image32 before = *Form->Jigsaw().PlayBuffer();
+        const std::vector<PieceState> pieces = PieceStates(Form->Jigsaw());
         Answer(c.HintOk, false);
         Form->PrintMenu->trigger();
         EXPECT_EQ(Hints.size(), 1);
         EXPECT_EQ(PrinterDialogs, c.PrinterDialogs);
         EXPECT_FALSE(std::filesystem::exists(Pdf));
-        EXPECT_EQ(Form->Jigsaw.BackgroundColor, Navy);
-        EXPECT_TRUE(*Form->Jigsaw.PlayBuffer == before);
-        EXPECT_EQ(PieceStates(Form->Jigsaw), pieces);
+        EXPECT_EQ(Form->Jigsaw().BackgroundColor(), Navy);
+        EXPECT_TRUE(*Form->Jigsaw().PlayBuffer() == before);
+        EXPECT_EQ(PieceStates(Form->Jigsaw()), pieces);
     }
 }
 
@@ -265,12 +265,12 @@ TEST_F(PrintTest, RealDialogsAskAndCancel) {
     });
     Form->PrintHooks.ConfirmHint = [](QWidget*, const QString&) { return true; };
     Form->PrintHooks.ChoosePrinter = nullptr;
-    const Image32 before = *Form->Jigsaw.PlayBuffer;
+    const Image32 before = *Form->Jigsaw().PlayBuffer();
     Form->PrintMenu->trigger();
     EXPECT_TRUE(*printerSeen);
     EXPECT_TRUE(wasPrintDialog);
-    EXPECT_EQ(Form->Jigsaw.BackgroundColor, Navy);
-    EXPECT_TRUE(*Form->Jigsaw.PlayBuffer == before);
+    EXPECT_EQ(Form->Jigsaw().BackgroundColor(), Navy);
+    EXPECT_TRUE(*Form->Jigsaw().PlayBuffer() == before);
 }
 
 } // namespace

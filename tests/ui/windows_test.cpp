@@ -22,12 +22,12 @@
 #include "raster/raster_ops.h"
 #include "support/test_files.h"
 #include "ui/about_box.h"
+#include "ui/game_window.h"
 #include "ui/gui_test_support.h"
 #include "ui/help_window.h"
 #include "ui/link_label.h"
 #include "ui/music_fake_synthesiser.h"
 #include "ui/play_area_widget.h"
-#include "ui/play_window.h"
 #include "ui/thumbnail_window.h"
 #include "ui/web_addresses.h"
 
@@ -54,7 +54,7 @@ class WindowsTest : public ::testing::Test {
         test::WriteBitmap24(path, test::PatternPicture(width, height));
         return path.string();
     }
-    ThumbnailWindow* Thumbnail() const { return Form->Play->OrgWindow(); }
+    ThumbnailWindow* Thumbnail() const { return Form->Thumbnail(); }
 
     test::TempDir Dir;
     std::unique_ptr<MainWindow> Form;
@@ -64,7 +64,7 @@ class WindowsTest : public ::testing::Test {
 // Changes made straight on the game, without any window command, still reach ticks, buttons,
 // command states and the status bar.
 TEST_F(WindowsTest, GameChangesReachMenusAndStatusBarWithoutAResync) {
-    Game& game = Form->Jigsaw;
+    Game& game = Form->Jigsaw();
     game.SetLevel(4);
     EXPECT_TRUE(Form->AdvancedMenu->isChecked());
     EXPECT_FALSE(Form->BeginnerMenu->isChecked());
@@ -87,7 +87,9 @@ TEST_F(WindowsTest, GameChangesReachMenusAndStatusBarWithoutAResync) {
     EXPECT_TRUE(Form->ButtonScreen2->isChecked());
 
     // The clock's panel follows the timer; a failed start disables the commands again.
-    game.RestoreClock(125);
+    SavedGame played = game.Capture();
+    played.ElapsedSeconds = 125;
+    ASSERT_TRUE(game.Restore(played, "played"));
     ASSERT_TRUE(WaitFor([&] { return Form->StatusPanels[0]->text() != "Elapsed time: 00:00:00"; }));
     EXPECT_TRUE(Form->StatusPanels[0]->text().startsWith("Elapsed time: 00:02:0"));
     auto answered = WhenModal([](QWidget* box) { box->close(); });
@@ -112,7 +114,7 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
     EXPECT_EQ(QApplication::activeWindow(), Form.get()) << "the thumbnail took the keyboard";
 
     // It paints the clean picture, rows and columns dropped as the game zooms.
-    const mosvik::Picture& shown = *Form->Jigsaw.ThumbnailPicture;
+    const mosvik::Picture& shown = *Form->Jigsaw().ThumbnailPicture();
     EXPECT_EQ(Thumbnail()->DisplayedPicture(), &shown);
     mosvik::Picture expected(250, 150);
     StretchColorOnColor(shown, expected);
@@ -124,10 +126,10 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
 
     // A new picture resizes and re-places it.
     const std::filesystem::path saved = Dir / "a.mzk";
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw, saved, *Form->Play, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), saved, *Form, Form->ProgramSettings));
     ASSERT_TRUE(Form->StartGame(Picture(401, 201, "b.bmp")));
     EXPECT_EQ(Thumbnail()->size(), QSize(200, 100));
-    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw.ThumbnailPicture.get());
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw().ThumbnailPicture());
     EXPECT_EQ(Thumbnail()->frameGeometry().right(), work.right() - 1);
 
     // A picture that cannot be opened leaves it white, never showing the freed picture.
@@ -139,7 +141,7 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
 
     // A loaded game hands it the game's picture.
     ASSERT_TRUE(Form->LoadGameFile(QString::fromStdString(saved.string())));
-    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw.ThumbnailPicture.get());
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw().ThumbnailPicture());
     EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
 }
 
@@ -261,7 +263,7 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
     EXPECT_EQ(Form->Help, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
-    EXPECT_FALSE(Form->Jigsaw.GameOver);
+    EXPECT_FALSE(Form->Jigsaw().GameOver());
 
     Form->CorvaneHomePageMenu->trigger();
     Form->MosvikHomePageMenu->trigger();
@@ -285,7 +287,7 @@ void DropFile(QWidget* target, const std::filesystem::path& file) {
 TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
     ASSERT_TRUE(Form->StartGame(Picture(300, 200, "first.bmp")));
     const std::filesystem::path saved = Dir / "first.mzk";
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw, saved, *Form->Play, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), saved, *Form, Form->ProgramSettings));
     const std::string second = Picture(400, 300, "second.bmp");
 
     struct Case {
@@ -308,14 +310,14 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
             asked = box->text();
             box->button(c.Answer)->click();
         });
-        DropFile(Form->PlayArea, c.File);
+        DropFile(Form->PlayArea(), c.File);
         ASSERT_TRUE(WaitFor([&] { return *answered; }));
         EXPECT_EQ(asked, "Do you want to save the game?");
         QCoreApplication::processEvents();
-        EXPECT_EQ(Form->Jigsaw.ImageFileName, c.Picture);
-        EXPECT_FALSE(Form->Jigsaw.GameOver);
+        EXPECT_EQ(Form->Jigsaw().ImageFileName(), c.Picture);
+        EXPECT_FALSE(Form->Jigsaw().GameOver());
     }
-    EXPECT_EQ(Form->Jigsaw.GameFileName, saved.string());
+    EXPECT_EQ(Form->Jigsaw().GameFileName(), saved.string());
 }
 
 // The open dialogs start where the player's files are, never in the program's folder.
@@ -335,12 +337,32 @@ TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
     EXPECT_NE(startFolder(Form->OpenImageMenu), Form->ProgramFolder.string());
     EXPECT_NE(startFolder(Form->LoadGameMenu), Form->ProgramFolder.string());
 
+    // With a game in play the commands ask first; No lets them go on to their dialogs.
+    const auto startFolderAfterNo = [&](QAction* command) {
+        QString folder;
+        bool asked = false;
+        std::shared_ptr<bool> answered;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked = true;
+            answered = WhenModal([&](QWidget* dialog) {
+                if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                    folder = files->directory().absolutePath();
+                dialog->close();
+            });
+            box->button(QMessageBox::No)->click();
+        });
+        command->trigger();
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(answered && *answered);
+        return folder.toStdString();
+    };
     ASSERT_TRUE(Form->StartGame(picture));
-    Form->Jigsaw.GameOver = true; // no save question
-    EXPECT_EQ(startFolder(Form->OpenImageMenu), Dir.Path().string());
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw, games / "g.mzk", *Form->Play, Form->ProgramSettings));
-    Form->Jigsaw.SetGameFileName(std::nullopt);
-    EXPECT_EQ(startFolder(Form->LoadGameMenu), games.Path().string()) << "the last game's folder";
+    EXPECT_EQ(startFolderAfterNo(Form->OpenImageMenu), Dir.Path().string());
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), games / "g.mzk", *Form, Form->ProgramSettings));
+    Form->Jigsaw().SetGameFileName(std::nullopt);
+    EXPECT_EQ(startFolderAfterNo(Form->LoadGameMenu), games.Path().string()) << "the last game's folder";
     EXPECT_EQ(startFolder(Form->SaveGameMenu), games.Path().string());
 }
 

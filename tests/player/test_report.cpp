@@ -1,4 +1,4 @@
-#include "player/test_report.h"
+#include "tests/player/test_report.h"
 
 #include <QApplication>
 #include <QFile>
@@ -50,10 +50,10 @@ TestReport::TestReport(PlayerWindow& window, QString file, bool stay)
     timer->setInterval(20);
     connect(timer, &QTimer::timeout, this, &TestReport::AnswerBoxes);
     timer->start();
-    Window.OnStarted = [this] {
+    connect(&Window, &PlayerWindow::Started, this, [this] {
         WriteState();
         if (!Stay) QTimer::singleShot(0, &Window, &QWidget::close);
-    };
+    });
 }
 
 void TestReport::AnswerBoxes() {
@@ -69,17 +69,17 @@ void TestReport::AnswerBoxes() {
 }
 
 void TestReport::WriteState() {
-    const Game& game = Window.Jigsaw;
+    const Game& game = Window.Jigsaw();
     std::size_t pieces = 0;
-    if (game.Pieces) pieces = game.Pieces->size();
+    if (game.Pieces()) pieces = game.Pieces()->size();
     Write(QStringLiteral("state title %1").arg(Window.windowTitle()));
-    Write(QStringLiteral("state level %1").arg(game.Level));
-    Write(QStringLiteral("state placement %1").arg(std::uint32_t(game.Placement)));
-    Write(QStringLiteral("state zoom %1").arg(game.ZoomPercent));
-    Write(QStringLiteral("state background %1").arg(game.BackgroundColor, 6, 16, QLatin1Char('0')));
+    Write(QStringLiteral("state level %1").arg(game.Level()));
+    Write(QStringLiteral("state placement %1").arg(std::uint32_t(game.Placement())));
+    Write(QStringLiteral("state zoom %1").arg(game.ZoomPercent()));
+    Write(QStringLiteral("state background %1").arg(game.BackgroundColor(), 6, 16, QLatin1Char('0')));
     Write(QStringLiteral("state pieces %1").arg(pieces));
-    Write(QStringLiteral("state grid %1x%2").arg(game.Columns).arg(game.Rows));
-    Write(QStringLiteral("state game-over %1").arg(game.GameOver ? 1 : 0));
+    Write(QStringLiteral("state grid %1x%2").arg(game.Columns()).arg(game.Rows()));
+    Write(QStringLiteral("state game-over %1").arg(game.GameOver() ? 1 : 0));
     if (Window.PictureFile) {
         Write(QStringLiteral("state picture %1")
                   .arg(QString::fromStdString(Window.PictureFile->File().string())));

@@ -7,8 +7,9 @@ namespace mosvik::player {
 
 class PlayerWindow;
 
-// Lets a test watch the player from outside its process. With MOSVIK_PLAYER_REPORT naming a file,
-// every message box that opens is written there and answered with its default button, and once the
+// Lets a test watch the player from outside its process; only the test build of the player carries
+// it. With MOSVIK_PLAYER_REPORT naming a file, every message box that opens is written there and
+// answered with its default button, and once the
 // start-up has ended the window's state is written and the window closes, unless
 // MOSVIK_PLAYER_REPORT_STAY is set (a test may then end the process with a signal). Lines:
 // "box <icon> <text>" with line breaks as "\n", then "state <key> <value>" lines and "started".

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "game/game_variant.h"
+#include "puzzle/piece.h"
+#include "raster/color.h"
+#include "raster/image32.h"
+#include "raster/picture.h"
+#include "raster/rect.h"
+
+namespace mosvik {
+
+enum class MouseButton { Left, Right, Middle };
+
+// The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
+using PieceList = std::list<std::unique_ptr<Piece>>;
+
+// What the play surface needs of the widget that shows it. Coordinates are play-area coordinates.
+class PlayAreaView {
+  public:
+    virtual ~PlayAreaView() = default;
+    // Repaints the whole play area from image; null shows the plain background.
+    virtual void ShowWhole(const Image32* image) = 0;
+    // Copies the part area of an image to the screen at once.
+    virtual void ShowRect(const Image32& from, const Rect& area) = 0;
+    // Keeps the mouse position used for dragging inside area until ReleaseCursor.
+    virtual void ConfineCursor(const Rect& area) = 0;
+    virtual void ReleaseCursor() = 0;
+};
+
+// What lies on the play surface, as the game holds it; handed to every call that draws or picks.
+struct Scene {
+    // Null while there are no pieces.
+    PieceList* Pieces = nullptr;
+    // Null while there is no picture.
+    const Picture* Source = nullptr;
+    std::uint8_t CurrentScreen = 0;
+    Color Background = 0;
+    int PieceSize = 96;
+    int KnobSize = 16;
+};
+
+// The play area of a game: its two images (PlayBuffer, what the pieces look like; BackgroundBuffer,
+// where drag frames are composed), the held group with the sprite prepared at the press, the snap
+// search and the join. It shows itself through a PlayAreaView and knows nothing of pictures, clocks
+// or files.
+class PlaySurface {
+  public:
+    PlaySurface(PlayAreaView& view, GameVariant variant);
+    ~PlaySurface();
+    PlaySurface(const PlaySurface&) = delete;
+    PlaySurface& operator=(const PlaySurface&) = delete;
+
+    // Remakes both images for a play area of the given size (the images are one pixel wider); images
+    // of the right size are kept. Draws nothing.
+    void Resize(int playWidth, int playHeight);
+    // Renders PlayBuffer from scratch and resets BackgroundBuffer to plain background.
+    void Render(const Scene& scene);
+    // Repaints the whole play area from PlayBuffer.
+    void Invalidate();
+    // Forgets the held group (its pieces are about to go).
+    void Forget();
+
+    // Makes the group under (x, y) the held group, on top of the pile; false when no piece of the
+    // current screen is there.
+    bool PickUp(const Scene& scene, int x, int y);
+    // The left button's press: picks up the group under (x, y) and prepares the drag.
+    void Press(const Scene& scene, int x, int y);
+    // The right button's press: sends the group under (x, y) to the other screen.
+    void SendToOtherScreen(const Scene& scene, int x, int y);
+    // Moves the held group to follow the mouse.
+    void Drag(int x, int y);
+    // Drops the held group at (x, y), snapping and joining it; false when nothing was held.
+    bool Release(const Scene& scene, int x, int y);
+
+    const Image32* PlayBuffer() const { return Play.get(); }
+    const Image32* BackgroundBuffer() const { return Background.get(); }
+    // Width and height of the play area the images were last made for.
+    int PlayWidth() const { return Width; }
+    int PlayHeight() const { return Height; }
+    // The pieces being dragged, front first; not owned.
+    const std::vector<Piece*>& HeldGroup() const { return Held; }
+    const Piece* GrabbedPiece() const { return Grabbed; }
+    const Rect& DragBounds() const { return Bounds; }
+    int LastMouseX() const { return MouseX; }
+    int LastMouseY() const { return MouseY; }
+
+  private:
+    PlayAreaView& View;
+    GameVariant Kind;
+    std::unique_ptr<Image32> Background;
+    std::unique_ptr<Image32> Play;
+    int Width = 0;
+    int Height = 0;
+    std::vector<Piece*> Held;
+    Piece* Grabbed = nullptr;
+    Rect Bounds;
+    int MouseX = 0;
+    int MouseY = 0;
+    // The held group casts a shadow while dragged.
+    bool DragShadow = true;
+
+    // A held group prepared at the press: the group's pixels and shadows relative to DragBounds,
+    // so a drag step is a few rectangle copies however many pieces are held.
+    struct HeldSprite;
+    std::unique_ptr<HeldSprite> Sprite;
+
+    bool OnCurrentScreen(const Scene& scene, const Piece& p) const;
+    // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
+    // the current screen again.
+    void RepairUnder(const Scene& scene);
+    void DrawInUnion(const Scene& scene, const Piece& piece, const std::vector<Rect>& parts,
+                     std::vector<int>& bands, std::vector<std::pair<int, int>>& spans);
+    Rect RepaintRect(int x, int y) const;
+    // Finds the first held piece with a partner within the snap tolerance (exactly in place when
+    // exactOnly) and where the held piece belongs.
+    bool SnapSearch(const Scene& scene, bool exactOnly, Piece*& held, Piece*& partner, int& targetLeft,
+                    int& targetTop) const;
+    void Join(const Scene& scene, Piece* held, Piece* partner, int targetLeft, int targetTop);
+    void PrepareSprite(const Scene& scene);
+    void ComposeDragFrame(const Rect& area);
+};
+
+} // namespace mosvik

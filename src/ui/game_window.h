@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSize>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/game.h"
+#include "game/host.h"
+
+class QAction;
+class QTimer;
+
+namespace mosvik {
+
+class PlayAreaWidget;
+class ProgressWindow;
+class ThumbnailWindow;
+
+// The window both programs show: it owns the game, the play area (its central widget), the clock's
+// 250 ms timer, the progress window and the thumbnail window, and it is the game's Host. It fits
+// itself to the work area, pauses the clock while another window is active, keeps the thumbnail
+// command's tick in step with the thumbnail window, and announces every change of the game through
+// Changed. MainWindow and PlayerWindow add their menus, toolbar, status bar and commands.
+class GameWindow : public QMainWindow, public Host {
+    Q_OBJECT
+  public:
+    // Returns milliseconds of a steady clock, wrapping around at 2^32.
+    using TickSource = std::function<std::uint32_t()>;
+
+    // Builds the play area and the game on it, seeded with seed; ticks defaults to the steady clock.
+    GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks = {}, QWidget* parent = nullptr);
+    ~GameWindow() override;
+
+    Game& Jigsaw() { return Play; }
+    const Game& Jigsaw() const { return Play; }
+    PlayAreaWidget* PlayArea() const { return Area; }
+    QTimer* ClockTimer() const { return Clock; }
+    // The open thumbnail window, or null.
+    ThumbnailWindow* Thumbnail() const { return ThumbnailShown.get(); }
+    // The open progress window, or null.
+    ProgressWindow* Progress() const { return ProgressShown.get(); }
+    // "Show &thumbnail": checkable, ticked exactly while the thumbnail window is open.
+    QAction* ThumbnailAction() const { return ShowThumbnail; }
+
+    // Starts a new game from a picture file (UTF-8; nullopt cuts the current picture again) under
+    // the busy cursor; true when a playable puzzle lies on the play area.
+    bool StartGame(const std::optional<std::string>& path);
+    // Opens the thumbnail window on the current picture, or closes it when it is open.
+    void ToggleThumbnail();
+    // Returns true while the window has neither caption nor border (the full-screen command).
+    bool IsBorderNone() const { return BorderNone; }
+
+    // Host
+    Answer Ask(std::string_view text, Icon icon, Buttons buttons) override;
+    void ProgressBegin(int maximum) override;
+    void ProgressSet(int position) override;
+    void ProgressEnd() override;
+    std::uint32_t TickCount() override;
+    void GameChanged(Change what) override;
+
+  signals:
+    // Something the windows show changed in the game.
+    void Changed(mosvik::Change what);
+
+  protected:
+    // Runs once, at the first showing, after the window was fitted to the work area.
+    virtual void FirstShown() {}
+    // Takes the border away (full screen) or gives it back, and fits the window again.
+    void SetBorderNone(bool none);
+    // True until the window was first shown.
+    bool FirstShow = true;
+
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    TickSource Ticks;
+    QTimer* Clock = nullptr;
+    QAction* ShowThumbnail = nullptr;
+    // Owned by the window as its central widget: it outlives every member.
+    PlayAreaWidget* Area = nullptr;
+    // Draws on the play area; made once the play area exists.
+    Game Play;
+    // They show the game's pictures, so they go before the game.
+    std::unique_ptr<ProgressWindow> ProgressShown;
+    std::unique_ptr<ThumbnailWindow> ThumbnailShown;
+    // True between losing and regaining activation.
+    bool ClockPausedByFocus = false;
+    bool BorderNone = false;
+    // The frame size the window was last fitted for; the window system may report the real one later.
+    QSize FittedFrame;
+
+    // Covers the screen's work area (the whole screen without a border) and fixes the size there.
+    void FitToWorkArea();
+    // Fits the window again when its frame is no longer the one it was fitted with.
+    void RefitToFrame();
+    void CloseThumbnail();
+};
+
+} // namespace mosvik
