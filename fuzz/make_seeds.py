@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes seed inputs for the fuzz targets into the folder given (default: fuzz/seeds).
 
-fuzz_saved_game starts from well-formed saved games of the bitmaps "p.bmp" (170 x 130) and
-"q.bmp" (780 x 580) that the target writes for itself, the latter with a few hundred records;
+fuzz_saved_game starts from well-formed saved games of the pictures "p.bmp" (170 x 130) and
+"q.bmp" (380 x 280) that the target makes for itself, the latter with a grid of 70 records;
 fuzz_best_times from small tables in both entry forms and from tables near the reader's size
 limit (see the "\0PAD" prefix in fuzz_best_times.cpp); fuzz_picture from bitmaps of every row
 layout, run-length bitmaps and JPEG files (baseline, restart markers, progressive) written here.
@@ -241,9 +241,9 @@ def player_files():
 
 seeds = {
     "saved_game/valid.mzk": saved_game(),
-    # 780 x 580 at level 4: 40-pixel grid steps, 20 x 15 = 300 records.
-    "saved_game/hundreds.mzk": saved_game(b"q.bmp", level=4, columns=20, rows=15, spare=0),
-    "saved_game/hundreds_spare.mzk": saved_game(b"q.bmp", level=4, columns=20, rows=15, spare=30),
+    # 380 x 280 at level 4: 40-pixel grid steps, 10 x 7 = 70 records.
+    "saved_game/grid.mzk": saved_game(b"q.bmp", level=4, columns=10, rows=7, spare=0),
+    "saved_game/grid_spare.mzk": saved_game(b"q.bmp", level=4, columns=10, rows=7, spare=30),
     # 170 x 130 at 150 %, level 4: 255 x 195 pixels.
     "saved_game/zoomed.mzk": saved_game(b"p.bmp", level=4, zoom=150, columns=7, rows=5),
     "best_times/table.ini": best_times(),

@@ -1,7 +1,6 @@
 #include "game/game.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -9,9 +8,8 @@
 #include <unordered_map>
 
 #include "game/message_text.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
-#include "raster/bitmap_file.h"
-#include "raster/jpeg_file.h"
 #include "raster/raster_error.h"
 #include "raster/raster_ops.h"
 
@@ -20,12 +18,6 @@ namespace mosvik {
 namespace {
 
 constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
-
-bool IsBitmapExtension(const std::string& path, std::size_t dot) {
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-    return ext == ".BMP";
-}
 
 // A piece from its record; the outline is not built yet.
 std::unique_ptr<Piece> PieceOf(const SavedPiece& r, int pieceSize) {
@@ -96,7 +88,7 @@ bool PlausibleGroups(const PieceList& pieces, long long maxWidth, long long maxH
 
 // The window is not told of anything here: it may still be building itself around the game.
 Game::Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed)
-    : Window(host), Kind(variant), Rng(seed), Area(view, variant) {
+    : Window(host), Kind(variant), Rng(seed), Area(view, variant), Pictures(&PictureFiles()) {
     Timer.Start(Window.TickCount());
     ApplyLevel(1);
 }
@@ -184,21 +176,13 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             ForgetImageFileName();
             return false;
         };
-        mosvik::Picture full;
-        std::unique_ptr<JpegReader> jpeg;
+        std::unique_ptr<PictureDecoder> file;
         try {
-            std::size_t dot = path->rfind('.');
-            if (dot == std::string::npos) throw RasterError("no extension");
-            if (IsBitmapExtension(*path, dot)) {
-                full = ReadBitmapFile(*path);
-                if (full.IsEmpty()) throw RasterError("empty picture");
-            } else {
-                jpeg = std::make_unique<JpegReader>(*path);
-            }
+            file = Pictures->Open(*path);
         } catch (const std::exception&) {
             return readFailed();
         }
-        const long long w = jpeg ? jpeg->Width() : full.Width(), h = jpeg ? jpeg->Height() : full.Height();
+        const long long w = file->Width(), h = file->Height();
         const Image32* buffer = Area.PlayBuffer();
         int zoom = Zoom;
         const auto fits = [&](int z) {
@@ -213,20 +197,12 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
         }
         Width = int(w * zoom / 100);
         Height = int(h * zoom / 100);
-        if (jpeg) {
-            try {
-                Source = std::make_unique<mosvik::Picture>(jpeg->Decode(Width, Height));
-            } catch (const std::exception&) {
-                return readFailed();
-            }
-            jpeg.reset();
-        } else if (Width == int(w) && Height == int(h)) {
-            Source = std::make_unique<mosvik::Picture>(std::move(full));
-        } else {
-            Source = std::make_unique<mosvik::Picture>(Width, Height, mosvik::Picture::Uninitialized{});
-            StretchColorOnColor(full, *Source);
-            full = mosvik::Picture();
+        try {
+            Source = std::make_unique<mosvik::Picture>(file->Decode(Width, Height));
+        } catch (const std::exception&) {
+            return readFailed();
         }
+        file.reset();
         if (zoomOut) {
             Window.Ask("The image will be zoomed out because it is too large.", Icon::Information,
                        Buttons::Ok);

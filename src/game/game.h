@@ -19,6 +19,7 @@
 
 namespace mosvik {
 
+class PictureProvider;
 struct SavedGame;
 
 // How new puzzles and the Pieces commands lay out loose pieces. A stored setting may hold another
@@ -35,6 +36,9 @@ class Game {
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
+
+    // Takes pictures from provider from now on instead of their files; provider must outlive the game.
+    void UsePictures(PictureProvider& provider) { Pictures = &provider; }
 
     // Level, zoom, screen and placement.
     // Maps a level number to Level, PieceSize and KnobSize (11-14 count as 1-4 in the main
@@ -144,6 +148,7 @@ class Game {
     Random Rng;
     GameClock Timer;
     PlaySurface Area;
+    PictureProvider* Pictures;
 
     bool Over = true;
     Grid Cut;

@@ -13,6 +13,12 @@ if(TARGET mosvik_player_window)
     LIBS mosvik_game mosvik_test_support Qt6::Core)
   target_compile_definitions(player_process_test PRIVATE MOSVIK_PLAYER_STUB="$<TARGET_FILE:mosvik_player_probe>")
   add_dependencies(player_process_test mosvik_player_probe)
+
+  if(TARGET mosvik_player)
+    add_test(NAME shipped_player_reads_no_test_setting
+      COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:mosvik_player> -DPROBE=$<TARGET_FILE:mosvik_player_probe>
+        -P ${CMAKE_CURRENT_LIST_DIR}/scripts/no_test_settings.cmake)
+  endif()
 endif()
 
 if(TARGET mosvik_player_window)
