@@ -131,7 +131,7 @@ class Game {
     const std::optional<std::string>& ImageFileName() const { return ImageFile; }
     const std::optional<std::string>& GameFileName() const { return GameFile; }
     // The pieces, first drawn first; null while there are none.
-    const PieceList* Pieces() const { return PieceStack.get(); }
+    const PieceView* Pieces() const { return PieceStack ? &PieceReader : nullptr; }
     // The zoomed picture the pieces show, their bevels baked in; null without a game.
     const mosvik::Picture* Picture() const { return Source.get(); }
     // A clean copy of the zoomed picture for the thumbnail; it outlives a picture too small to cut.
@@ -163,6 +163,7 @@ class Game {
     std::optional<std::string> ImageFile;
     std::optional<std::string> GameFile;
     std::unique_ptr<PieceList> PieceStack;
+    PieceView PieceReader{PieceStack};
     std::unique_ptr<mosvik::Picture> Source;
     std::unique_ptr<mosvik::Picture> Thumbnail;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <vector>
@@ -18,6 +20,60 @@ enum class MouseButton { Left, Right, Middle };
 
 // The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
 using PieceList = std::list<std::unique_ptr<Piece>>;
+
+// A piece list as others read it: the pieces in order, none of them writable. It reads whatever list
+// its owner holds at the time.
+class PieceView {
+  public:
+    class Iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = const Piece*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Piece* const*;
+        using reference = const Piece*;
+
+        Iterator() = default;
+        explicit Iterator(PieceList::const_iterator at) : At(at) {}
+        const Piece* operator*() const { return At->get(); }
+        Iterator& operator++() {
+            ++At;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++At;
+            return before;
+        }
+        Iterator& operator--() {
+            --At;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator before = *this;
+            --At;
+            return before;
+        }
+        bool operator==(const Iterator&) const = default;
+
+      private:
+        PieceList::const_iterator At;
+    };
+
+    explicit PieceView(const std::unique_ptr<PieceList>& owner) : Owner(&owner) {}
+    Iterator begin() const { return Iterator(List().begin()); }
+    Iterator end() const { return Iterator(List().end()); }
+    std::reverse_iterator<Iterator> rbegin() const { return std::reverse_iterator<Iterator>(end()); }
+    std::reverse_iterator<Iterator> rend() const { return std::reverse_iterator<Iterator>(begin()); }
+    std::size_t size() const { return List().size(); }
+    bool empty() const { return List().empty(); }
+    const Piece* front() const { return List().front().get(); }
+    const Piece* back() const { return List().back().get(); }
+
+  private:
+    const std::unique_ptr<PieceList>* Owner;
+    const PieceList& List() const { return **Owner; }
+};
 
 // What the play surface needs of the widget that shows it. Coordinates are play-area coordinates.
 class PlayAreaView {

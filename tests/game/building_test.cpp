@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game/game.h"
+#include "game/saved_game.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -181,7 +182,7 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
     EXPECT_EQ(t.Game.GridText(), "6 x 8 (48 pieces)");
     std::map<std::pair<int, int>, const Piece*> at;
     for (const auto& p : *t.Game.Pieces())
-        at[{p->Column, p->Row}] = p.get();
+        at[{p->Column, p->Row}] = p;
     ASSERT_EQ(at.size(), 48u);
     std::set<int> groups;
     for (const auto& [cell, p] : at) {
@@ -270,7 +271,7 @@ TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
         const int pieces = t.Game.Columns() * t.Game.Rows();
         std::vector<const Piece*> order;
         for (const auto& p : *t.Game.Pieces())
-            order.push_back(p.get());
+            order.push_back(p);
         // Laid-out pieces went to the front one by one in the main program: the first placed is last.
         if (!c.Player) std::reverse(order.begin(), order.end());
         std::map<std::pair<int, int>, int> boxes;
@@ -300,15 +301,18 @@ TEST(PlacementTest, JoinedPiecesAndTheOtherScreenStayPut) {
     Table t;
     t.Game.SetPlacement(PiecePlacement::Random);
     ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
-    std::map<int, Rect> before;
-    for (auto& p : *t.Game.Pieces()) {
-        if (p->Group <= 2) p->Group = 1; // pieces 1 and 2 joined
-        if (p->Group == 48) p->Screen = 1;
-        before[p->Row * 8 + p->Column] = p->Bounds;
+    SavedGame layout = t.Game.Capture();
+    for (SavedPiece& p : layout.Pieces) {
+        if (p.Group <= 2) p.Group = 1; // pieces 1 and 2 joined
+        if (p.Group == 48) p.Screen = 1;
     }
+    ASSERT_TRUE(t.Game.Restore(layout, "layout"));
+    std::map<int, Rect> before;
+    for (const auto& p : *t.Game.Pieces())
+        before[p->Row * 8 + p->Column] = p->Bounds;
     t.Game.ArrangeInGrid();
     int moved = 0;
-    for (auto& p : *t.Game.Pieces()) {
+    for (const auto& p : *t.Game.Pieces()) {
         int id = p->Row * 8 + p->Column;
         if (id <= 1 || id == 47)
             EXPECT_EQ(p->Bounds, before[id]) << id;

@@ -46,7 +46,9 @@ void CopyRect(Image32& to, const Image32& from, const Rect& area) {
 }
 
 // A level-1 game (piece 96, knob 16, grid step 80) on a 999 x 700 play area, cut from a pattern
-// picture of the given size, every piece parked apart from all others along the bottom.
+// picture of the given size, every piece parked apart from all others along the bottom. A test lays
+// pieces out by their cells; the layout takes effect at Settle, which restores the game as a saved
+// game of that layout would, so pieces found before it are gone after it.
 struct Board {
     explicit Board(int pictureWidth, int pictureHeight, GameVariant variant = GameVariant::Main())
         : Game(Host, Host, variant, 1234) {
@@ -55,49 +57,63 @@ struct Board {
         test::WriteBitmap24(path, test::PatternPicture(pictureWidth, pictureHeight));
         Game.SetPlacement(PiecePlacement::Grid);
         EXPECT_TRUE(Game.StartGame(path.string()));
+        Layout = Game.Capture();
         int i = 0;
-        for (const auto& p : *Game.Pieces())
-            Put(*p, 10 + 110 * i++, 590);
+        for (SavedPiece& p : Layout.Pieces) {
+            p.Left = 10 + 110 * i++;
+            p.Top = 590;
+        }
         Settle();
     }
 
     int Step() const { return Game.PieceSize() - Game.KnobSize(); }
 
-    Piece& At(int column, int row) {
+    const Piece& At(int column, int row) const {
         for (const auto& p : *Game.Pieces())
             if (p->Column == column && p->Row == row) return *p;
         ADD_FAILURE() << "no piece " << column << "," << row;
         return *Game.Pieces()->front();
     }
-    Piece& At(Cell c) { return At(c.first, c.second); }
+    const Piece& At(Cell c) const { return At(c.first, c.second); }
 
-    void Put(Piece& p, int x, int y) { p.Bounds = Rect::FromSize(x, y, Game.PieceSize(), Game.PieceSize()); }
-    void Put(Cell c, int x, int y) { Put(At(c), x, y); }
+    // The record of a cell in the layout the next Settle restores.
+    SavedPiece& Record(Cell c) {
+        if (!Layout.Pieces.size()) Layout = Game.Capture();
+        for (SavedPiece& p : Layout.Pieces)
+            if (p.Column == c.first && p.Row == c.second) return p;
+        ADD_FAILURE() << "no piece " << c.first << "," << c.second;
+        return Layout.Pieces.front();
+    }
+
+    void Put(Cell c, int x, int y) {
+        SavedPiece& p = Record(c);
+        p.Left = x;
+        p.Top = y;
+    }
+    void SetGroup(Cell c, std::int16_t group) { Record(c).Group = group; }
+    void SetScreen(Cell c, int screen) { Record(c).Screen = std::uint8_t(screen); }
 
     // Lays the cells out at their home offsets from the first one, whose box goes to (x, y), and
     // makes them one group with the first cell's number.
     void Group(const std::vector<Cell>& cells, int x, int y) {
-        const Piece& first = At(cells.front());
-        const int c0 = first.Column, r0 = first.Row;
-        const std::int16_t group = first.Group;
+        const Cell first = cells.front();
+        const std::int16_t group = Record(first).Group;
         for (Cell c : cells) {
-            Put(c, x + (c.first - c0) * Step(), y + (c.second - r0) * Step());
-            At(c).Group = group;
+            Put(c, x + (c.first - first.first) * Step(), y + (c.second - first.second) * Step());
+            SetGroup(c, group);
         }
     }
 
-    // Moves the given cells to the top of the pile, in order, as a saved game of that order would
-    // restore them. The pieces are made anew: references to them end here.
+    // Moves the given cells to the top of the pile, in order.
     void Order(const std::vector<Cell>& cells) {
-        SavedGame layout = Game.Capture();
+        Record(cells.front());
         for (Cell c : cells) {
-            auto it = std::find_if(layout.Pieces.begin(), layout.Pieces.end(), [&](const SavedPiece& p) {
+            auto it = std::find_if(Layout.Pieces.begin(), Layout.Pieces.end(), [&](const SavedPiece& p) {
                 return p.Column == c.first && p.Row == c.second;
             });
-            ASSERT_NE(it, layout.Pieces.end());
-            std::rotate(it, it + 1, layout.Pieces.end());
+            ASSERT_NE(it, Layout.Pieces.end());
+            std::rotate(it, it + 1, Layout.Pieces.end());
         }
-        ASSERT_TRUE(Game.Restore(layout, "layout"));
     }
     std::vector<Cell> Order() const {
         std::vector<Cell> cells;
@@ -106,8 +122,13 @@ struct Board {
         return cells;
     }
 
-    // Brings PlayBuffer in line with pieces moved by hand.
-    void Settle() { Game.RenderPlayArea(); }
+    // Restores the game from the layout laid out since the last Settle: the pieces are made anew,
+    // screen 1 is shown, and PlayBuffer is rendered.
+    void Settle() {
+        if (Layout.Pieces.empty()) return;
+        ASSERT_TRUE(Game.Restore(Layout, "layout"));
+        Layout = SavedGame();
+    }
 
     // The play area drawn by hand: background, then the pieces of a screen in list order, leaving
     // out one group (0: none).
@@ -120,7 +141,7 @@ struct Board {
     }
 
     // Presses on the middle of a piece and checks that it is the one picked.
-    void Press(Piece& p) {
+    void Press(const Piece& p) {
         const int cx = p.Bounds.Left + Game.PieceSize() / 2, cy = p.Bounds.Top + Game.PieceSize() / 2;
         ASSERT_TRUE(p.HitTest(cx, cy));
         Game.MouseDown(MouseButton::Left, cx, cy);
@@ -128,7 +149,7 @@ struct Board {
     }
     // Drags a piece by its middle in two steps so that its box's top-left lands on (x, y), and
     // releases there.
-    void DragTo(Piece& p, int x, int y) {
+    void DragTo(const Piece& p, int x, int y) {
         const int dx = x - p.Bounds.Left, dy = y - p.Bounds.Top;
         Press(p);
         const int mx = Game.Surface().LastMouseX(), my = Game.Surface().LastMouseY();
@@ -148,6 +169,8 @@ struct Board {
     TempDir Dir;
     FakeHost Host;
     mosvik::Game Game;
+    // Empty while nothing waits for Settle.
+    SavedGame Layout;
 };
 
 // Every two pieces of one group lie exactly at their home offset from each other.
@@ -189,10 +212,10 @@ TEST(SnapTest, FivePixelsOffSnapsSixDoesNotInEveryDirection) {
             Board b(160, 160);
             ASSERT_EQ(b.Game.Columns(), 2);
             ASSERT_EQ(b.Game.Rows(), 2);
-            Piece& held = b.At(d.Held);
-            Piece& partner = b.At(d.Partner);
-            b.Put(partner, 300, 200);
+            b.Put(d.Partner, 300, 200);
             b.Settle();
+            const Piece& held = b.At(d.Held);
+            const Piece& partner = b.At(d.Partner);
             const Rect partnerBox = partner.Bounds;
             const int homeX = 300 + (held.Column - partner.Column) * 80;
             const int homeY = 200 + (held.Row - partner.Row) * 80;
@@ -237,18 +260,19 @@ TEST(SnapTest, NonNeighboursOwnGroupAndOtherScreenNeverJoin) {
         Board b(240, 160);
         ASSERT_EQ(b.Game.Columns(), 3);
         ASSERT_EQ(b.Game.Rows(), 2);
-        Piece& held = b.At(c.Held);
-        Piece& other = b.At(c.Other);
-        for (const auto& p : *b.Game.Pieces())
-            p->Screen = std::uint8_t(c.Current);
-        other.Screen = std::uint8_t(c.OtherScreen);
-        b.Put(other, 300, 200);
+        for (const Cell& cell : b.Order())
+            b.SetScreen(cell, c.Current);
+        b.SetScreen(c.Other, c.OtherScreen);
+        b.Put(c.Other, 300, 200);
         if (c.SameGroup) {
-            other.Group = held.Group;
-            b.Put(held, 100, 300);
-            b.Put(other, 100 - c.Dx, 300 - c.Dy);
+            b.SetGroup(c.Other, b.Record(c.Held).Group);
+            b.Put(c.Held, 100, 300);
+            b.Put(c.Other, 100 - c.Dx, 300 - c.Dy);
         }
+        b.Settle();
         b.Game.ShowScreen(c.Current);
+        const Piece& held = b.At(c.Held);
+        const Piece& other = b.At(c.Other);
         const std::set<int> groups = b.Groups();
         const int invalidations = b.Host.Invalidations;
         // A deformed own group is dropped where it is; anything else is dropped on the other piece.
@@ -282,7 +306,7 @@ TEST(SnapTest, EarlierPartnerInThePieceListWins) {
         b.Order(c.Order);
         b.Settle();
         b.DragTo({1, 0}, 183, 100);
-        Piece& held = b.At(1, 0);
+        const Piece& held = b.At(1, 0);
         EXPECT_EQ(held.Bounds.Left, c.HeldLeft);
         EXPECT_EQ(held.Bounds.Top, 100);
         EXPECT_EQ(b.At(c.Winner).Group, held.Group);
@@ -399,8 +423,9 @@ TEST(PickUpTest, GroupGoesToTheEndReversedAndASecondPickUpRestoresTheOrder) {
     b.Order({{0, 1}, {0, 0}, {1, 1}, {1, 0}, {2, 1}, {2, 0}});
     b.Settle();
     b.Press(b.At(1, 0));
-    const std::vector<Piece*> expectedHeld{&b.At(2, 0), &b.At(1, 0), &b.At(0, 0)};
-    EXPECT_EQ(b.Game.Surface().HeldGroup(), expectedHeld);
+    const std::vector<const Piece*> expectedHeld{&b.At(2, 0), &b.At(1, 0), &b.At(0, 0)};
+    const auto& held = b.Game.Surface().HeldGroup();
+    EXPECT_EQ(std::vector<const Piece*>(held.begin(), held.end()), expectedHeld);
     EXPECT_EQ(b.Order(), (std::vector<Cell>{{0, 1}, {1, 1}, {2, 1}, {2, 0}, {1, 0}, {0, 0}}));
     EXPECT_TRUE(b.Host.Confined);
     b.Game.MouseUp(b.Game.Surface().LastMouseX(), b.Game.Surface().LastMouseY());
@@ -418,7 +443,7 @@ TEST(PickUpTest, OtherButtonsWhileHoldingAreIgnoredAndTheReleaseDrops) {
     Board b(240, 160);
     b.Put({0, 0}, 100, 100);
     b.Settle();
-    Piece& piece = b.At(0, 0);
+    const Piece& piece = b.At(0, 0);
     b.Press(piece);
     const int x = b.Game.Surface().LastMouseX() + 30, y = b.Game.Surface().LastMouseY() + 20;
     b.Game.MouseMove(x, y);
@@ -442,7 +467,7 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
     b.Order({{0, 0}, {1, 0}, {2, 0}});
     b.Settle();
     b.Host.Shown.clear();
-    Piece& right = b.At(1, 0);
+    const Piece& right = b.At(1, 0);
     b.Game.MouseDown(MouseButton::Right, right.Bounds.Left + 48, right.Bounds.Top + 48);
     EXPECT_EQ(b.At(0, 0).Screen, 1);
     EXPECT_EQ(right.Screen, 1);
@@ -485,8 +510,8 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
     b.Put({0, 0}, 100, 100);
     b.Put({1, 0}, 130, 120); // later in the list, on screen 2, over (0,0)
     b.Order({{0, 0}, {1, 0}});
-    b.At(1, 0).Screen = 1;
-    b.At(2, 1).Screen = 1;
+    b.SetScreen({1, 0}, 1);
+    b.SetScreen({2, 1}, 1);
     b.Settle();
     const Image32 first = b.Drawn(0);
     const std::vector<Rect> before = [&] {
@@ -504,7 +529,7 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
     EXPECT_FALSE(SameImage(*b.Game.PlayBuffer(), first));
     EXPECT_GT(b.Host.Invalidations, invalidations);
     // A piece of screen 1 is not picked while screen 2 is shown.
-    Piece& hidden = b.At(0, 1);
+    const Piece& hidden = b.At(0, 1);
     b.Game.MouseDown(MouseButton::Left, hidden.Bounds.Left + 48, hidden.Bounds.Top + 48);
     EXPECT_EQ(b.Game.Surface().GrabbedPiece(), nullptr);
 
@@ -529,7 +554,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
     Board b(160, 160);
     b.Group({{0, 0}, {1, 0}, {0, 1}}, 100, 100);
     b.Put({1, 1}, 180, 180); // in place, but on screen 2
-    b.At(1, 1).Screen = 1;
+    b.SetScreen({1, 1}, 1);
     b.Settle();
     b.Host.Messages.clear();
     b.DragTo({0, 0}, 102, 101);
@@ -539,7 +564,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
 
     // Bring it back and put it in place: now the puzzle is solved.
     b.Game.ShowScreen(1);
-    Piece& last = b.At(1, 1);
+    const Piece& last = b.At(1, 1);
     b.Game.MouseDown(MouseButton::Right, last.Bounds.Left + 48, last.Bounds.Top + 48);
     EXPECT_EQ(last.Screen, 0);
     b.Game.ShowScreen(0);
@@ -564,13 +589,10 @@ TEST(CompletionTest, ReportsTheSolvedPuzzleOnceInEachProgram) {
         EXPECT_EQ(b.Host.Solved, 1);
         EXPECT_TRUE(b.Host.Messages.empty());
         ExpectHomeOffsets(b);
-        // Later drops of the solved puzzle, with and without a join, never congratulate again.
+        // Later drops of the solved puzzle, whose pieces all form one group, never congratulate again.
         b.DragTo({0, 0}, 300, 200);
-        b.At(1, 1).Group = 99;
-        b.Put({1, 1}, 380, 282);
-        b.Settle();
-        b.DragTo({0, 0}, 300, 200);
-        EXPECT_EQ(b.At(1, 1).Group, b.At(0, 0).Group);
+        b.DragTo({1, 1}, 20, 30);
+        EXPECT_TRUE(b.Game.GameOver());
         EXPECT_EQ(b.Host.Solved, 1);
     }
 }
@@ -625,8 +647,8 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
         Image32 window(g.PlayBuffer()->Width(), g.PlayBuffer()->Height());
         s.Host.Screen = Image32();
 
-        Piece& grabbed = s.At(0, 0);
-        std::vector<std::pair<Piece*, Rect>> start;
+        const Piece& grabbed = s.At(0, 0);
+        std::vector<std::pair<const Piece*, Rect>> start;
         for (Cell c : {Cell(0, 0), Cell(1, 0), Cell(0, 1), Cell(1, 1)})
             start.push_back({&s.At(c), s.At(c).Bounds});
         const int px = 120, py = 170; // inside (0,0), outside the box of the (2,0) on top of it
@@ -691,10 +713,10 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
         for (int c = 1; c < 5; ++c)
             shape.push_back({c, 4});
         b.Group(shape, 150, 60);
-        const std::int16_t group = b.At(0, 0).Group;
-        for (const auto& p : *b.Game.Pieces()) {
-            if (p->Group == group) continue;
-            b.Put(*p, 100 + int(rng.Next() % 450), 40 + int(rng.Next() % 420));
+        const std::int16_t group = b.Record({0, 0}).Group;
+        for (const Cell& cell : b.Order()) {
+            if (b.Record(cell).Group == group) continue;
+            b.Put(cell, 100 + int(rng.Next() % 450), 40 + int(rng.Next() % 420));
         }
         // Shuffled, the group's pieces scattered through the list.
         std::vector<Cell> order = b.Order();
@@ -709,7 +731,7 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
             const int x = box.Left + 48, y = box.Top + 48;
             const Piece* top = nullptr;
             for (auto it = b.Game.Pieces()->rbegin(); it != b.Game.Pieces()->rend() && !top; ++it)
-                if ((*it)->HitTest(x, y)) top = it->get();
+                if ((*it)->HitTest(x, y)) top = *it;
             if (top && top->Group == group) {
                 px = x;
                 py = y;

@@ -41,7 +41,7 @@ struct Bench {
         return path;
     }
     const Piece& PieceAt(int column, int row) {
-        for (auto& p : *Game.Pieces())
+        for (const auto& p : *Game.Pieces())
             if (p->Column == column && p->Row == row) return *p;
         throw std::logic_error("no such piece");
     }
@@ -271,7 +271,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         Bench bench;
         bench.Host.Now = 7000;
         ASSERT_TRUE(bench.Game.StartGame(bench.Picture("playing.bmp", 300, 200)));
-        const Piece* top = bench.Game.Pieces()->back().get();
+        const Piece* top = bench.Game.Pieces()->back();
         const auto before = PieceFields(bench.Game);
         Bytes file = original;
         c.Damage(file, bench);
@@ -292,7 +292,7 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
         EXPECT_TRUE(bench.Prefs.RecentGames.Entries().empty());
         EXPECT_FALSE(bench.Host.ProgressOpen);
         if (c.End == Untouched) {
-            EXPECT_EQ(bench.Game.Pieces()->back().get(), top);
+            EXPECT_EQ(bench.Game.Pieces()->back(), top);
             EXPECT_EQ(PieceFields(bench.Game), before);
             EXPECT_EQ(bench.Game.ImageFileName(), (bench.Dir / "playing.bmp").string());
             EXPECT_EQ(bench.Game.Clock().StartTick(), 7000u);

@@ -94,7 +94,7 @@ class PlayerWindowTest : public ::testing::Test {
     }
     const Piece* PieceAt(int column, int row) const {
         for (const auto& p : *Form->Jigsaw().Pieces())
-            if (p->Column == column && p->Row == row) return p.get();
+            if (p->Column == column && p->Row == row) return p;
         return nullptr;
     }
     // The knob flags of all pieces in grid order: they differ between two cuts.

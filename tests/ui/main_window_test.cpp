@@ -410,7 +410,7 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
         const Rect b = (*it)->Bounds;
         const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
         if ((*it)->HitTest(centre.x(), centre.y())) {
-            piece = it->get();
+            piece = *it;
             grip = centre;
         }
     }

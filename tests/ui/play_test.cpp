@@ -54,7 +54,7 @@ class PlayTest : public ::testing::Test {
     }
     const Piece* PieceAt(int column, int row) const {
         for (const auto& p : *Form->Jigsaw().Pieces())
-            if (p->Column == column && p->Row == row) return p.get();
+            if (p->Column == column && p->Row == row) return p;
         return nullptr;
     }
 

@@ -139,7 +139,7 @@ class PrintTest : public ::testing::Test {
 TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
     Game& game = Form->Jigsaw();
     ASSERT_GE(game.Pieces()->size(), 6u);
-    Piece& parked = **std::next(game.Pieces()->begin(), 4);
+    const Piece& parked = **std::next(game.Pieces()->begin(), 4);
     const Rect parkedBounds = parked.Bounds;
     game.MouseDown(MouseButton::Right, (parkedBounds.Left + parkedBounds.Right) / 2,
                    (parkedBounds.Top + parkedBounds.Bottom) / 2);
