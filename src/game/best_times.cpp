@@ -9,7 +9,7 @@
 #include "game/game.h"
 #include "game/message_text.h"
 #include "game/profile_file.h"
-#include "game/safe_file.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/safe_file.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 
