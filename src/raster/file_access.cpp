@@ -5,13 +5,14 @@
 #include <random>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
 #include <cwchar>
 #else
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
