@@ -1,59 +1,59 @@
 // Feeds arbitrary bytes as a best-times ".ini" file to the table: every entry is read, the best
 // time tested and recorded, and the profile module's own promises are checked on the same text.
-// An input starting with the four bytes "\0PAD" and one more byte n stands for a file near the
-// reader's size limit: the rest of the input followed by a comment section that brings the file
-// to MaxProfileFileSize - n bytes, so small inputs reach the limit the writer must respect.
-#include <algorithm>
+// The table lives in a store in memory whose size limit is small, so inputs of a few hundred bytes
+// already meet the limit the reader and the writer must respect. An input starting with the four
+// bytes "\0PAD" and one more byte n stands for a file near that limit: the rest of the input
+// followed by a comment section that brings the file to the limit less n bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
-#include <unistd.h>
 
 #include "game/best_times.h"
 #include "game/profile_file.h"
 
 namespace {
 
+// Small enough that the fuzzer's own inputs pass it, large enough for a table of a dozen entries.
+constexpr std::uintmax_t StoreLimit = 1024;
+
+// Files as strings, refusing to read one larger than the limit as the disk store does.
+class MemoryStore final : public mosvik::ProfileStore {
+  public:
+    std::uintmax_t SizeLimit() const override { return StoreLimit; }
+    std::optional<std::string> Read(const std::filesystem::path& file) const override {
+        const auto found = Files.find(file);
+        if (found == Files.end()) return std::string();
+        if (found->second.size() > StoreLimit) return std::nullopt;
+        return found->second;
+    }
+    bool Replace(const std::filesystem::path& file, std::string_view text) override {
+        Files[file] = std::string(text);
+        return true;
+    }
+
+    std::map<std::filesystem::path, std::string> Files;
+};
+
 // Kept for the whole run: nothing of it depends on the input.
-std::filesystem::path Folder;
-std::filesystem::path File;
-mosvik::BestTimesTable Table;
+MemoryStore Store;
+const mosvik::BestTimesTable Table = [] {
+    mosvik::BestTimesTable table(Store);
+    table.SetTable("/scores", "/x/p.jpg");
+    return table;
+}();
 
 void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The table file's bytes, read in one piece (a loop over characters would cost more than the target).
-std::string FileText() {
-    std::ifstream in(File, std::ios::binary | std::ios::ate);
-    std::string text(std::size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
-    return text;
+const std::string& FileText() {
+    return Store.Files[Table.IniFileName()];
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every input is written and read back several times: a folder in memory saves the disk.
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                           ? "/dev/shm"
-                                           : std::filesystem::temp_directory_path();
-    Folder = base / ("mosvik-fuzz-ini-" + std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    });
-    File = Folder / "Scoresp.ini";
-    Table.SetTable(Folder, "/x/p.jpg");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mosvik;
@@ -62,16 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (padded) {
         text.erase(0, 5);
         const std::string head = "\r\n[padding]\r\n;";
-        const std::size_t wanted = MaxProfileFileSize - data[4];
+        const std::size_t wanted = StoreLimit - std::min<std::size_t>(data[4], StoreLimit);
         if (text.size() + head.size() < wanted)
             text += head + std::string(wanted - text.size() - head.size(), '-');
     }
-    std::ofstream(File, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+    Store.Files.clear();
+    Store.Files[Table.IniFileName()] = text;
 
     const BestTimesTable& table = Table;
-    // A padded file is only there for the writer's limit: every read of it costs megabytes.
-    const std::vector<BestTimeRow> rows = padded ? std::vector<BestTimeRow>() : table.Rows();
-    for (int i = 0; i <= int(rows.size()) && !padded; ++i) {
+    const std::vector<BestTimeRow> rows = table.Rows();
+    for (int i = 0; i <= int(rows.size()); ++i) {
         auto entry = table.ReadEntry(i);
         Check(entry.has_value() == (i < int(rows.size())));
         if (entry) {
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Not a best time, or one that could not be kept: the file must be left exactly as it was.
     if (!best || !kept) Check(after == text);
     // Whatever was written, the game reads it again.
-    Check(after.size() <= MaxProfileFileSize);
+    Check(after.size() <= StoreLimit);
     table.Rewrite(table.Rows());
-    Check(FileText().size() <= MaxProfileFileSize);
+    Check(FileText().size() <= StoreLimit);
     if (padded) return 0;
 
     // The profile module: a written key reads back, in a reparse of the stored text too, and the

@@ -3,8 +3,8 @@
 
 fuzz_saved_game starts from well-formed saved games of the pictures "p.bmp" (170 x 130) and
 "q.bmp" (380 x 280) that the target makes for itself, the latter with a grid of 70 records;
-fuzz_best_times from small tables in both entry forms and from tables near the reader's size
-limit (see the "\0PAD" prefix in fuzz_best_times.cpp); fuzz_picture from bitmaps of every row
+fuzz_best_times from small tables in both entry forms and from tables near the size limit of
+the store the target keeps them in (see the "\0PAD" prefix in fuzz_best_times.cpp); fuzz_picture from bitmaps of every row
 layout, run-length bitmaps and JPEG files (baseline, restart markers, progressive) written here.
 The folder may also hold reproducers of past findings, kept as they were found.
 Usage: python3 fuzz/make_seeds.py [folder]; then e.g.
@@ -51,7 +51,7 @@ def best_times():
             "[other]\r\nkey = value \r\n").encode()
 
 def best_times_near_limit(room):
-    """A table whose file the target pads to the size limit less room bytes."""
+    """A table whose file the target pads to its store's size limit less room bytes."""
     return b"\0PAD" + bytes([room]) + best_times()
 
 

@@ -9,7 +9,7 @@
 #include "game/game.h"
 #include "game/message_text.h"
 #include "game/profile_file.h"
-#include "game/safe_file.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 
@@ -122,7 +122,8 @@ class Snapshot {
   public:
     explicit Snapshot(const BestTimesTable& table) {
         if (!table.SectionName()) return;
-        if (auto text = LoadProfileFile(table.IniFileName())) Keys = text->Section(*table.SectionName());
+        if (auto text = LoadProfileFile(table.IniFileName(), table.Store()))
+            Keys = text->Section(*table.SectionName());
     }
     // The value of a key as a profile read with the default and buffer length gives it.
     std::string Value(int index, std::string_view defaultValue, std::size_t maxChars) const {
@@ -235,7 +236,8 @@ bool BestTimesTable::RecordTime(int columns, int rows, std::string_view name, st
         while (!table.Value(key, "", 8).empty())
             ++key;
     }
-    return WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds));
+    return WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds),
+                              *Storage);
 }
 
 std::vector<BestTimeRow> BestTimesTable::Rows() const {
@@ -250,7 +252,7 @@ std::vector<BestTimeRow> BestTimesTable::Rows() const {
 
 bool BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
     if (rows.empty() || !Section) return true;
-    auto text = LoadProfileFile(File);
+    auto text = LoadProfileFile(File, *Storage);
     if (!text) return false;
     text->DeleteSection(*Section);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -259,7 +261,7 @@ bool BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
         text->Set(*Section, std::to_string(i),
                   FormatShortEntry(size.Rows, size.Columns, rows[i].Name, ParseTime(rows[i].Time)));
     }
-    return StoreProfileFile(File, *text);
+    return StoreProfileFile(File, *text, *Storage);
 }
 
 std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFolder,

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/profile_file.h"
+
 namespace mosvik {
 
 class Game;
@@ -49,6 +51,11 @@ struct BestTimeRow {
 // missing or unreadable file or section reads as an empty table; writes say whether they were kept.
 class BestTimesTable {
   public:
+    // A table in the ".ini" files on disk.
+    BestTimesTable() = default;
+    // A table in the files of store, which must outlive the table.
+    explicit BestTimesTable(ProfileStore& store) : Storage(&store) {}
+
     // Names the table: scoresFolder/"Scores" + first character of the file name + ".ini", and the
     // picture path as the section. Without a picture the table is empty and never written.
     void SetTable(const std::filesystem::path& scoresFolder, const std::optional<std::string>& picturePath);
@@ -72,8 +79,10 @@ class BestTimesTable {
 
     const std::optional<std::string>& SectionName() const { return Section; }
     const std::filesystem::path& IniFileName() const { return File; }
+    ProfileStore& Store() const { return *Storage; }
 
   private:
+    ProfileStore* Storage = &DiskProfileStore();
     std::optional<std::string> Section;
     std::filesystem::path File;
 };

@@ -1,6 +1,5 @@
 # Saved games, best-times tables, the profile-file module and the stored settings.
 target_sources(mosvik_game PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/safe_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/saved_game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/best_times.cpp

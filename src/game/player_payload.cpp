@@ -2,23 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <cwchar>
-#else
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "game/safe_file.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 
@@ -54,42 +44,6 @@ std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
     return end;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File OpenForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return File(_wfopen(path.c_str(), L"rb"));
-#else
-    return File(std::fopen(path.c_str(), "rb"));
-#endif
-}
-
-// Creates path as a new file, failing when anything of that name exists. Mode is the permission a
-// new file gets on POSIX systems, less the umask.
-std::FILE* CreateNew(const std::filesystem::path& path, [[maybe_unused]] unsigned mode) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) ::close(fd);
-    return file;
-#endif
-}
-
-// Flushes a written file to the disk and closes it; false when any of it failed.
-bool Finish(std::FILE* file) {
-    bool ok = std::fflush(file) == 0;
-#ifndef _WIN32
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-#endif
-    return std::fclose(file) == 0 && ok;
-}
-
 enum class CopyResult { Copied, ReadFailed, WriteFailed };
 
 // Copies the rest of from to to in pieces of PictureChunkSize bytes, at most limit bytes; counts
@@ -106,47 +60,6 @@ CopyResult CopyChunks(std::FILE* from, std::FILE* to, std::uint64_t limit, std::
     }
     return CopyResult::Copied;
 }
-
-bool IsRegularFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
-// The file a write to path lands in: a symbolic link is replaced by what it names.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? path : resolved;
-}
-
-// A new file beside target, for the player file until it is complete.
-std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
-    std::random_device seed;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        temporary = target;
-        temporary += ".tmp" + std::to_string(seed());
-        if (std::FILE* file = CreateNew(temporary, 0755)) return file;
-        if (errno != EEXIST) break;
-    }
-    return nullptr;
-}
-
-#ifndef _WIN32
-// What the termination handler removes. Written only while Armed is 0, read only by the handler.
-char GuardedFile[4096];
-char GuardedFolder[4096];
-volatile std::sig_atomic_t Armed = 0;
-
-extern "C" void RemoveGuardedPicture(int signal) {
-    if (Armed) {
-        ::unlink(GuardedFile);
-        ::rmdir(GuardedFolder);
-    }
-    // The handler was installed to run once: the signal now ends the process as it would have.
-    ::raise(signal);
-}
-#endif
 
 } // namespace
 
@@ -202,72 +115,55 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
                             const PlayerTrailer& settings, const std::filesystem::path& target) {
     // Declared before the streams, which use it until they are closed.
     std::vector<char> buffers(3 * StreamBufferSize);
-    // Regular files only: reading a pipe or a device could block or never end.
-    File stubFile = IsRegularFile(stub) ? OpenForReading(stub) : nullptr;
-    if (!stubFile) return BuildResult::StubUnreadable;
-    File pictureFile = IsRegularFile(picture) ? OpenForReading(picture) : nullptr;
-    if (!pictureFile) return BuildResult::PictureUnreadable;
+    const RegularFile stubFile = OpenRegularFile(stub);
+    if (!stubFile.Stream) return BuildResult::StubUnreadable;
+    const RegularFile pictureFile = OpenRegularFile(picture);
+    if (!pictureFile.Stream) return BuildResult::PictureUnreadable;
 
-    if (target.filename().empty()) return BuildResult::CannotCreate;
-    const std::filesystem::path destination = WriteTarget(target);
-    std::filesystem::path temporary;
-    File out(CreateTemporaryBeside(destination, temporary));
-    if (!out) return BuildResult::CannotCreate;
+    FileReplacement out(target, 0755);
+    if (!out.Stream()) return BuildResult::CannotCreate;
     // The chunks stay small; the streams move them to and from the disk in larger blocks.
     char* buffer = buffers.data();
-    for (std::FILE* stream : {stubFile.get(), pictureFile.get(), out.get()}) {
+    for (std::FILE* stream : {stubFile.Stream.get(), pictureFile.Stream.get(), out.Stream()}) {
         std::setvbuf(stream, buffer, _IOFBF, StreamBufferSize);
         buffer += StreamBufferSize;
     }
-    auto fail = [&](BuildResult result) {
-        std::fclose(out.release());
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return result;
-    };
 
+    // On every return before the commit the new file is discarded with out.
     std::uint64_t stubSize = 0;
-    switch (CopyChunks(stubFile.get(), out.get(), std::numeric_limits<std::uint64_t>::max(), stubSize)) {
+    switch (CopyChunks(stubFile.Stream.get(), out.Stream(), std::numeric_limits<std::uint64_t>::max(),
+                       stubSize)) {
     case CopyResult::ReadFailed:
-        return fail(BuildResult::StubUnreadable);
+        return BuildResult::StubUnreadable;
     case CopyResult::WriteFailed:
-        return fail(BuildResult::WriteFailed);
+        return BuildResult::WriteFailed;
     case CopyResult::Copied:
         break;
     }
     // One byte more than the size field holds tells a picture too large to send.
     constexpr std::uint64_t largest = std::uint64_t(std::numeric_limits<std::int32_t>::max());
     std::uint64_t pictureSize = 0;
-    switch (CopyChunks(pictureFile.get(), out.get(), largest + 1, pictureSize)) {
+    switch (CopyChunks(pictureFile.Stream.get(), out.Stream(), largest + 1, pictureSize)) {
     case CopyResult::ReadFailed:
-        return fail(BuildResult::PictureUnreadable);
+        return BuildResult::PictureUnreadable;
     case CopyResult::WriteFailed:
-        return fail(BuildResult::WriteFailed);
+        return BuildResult::WriteFailed;
     case CopyResult::Copied:
         break;
     }
-    if (pictureSize > largest) return fail(BuildResult::PictureUnreadable);
+    if (pictureSize > largest) return BuildResult::PictureUnreadable;
 
     PlayerTrailer trailer = settings;
     trailer.PictureSize = std::int32_t(pictureSize);
     trailer.PictureIsBitmap = IsBitmapPicture(PathText(picture)) ? 1 : 0;
     const auto bytes = trailer.Encode();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
-        return fail(BuildResult::WriteFailed);
-    const bool written = Finish(out.release());
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, destination, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
         return BuildResult::WriteFailed;
-    }
-    return BuildResult::Built;
+    return out.Commit() ? BuildResult::Built : BuildResult::WriteFailed;
 }
 
 bool CanCreateNewFile(const std::filesystem::path& path) {
-    std::FILE* file = CreateNew(path, 0644);
-    if (!file) return false;
-    std::fclose(file);
+    if (!CreateNewFile(path, 0644)) return false;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return true;
@@ -288,20 +184,18 @@ std::optional<PlayerTrailer> ParsePlayerTrailer(std::span<const std::uint8_t> ta
 
 PlayerPayload ReadPlayerPayload(const std::filesystem::path& playerFile) {
     PlayerPayload payload;
-    // Regular files only: opening a pipe would wait for a writer.
-    File file = IsRegularFile(playerFile) ? OpenForReading(playerFile) : nullptr;
-    std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(playerFile, error);
-    if (!file || error) {
+    const RegularFile file = OpenRegularFile(playerFile);
+    if (!file.Stream) {
         payload.Error = PayloadError::CannotOpen;
         return payload;
     }
+    const std::uint64_t length = file.Size;
     std::array<std::uint8_t, PlayerTrailerSize> tail;
     std::optional<PlayerTrailer> trailer;
     if (length >= PlayerTrailerSize &&
         length - PlayerTrailerSize <= std::uint64_t(std::numeric_limits<long>::max()) &&
-        std::fseek(file.get(), long(length - PlayerTrailerSize), SEEK_SET) == 0 &&
-        std::fread(tail.data(), 1, tail.size(), file.get()) == tail.size())
+        std::fseek(file.Stream.get(), long(length - PlayerTrailerSize), SEEK_SET) == 0 &&
+        std::fread(tail.data(), 1, tail.size(), file.Stream.get()) == tail.size())
         trailer = ParsePlayerTrailer(tail, length);
     if (!trailer) {
         payload.Error = PayloadError::Corrupted;
@@ -315,17 +209,17 @@ PlayerPayload ReadPlayerPayload(const std::filesystem::path& playerFile) {
 PayloadError ExtractPicture(const std::filesystem::path& playerFile, const PlayerPayload& payload,
                             const std::filesystem::path& picture) {
     if (payload.Error != PayloadError::None) return payload.Error;
-    File in = OpenForReading(playerFile);
-    if (!in) return PayloadError::CannotOpen;
+    const RegularFile in = OpenRegularFile(playerFile);
+    if (!in.Stream) return PayloadError::CannotOpen;
     if (payload.PictureOffset > std::uint64_t(std::numeric_limits<long>::max()) ||
-        std::fseek(in.get(), long(payload.PictureOffset), SEEK_SET) != 0)
+        std::fseek(in.Stream.get(), long(payload.PictureOffset), SEEK_SET) != 0)
         return PayloadError::Corrupted;
-    File out(CreateNew(picture, 0600));
+    FileHandle out = CreateNewFile(picture, 0600);
     if (!out) return PayloadError::CannotCreate;
     std::uint64_t copied = 0;
     const std::uint64_t size = std::uint64_t(payload.Trailer.PictureSize);
-    const CopyResult result = CopyChunks(in.get(), out.get(), size, copied);
-    const bool written = result != CopyResult::WriteFailed && Finish(out.release());
+    const CopyResult result = CopyChunks(in.Stream.get(), out.get(), size, copied);
+    const bool written = result != CopyResult::WriteFailed && FinishFile(std::move(out));
     PayloadError error = PayloadError::None;
     if (!written)
         error = PayloadError::CannotCreate;
@@ -342,56 +236,23 @@ std::unique_ptr<TemporaryPicture> TemporaryPicture::Create(bool isBitmap) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) return nullptr;
-#ifdef _WIN32
-    std::random_device seed;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::filesystem::path folder = base / ("mosvik-" + std::to_string(seed()));
-        if (std::filesystem::create_directory(folder, error))
-            return std::unique_ptr<TemporaryPicture>(new TemporaryPicture(folder, isBitmap));
-        if (error) break;
-    }
-    return nullptr;
-#else
-    // mkdtemp makes the folder with mode 0700 under a name no one else holds.
-    std::string pattern = (base / "mosvik-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return nullptr;
-    return std::unique_ptr<TemporaryPicture>(new TemporaryPicture(pattern, isBitmap));
-#endif
+    auto folder = CreatePrivateFolder(base, "mosvik-");
+    if (!folder) return nullptr;
+    return std::unique_ptr<TemporaryPicture>(new TemporaryPicture(std::move(*folder), isBitmap));
 }
 
 TemporaryPicture::TemporaryPicture(std::filesystem::path folder, bool isBitmap)
     : Dir(std::move(folder)), PictureFile(Dir / (isBitmap ? "mosvik.bmp" : "mosvik.jpg")) {}
 
 TemporaryPicture::~TemporaryPicture() {
-#ifndef _WIN32
-    if (Armed && PictureFile.native() == GuardedFile) Armed = 0;
-#endif
+    StopRemovingOnTermination(PictureFile);
     std::error_code ignored;
     std::filesystem::remove(PictureFile, ignored);
     std::filesystem::remove(Dir, ignored);
 }
 
 bool TemporaryPicture::RemoveOnTermination() const {
-#ifdef _WIN32
-    return false;
-#else
-    const std::string& file = PictureFile.native();
-    const std::string& folder = Dir.native();
-    if (file.size() >= sizeof GuardedFile || folder.size() >= sizeof GuardedFolder) return false;
-    Armed = 0;
-    std::memcpy(GuardedFile, file.c_str(), file.size() + 1);
-    std::memcpy(GuardedFolder, folder.c_str(), folder.size() + 1);
-    Armed = 1;
-    struct sigaction action {};
-    action.sa_handler = RemoveGuardedPicture;
-    sigemptyset(&action.sa_mask);
-    // Reset to the default before the handler runs, so its raise ends the process; no defer, so
-    // that raise takes effect at once.
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(signal, &action, nullptr);
-    return true;
-#endif
+    return mosvik::RemoveOnTermination(PictureFile, Dir);
 }
 
 } // namespace mosvik

@@ -78,10 +78,11 @@ enum class BuildResult {
 };
 
 // Writes a player file: a copy of stub, the picture copied in PictureChunkSize pieces, and
-// settings as trailer with PictureSize and PictureIsBitmap set from the picture. Everything goes
-// to a new file beside target that replaces target only once it is complete, so on any failure
-// no file is added and an existing target is untouched. A symbolic link is followed to the file it
-// names. The new file is executable: mode 0755 less the umask.
+// settings as trailer with PictureSize and PictureIsBitmap set from the picture. Stub and picture
+// must be regular files (a FIFO fails at once). Everything goes to a FileReplacement that replaces
+// target only once it is complete, so on any failure, or when the process dies meanwhile, no file
+// is added and an existing target is untouched. A symbolic link is followed to the file it names.
+// The new file is executable: mode 0755 less the umask, whatever the mode of the file it replaces.
 BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesystem::path& picture,
                             const PlayerTrailer& settings, const std::filesystem::path& target);
 

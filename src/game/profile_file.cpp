@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/safe_file.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 
@@ -161,45 +161,66 @@ std::string ProfileText::Text() const {
     return text;
 }
 
-std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        if (error) return std::nullopt;
-        return ProfileText();
+namespace {
+
+class DiskStore final : public ProfileStore {
+  public:
+    std::uintmax_t SizeLimit() const override { return MaxProfileFileSize; }
+    std::optional<std::string> Read(const std::filesystem::path& file) const override {
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) {
+            if (error) return std::nullopt;
+            return std::string();
+        }
+        return ReadSmallFile(file, MaxProfileFileSize);
     }
-    auto bytes = ReadSmallFile(file, MaxProfileFileSize);
+    bool Replace(const std::filesystem::path& file, std::string_view text) override {
+        return ReplaceFile(file, text) == ReplaceResult::Replaced;
+    }
+};
+
+} // namespace
+
+ProfileStore& DiskProfileStore() {
+    static DiskStore store;
+    return store;
+}
+
+std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file, const ProfileStore& store) {
+    auto bytes = store.Read(file);
     if (!bytes) return std::nullopt;
     return ProfileText(*bytes);
 }
 
-bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text) {
+bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text, ProfileStore& store) {
     const std::string bytes = text.Text();
-    if (bytes.size() > MaxProfileFileSize) return false;
-    return ReplaceFile(file, bytes) == ReplaceResult::Replaced;
+    if (bytes.size() > store.SizeLimit()) return false;
+    return store.Replace(file, bytes);
 }
 
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue, std::size_t maxChars) {
+                              std::string_view key, std::string_view defaultValue, std::size_t maxChars,
+                              const ProfileStore& store) {
     std::string value(Trim(defaultValue));
-    if (auto text = LoadProfileFile(file))
+    if (auto text = LoadProfileFile(file, store))
         if (auto found = text->Get(section, key)) value = *found;
     if (value.size() > maxChars) value.resize(maxChars);
     return value;
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                        std::string_view value) {
-    auto text = LoadProfileFile(file);
+                        std::string_view value, ProfileStore& store) {
+    auto text = LoadProfileFile(file, store);
     if (!text) return false;
     text->Set(section, key, value);
-    return StoreProfileFile(file, *text);
+    return StoreProfileFile(file, *text, store);
 }
 
-bool DeleteProfileSection(const std::filesystem::path& file, std::string_view section) {
-    auto text = LoadProfileFile(file);
+bool DeleteProfileSection(const std::filesystem::path& file, std::string_view section, ProfileStore& store) {
+    auto text = LoadProfileFile(file, store);
     if (!text) return false;
     text->DeleteSection(section);
-    return StoreProfileFile(file, *text);
+    return StoreProfileFile(file, *text, store);
 }
 
 } // namespace mosvik

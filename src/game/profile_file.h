@@ -40,25 +40,48 @@ class ProfileText {
     std::vector<std::string> Lines;
 };
 
-// The largest profile file we read; a larger one reads as empty and is never rewritten, and a write
-// that would make a file larger is refused, so the game never writes a file it would not read.
+// The largest profile file we read on disk; a larger one reads as empty and is never rewritten, and
+// a write that would make a file larger is refused, so the game never writes a file it would not read.
 inline constexpr std::uintmax_t MaxProfileFileSize = 4u << 20;
+
+// Where profile files are kept: the disk (DiskProfileStore), or anything else that holds whole
+// texts under paths.
+class ProfileStore {
+  public:
+    virtual ~ProfileStore() = default;
+    // The largest file the store reads or writes, in bytes.
+    virtual std::uintmax_t SizeLimit() const = 0;
+    // The whole text of file: empty when there is no such file, nothing when it cannot be read or
+    // is larger than SizeLimit().
+    virtual std::optional<std::string> Read(const std::filesystem::path& file) const = 0;
+    // Replaces file whole with text, which is never longer than SizeLimit(); false when that
+    // failed, with the file left as it was.
+    virtual bool Replace(const std::filesystem::path& file, std::string_view text) = 0;
+};
+
+// Profile files on disk, read through ReadSmallFile and replaced through ReplaceFile, of at most
+// MaxProfileFileSize bytes.
+ProfileStore& DiskProfileStore();
 
 // Returns the value of a key trimmed and cut to at most maxChars bytes, or defaultValue (cut the
 // same way) when the file, the section or the key is missing or the file cannot be read.
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue, std::size_t maxChars);
+                              std::string_view key, std::string_view defaultValue, std::size_t maxChars,
+                              const ProfileStore& store = DiskProfileStore());
 // Writes one key, creating the file and the section when needed; false when the file could not be
-// read or replaced or would grow past MaxProfileFileSize (the old file is then left as it was).
+// read or replaced or would grow past the store's limit (the old file is then left as it was).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                        std::string_view value);
+                        std::string_view value, ProfileStore& store = DiskProfileStore());
 // Removes a whole section; false when the file could not be read or replaced.
-bool DeleteProfileSection(const std::filesystem::path& file, std::string_view section);
+bool DeleteProfileSection(const std::filesystem::path& file, std::string_view section,
+                          ProfileStore& store = DiskProfileStore());
 
 // Reads a whole profile file; nothing when it exists but cannot be read or is too large.
-std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file);
-// Replaces the file with the text through a temporary file in the same folder; false, with the
-// file left as it was, when the text is longer than MaxProfileFileSize or replacing fails.
-bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text);
+std::optional<ProfileText> LoadProfileFile(const std::filesystem::path& file,
+                                           const ProfileStore& store = DiskProfileStore());
+// Replaces the file with the text, whole or not at all; false, with the file left as it was, when
+// the text is longer than the store's limit or replacing fails.
+bool StoreProfileFile(const std::filesystem::path& file, const ProfileText& text,
+                      ProfileStore& store = DiskProfileStore());
 
 } // namespace mosvik

@@ -7,9 +7,8 @@
 
 #include "game/game.h"
 #include "game/message_text.h"
-#include "game/safe_file.h"
 #include "game/settings.h"
-#include "raster/regular_file.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 

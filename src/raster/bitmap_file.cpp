@@ -10,8 +10,8 @@
 #include <array>
 #include <climits>
 
+#include "raster/file_access.h"
 #include "raster/raster_error.h"
-#include "raster/regular_file.h"
 
 namespace mosvik {
 

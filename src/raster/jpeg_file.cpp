@@ -12,8 +12,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "raster/file_access.h"
 #include "raster/raster_error.h"
-#include "raster/regular_file.h"
 
 namespace mosvik {
 

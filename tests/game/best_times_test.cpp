@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "game/best_times.h"
 #include "game/game.h"
@@ -336,6 +337,57 @@ TEST(BestTimesTableTest, AWriteThatWouldPassTheReadLimitIsRefusedAndTheFileKept)
         }
         // Either way the game still reads every table of the file.
         EXPECT_EQ(ReadProfileString(dir / "Scorest.ini", "other", "k", "", 98), "v");
+    }
+}
+
+// Profile files as strings, refusing to read one larger than its limit as the disk store does.
+class MemoryProfileStore final : public ProfileStore {
+  public:
+    explicit MemoryProfileStore(std::uintmax_t limit) : Limit(limit) {}
+    std::uintmax_t SizeLimit() const override { return Limit; }
+    std::optional<std::string> Read(const std::filesystem::path& file) const override {
+        const auto found = Files.find(file);
+        if (found == Files.end()) return std::string();
+        if (found->second.size() > Limit) return std::nullopt;
+        return found->second;
+    }
+    bool Replace(const std::filesystem::path& file, std::string_view text) override {
+        Files[file] = std::string(text);
+        return true;
+    }
+
+    std::uintmax_t Limit;
+    std::map<std::filesystem::path, std::string> Files;
+};
+
+TEST(BestTimesTableTest, ATableInAStoreOfItsOwnKeepsToItAndToItsLimit) {
+    const std::string old = "[/p/tiger.jpg]\r\n0=12~16~Bo~300\r\n";
+    ProfileText grown(old);
+    grown.Set("/p/tiger.jpg", "1", FormatEntry(5, 8, "Ann", 61));
+    const std::size_t needed = grown.Text().size();
+    struct Case {
+        const char* Name;
+        std::uintmax_t Limit;
+        bool Kept;
+        std::size_t RowsAfter;
+    };
+    const Case cases[] = {
+        {"room for the new entry", needed, true, 2},
+        {"a byte short of it", needed - 1, false, 1},
+        {"the old table already too large", old.size() - 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        MemoryProfileStore store(c.Limit);
+        const std::filesystem::path file = dir / "Scorest.ini";
+        store.Files[file] = old;
+        BestTimesTable table(store);
+        table.SetTable(dir.Path(), "/p/tiger.jpg");
+        EXPECT_EQ(table.RecordTime(8, 5, "Ann", 61), c.Kept);
+        EXPECT_EQ(store.Files[file], c.Kept ? grown.Text() : old);
+        EXPECT_EQ(table.Rows().size(), c.RowsAfter);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "the table reached the disk";
     }
 }
 

@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,6 +347,151 @@ TEST_F(PlayerFileTest, FailureLeavesNoFileAndTheOldOneUntouched) {
         EXPECT_TRUE(fs::is_directory(Dir / "taken") || !fs::exists(Dir / "taken"));
     }
 }
+
+#ifndef _WIN32
+// Runs call on a thread of its own and returns its result. A call still running after a generous
+// time is taken to be stuck opening fifo for reading: the test then opens it for writing until the
+// call ends, so the fault is reported instead of hanging the test, and nothing is returned.
+std::optional<int> Promptly(const fs::path& fifo, const std::function<int()>& call) {
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return result.get();
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    result.get();
+    return std::nullopt;
+}
+
+// Puts what file names in the place of path in one step (a link under a passing name renamed
+// over path), so path never goes missing; false when that failed.
+bool PutInPlace(const fs::path& file, const fs::path& path) {
+    const fs::path passing = path.parent_path() / ".swap";
+    if (::link(file.c_str(), passing.c_str()) != 0 || ::rename(passing.c_str(), path.c_str()) != 0)
+        return false;
+    // Renaming over a link to the same file leaves both names: path already is the file.
+    ::unlink(passing.c_str());
+    return true;
+}
+
+TEST_F(PlayerFileTest, AFifoInPlaceOfAnyInputFailsPromptly) {
+    const fs::path picture = Dir / "p.jpg";
+    test::WriteBytes(picture, RandomBytes(5000, 12));
+    const fs::path player = Dir / "player";
+    ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), player), BuildResult::Built);
+    const PlayerPayload payload = ReadPlayerPayload(player);
+    ASSERT_EQ(payload.Error, PayloadError::None);
+    // The FIFO keeps a name of its own, which the watchdog opens to free a reader stuck on it.
+    const fs::path fifo = Dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path input = Dir / "input.jpg";
+    int extracted = 0;
+
+    struct Case {
+        const char* Name;
+        fs::path Real; // what input holds when it is not the FIFO
+        std::function<int()> Run;
+        int Succeeds, Refuses;
+    };
+    const Case cases[] = {
+        {"the stub", Stub, [&] { return int(BuildPlayerFile(input, picture, Settings(), Target)); },
+         int(BuildResult::Built), int(BuildResult::StubUnreadable)},
+        {"the picture", picture, [&] { return int(BuildPlayerFile(Stub, input, Settings(), Target)); },
+         int(BuildResult::Built), int(BuildResult::PictureUnreadable)},
+        {"the player file read", player, [&] { return int(ReadPlayerPayload(input).Error); },
+         int(PayloadError::None), int(PayloadError::CannotOpen)},
+        {"the player file extracted from", player,
+         [&] {
+             const fs::path out = Dir / ("out" + std::to_string(++extracted) + ".jpg");
+             const PayloadError error = ExtractPicture(input, payload, out);
+             std::error_code ignored;
+             fs::remove(out, ignored);
+             return int(error);
+         },
+         int(PayloadError::None), int(PayloadError::CannotOpen)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(PutInPlace(fifo, input));
+        EXPECT_EQ(Promptly(fifo, c.Run), std::optional<int>(c.Refuses)) << "nullopt: it blocked";
+
+        // The path turns back and forth between the file and the FIFO while it is used, so a
+        // look at the path before opening it would now and then see the file and open the FIFO.
+        std::atomic<bool> swapping = true, swapped = true;
+        std::thread swapper([&] {
+            for (bool toFifo = false; swapping && swapped; toFifo = !toFifo)
+                swapped = PutInPlace(toFifo ? fifo : c.Real, input);
+        });
+        std::optional<int> result;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        do
+            result = Promptly(fifo, c.Run);
+        while (result && (*result == c.Succeeds || *result == c.Refuses) &&
+               std::chrono::steady_clock::now() < end);
+        swapping = false;
+        swapper.join();
+        EXPECT_TRUE(swapped);
+        if (!result)
+            ADD_FAILURE() << "it blocked on the FIFO";
+        else
+            EXPECT_TRUE(*result == c.Succeeds || *result == c.Refuses) << *result;
+    }
+}
+#endif
+
+#ifndef _WIN32
+// Starts body in a child process and ends that with SIGKILL after delay, or lets it finish when it
+// is quicker; returns how long the child ran, or nothing when it could not be started.
+std::optional<std::chrono::steady_clock::duration> RunKilledAfter(std::chrono::steady_clock::duration delay,
+                                                                  const std::function<void()>& body) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) return std::chrono::steady_clock::now() - start;
+        const auto left = start + delay - std::chrono::steady_clock::now();
+        if (ended < 0 || left <= left.zero()) break;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1)));
+    }
+    ::kill(child, SIGKILL);
+    if (::waitpid(child, &status, 0) != child) return std::nullopt;
+    return std::chrono::steady_clock::now() - start;
+}
+
+TEST_F(PlayerFileTest, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNewOneAndNothingElse) {
+    // Large enough that a write takes a while, so most kills land inside one.
+    const fs::path picture = Dir / "big.jpg";
+    const Bytes pictureBytes = RandomBytes(24 << 20, 13);
+    test::WriteBytes(picture, pictureBytes);
+    PlayerTrailer trailer = Settings();
+    trailer.PictureSize = std::int32_t(pictureBytes.size());
+    const Bytes trailerBytes = Encoded(trailer);
+    const Bytes newBytes = Concat({&StubBytes, &pictureBytes, &trailerBytes});
+    const Bytes oldBytes = RandomBytes(4000, 14);
+    auto build = [&] { BuildPlayerFile(Stub, picture, Settings(), Target); };
+
+    // A whole write first, with time enough to finish, to spread the kills over its length.
+    const auto whole = RunKilledAfter(std::chrono::seconds(30), build);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(test::ReadBytes(Target), newBytes) << "the write did not finish in time";
+    constexpr int kills = 12;
+    for (int i = 0; i < kills; ++i) {
+        SCOPED_TRACE(i);
+        test::WriteBytes(Target, oldBytes);
+        ASSERT_TRUE(RunKilledAfter(*whole * i / (kills - 1), build));
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"big.jpg", "friend", "mosvik.e32"}));
+        const Bytes now = test::ReadBytes(Target);
+        EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
+    }
+}
+#endif
 
 TEST_F(PlayerFileTest, NewFileProbeLeavesNothing) {
     test::WriteBytes(Target, {9});

@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/test_files.h"
 #include "ui/music/fluid_synth_player.h"
 #include "ui/music/midi_file.h"
@@ -84,12 +88,19 @@ TEST(FluidSynthFiles, AFileThatCannotBePlayedIsNamedInOneMessage) {
         cut.resize(cut.size() / 2);
     }
     test::WriteBytes(dir / "cut.mid", cut);
+#ifndef _WIN32
+    // Reading a FIFO with no writer would wait for ever.
+    ASSERT_EQ(::mkfifo((dir / "fifo.mid").c_str(), 0600), 0);
+#endif
     const struct {
         std::filesystem::path File;
         std::string Message;
     } cases[] = {
         {dir / "missing.mid", "The music file \"" + (dir / "missing.mid").string() + "\" cannot be found."},
         {dir.Path(), "The music file \"" + dir.Path().string() + "\" cannot be found."},
+#ifndef _WIN32
+        {dir / "fifo.mid", "The music file \"" + (dir / "fifo.mid").string() + "\" cannot be found."},
+#endif
         {dir / "text.mid",
          "The music file \"" + (dir / "text.mid").string() + "\" cannot be played: it is not a MIDI file."},
         {dir / "cut.mid",

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <fluidsynth.h>
-#include <fstream>
 #include <utility>
 
+#include "raster/file_access.h"
 #include "ui/music/midi_file.h"
 
 namespace mosvik {
@@ -45,10 +45,9 @@ bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& erro
         error = "The music file " + Quoted(file) + " cannot be found.";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    const auto size = std::filesystem::file_size(file, code);
-    std::vector<std::uint8_t> bytes(code ? 0 : size);
-    if (code || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+    const RegularFile in = OpenRegularFile(file);
+    std::vector<std::uint8_t> bytes(in.Stream ? in.Size : 0);
+    if (!in.Stream || std::fread(bytes.data(), 1, bytes.size(), in.Stream.get()) != bytes.size()) {
         error = "The music file " + Quoted(file) + " cannot be read.";
         return false;
     }

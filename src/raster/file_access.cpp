@@ -1,0 +1,364 @@
+#include "raster/file_access.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <cwchar>
+#else
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace mosvik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Symbolic links followed before giving up, as the system's own limit for path resolution.
+constexpr int MaxLinks = 40;
+// Tries at a free temporary name before giving up.
+constexpr int NameAttempts = 8;
+
+// The file a write to path replaces: path itself, or the end of its chain of symbolic links, so the
+// link stays a link. Nothing for a loop or an unreadable link.
+std::optional<fs::path> ReplacedFile(const fs::path& path) {
+    fs::path target = path;
+    std::error_code error;
+    for (int i = 0; i < MaxLinks; ++i) {
+        const fs::file_status link = fs::symlink_status(target, error);
+        if (link.type() == fs::file_type::not_found) return target;
+        if (error) return std::nullopt;
+        if (!fs::is_symlink(link)) return target;
+        const fs::path to = fs::read_symlink(target, error);
+        if (error) return std::nullopt;
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    return std::nullopt;
+}
+
+// A name for a file of ours beside target, short enough for any folder that holds target.
+fs::path TemporaryName(const fs::path& target, std::random_device& seed) {
+    return target.parent_path() / (".mosvik-" + std::to_string(seed() % 1'000'000'000u) + ".tmp");
+}
+
+#ifndef _WIN32
+int Descriptor(const FileHandle& file) {
+    return ::fileno(file.get());
+}
+
+// The folder a new file beside target goes to, as open() takes it.
+std::string FolderOf(const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    return folder.empty() ? std::string(".") : folder.native();
+}
+
+// A file with no name yet in folder, or -1. Where the file system (or an old kernel) cannot make
+// one, errno tells: the caller then falls back to a named file.
+// What the termination handler removes. Written only while Armed is 0, read only by the handler.
+char GuardedFile[4096];
+char GuardedFolder[4096];
+volatile std::sig_atomic_t Armed = 0;
+
+extern "C" void RemoveGuardedFile(int signal) {
+    if (Armed) {
+        ::unlink(GuardedFile);
+        ::rmdir(GuardedFolder);
+    }
+    // The handler was installed to run once: the signal now ends the process as it would have.
+    ::raise(signal);
+}
+
+int CreateNameless([[maybe_unused]] const std::string& folder, [[maybe_unused]] mode_t mode) {
+#ifdef O_TMPFILE
+    // The file is later given its name through /proc, which must be there for this to be of use.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    if (procMounted) return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    errno = EOPNOTSUPP;
+#else
+    errno = EOPNOTSUPP;
+#endif
+    return -1;
+}
+
+// True for the errors that say a nameless file cannot be made here, as opposed to the folder
+// refusing any new file (missing, not a folder, no permission).
+bool NamelessUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the nameless file open as fd the name path; false with errno set when it cannot.
+bool LinkNameless(int fd, const fs::path& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+#endif
+
+} // namespace
+
+RegularFile OpenRegularFile(const fs::path& path) {
+    RegularFile result;
+#ifdef _WIN32
+    // Windows has no FIFOs in the file system; devices and folders fail the test or the open.
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return result;
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) return result;
+    result.Stream.reset(file);
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0) return {};
+    result.Size = std::uint64_t(info.st_size);
+#else
+    // O_NONBLOCK keeps open() from waiting for a FIFO's writer; fstat then decides on the file
+    // actually opened, so the path cannot be swapped between a check and the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return result;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return result;
+    }
+    // Reads of a regular file never block, but clear the flag so they behave as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return result;
+    }
+    result.Stream.reset(file);
+    result.Size = std::uint64_t(info.st_size);
+#endif
+    return result;
+}
+
+std::optional<std::string> ReadSmallFile(const fs::path& path, std::uintmax_t maxSize) {
+    RegularFile file = OpenRegularFile(path);
+    if (!file.Stream || file.Size > maxSize) return std::nullopt;
+    // The size is only a hint (the file may change meanwhile): read at most maxSize + 1 bytes.
+    std::string bytes(std::size_t(file.Size) + 1, '\0');
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.Stream.get());
+    while (got == bytes.size() && bytes.size() <= maxSize) {
+        bytes.resize(std::min<std::uintmax_t>(bytes.size() * 2, maxSize + 1));
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file.Stream.get());
+    }
+    if (std::ferror(file.Stream.get()) || got > maxSize) return std::nullopt;
+    bytes.resize(got);
+    return bytes;
+}
+
+FileHandle CreateNewFile(const fs::path& path, [[maybe_unused]] unsigned mode) {
+#ifdef _WIN32
+    return FileHandle(_wfopen(path.c_str(), L"wbx"));
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) ::close(fd);
+    return FileHandle(file);
+#endif
+}
+
+bool FinishFile(FileHandle file) {
+    bool ok = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+#ifndef _WIN32
+    ok = ::fsync(::fileno(file.get())) == 0 && ok;
+#endif
+    return std::fclose(file.release()) == 0 && ok;
+}
+
+FileReplacement::FileReplacement(const fs::path& target, std::optional<unsigned> mode) {
+    if (target.filename().empty()) return;
+    const auto resolved = ReplacedFile(target);
+    if (!resolved) return;
+    Destination = *resolved;
+    std::error_code error;
+    const fs::file_status old = fs::status(Destination, error);
+    // The permissions to copy, when the file replaced is to lend them.
+    std::optional<fs::perms> kept;
+    if (!mode && fs::is_regular_file(old)) kept = old.permissions() & fs::perms::all;
+    std::random_device seed;
+#ifdef _WIN32
+    for (int attempt = 0; attempt < NameAttempts && !File; ++attempt) {
+        Temporary = TemporaryName(Destination, seed);
+        File.reset(_wfopen(Temporary.c_str(), L"wbx"));
+        if (!File && errno != EEXIST) break;
+    }
+    if (!File) {
+        Temporary.clear();
+        return;
+    }
+    if (kept) fs::permissions(Temporary, *kept, fs::perm_options::replace, error);
+#else
+    // Until its permissions are set, the new file is the user's alone.
+    const mode_t createMode = kept ? 0600 : mode_t(mode.value_or(0666));
+    int fd = CreateNameless(FolderOf(Destination), createMode);
+    if (fd < 0 && !NamelessUnsupported(errno)) return;
+    for (int attempt = 0; attempt < NameAttempts && fd < 0; ++attempt) {
+        Temporary = TemporaryName(Destination, seed);
+        fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        Temporary.clear();
+        return;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        Discard();
+        return;
+    }
+    File.reset(file);
+    if (kept && ::fchmod(fd, mode_t(*kept)) != 0) Discard();
+#endif
+}
+
+FileReplacement::~FileReplacement() {
+    Discard();
+}
+
+void FileReplacement::Discard() {
+    File.reset();
+    if (Temporary.empty()) return;
+    std::error_code ignored;
+    fs::remove(Temporary, ignored);
+    Temporary.clear();
+}
+
+bool FileReplacement::Commit() {
+    if (!File) return false;
+    bool written = std::fflush(File.get()) == 0 && !std::ferror(File.get());
+    std::error_code error;
+#ifdef _WIN32
+    written = std::fclose(File.release()) == 0 && written;
+    if (written) fs::rename(Temporary, Destination, error);
+    if (!written || error) {
+        Discard();
+        return false;
+    }
+    Temporary.clear();
+    return true;
+#else
+    // As careful editors do: the bytes reach the disk before a name points at them.
+    written = written && ::fsync(Descriptor(File)) == 0;
+    if (!written) {
+        Discard();
+        return false;
+    }
+    if (Temporary.empty()) {
+        // Where nothing is in the way the nameless file becomes the target in one step. linkat
+        // cannot replace a file, so over an existing one it takes a name of its own first; only a
+        // process ended between that link and the rename leaves it behind.
+        const bool linked = LinkNameless(Descriptor(File), Destination);
+        if (linked) {
+            File.reset();
+            return true;
+        }
+        if (errno != EEXIST) {
+            Discard();
+            return false;
+        }
+        std::random_device seed;
+        for (int attempt = 0; attempt < NameAttempts && Temporary.empty(); ++attempt) {
+            const fs::path name = TemporaryName(Destination, seed);
+            if (LinkNameless(Descriptor(File), name))
+                Temporary = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (Temporary.empty()) {
+            Discard();
+            return false;
+        }
+    }
+    written = std::fclose(File.release()) == 0;
+    if (written) fs::rename(Temporary, Destination, error);
+    if (!written || error) {
+        Discard();
+        return false;
+    }
+    Temporary.clear();
+    return true;
+#endif
+}
+
+ReplaceResult ReplaceFile(const fs::path& path, std::string_view bytes) {
+    const auto target = ReplacedFile(path);
+    if (!target) return ReplaceResult::CannotCreate;
+    std::error_code error;
+    const fs::file_status status = fs::status(*target, error);
+    const bool exists = status.type() != fs::file_type::not_found;
+    if (error && exists) return ReplaceResult::CannotCreate;
+    if (exists && !fs::is_regular_file(status)) return ReplaceResult::CannotCreate;
+    // Decided by the mode rather than by trying: root may write any file, but a file its owner
+    // made read-only is one the game must not replace.
+    if (exists && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+        return ReplaceResult::CannotCreate;
+    FileReplacement file(*target);
+    if (!file.Stream()) return ReplaceResult::CannotCreate;
+    // A size limit cuts a write short without an error on the stream, so the count is what tells.
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size())
+        return ReplaceResult::CannotWrite;
+    return file.Commit() ? ReplaceResult::Replaced : ReplaceResult::CannotWrite;
+}
+
+std::optional<fs::path> CreatePrivateFolder(const fs::path& parent, std::string_view prefix) {
+#ifdef _WIN32
+    std::random_device seed;
+    std::error_code error;
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        fs::path folder = parent / (std::string(prefix) + std::to_string(seed()));
+        if (fs::create_directory(folder, error)) return folder;
+        if (error) break;
+    }
+    return std::nullopt;
+#else
+    // mkdtemp makes the folder with mode 0700 under a name no one else holds.
+    std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).native();
+    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    return fs::path(pattern);
+#endif
+}
+
+bool RemoveOnTermination([[maybe_unused]] const fs::path& file, [[maybe_unused]] const fs::path& folder) {
+#ifdef _WIN32
+    return false;
+#else
+    const std::string& fileName = file.native();
+    const std::string& folderName = folder.native();
+    if (fileName.size() >= sizeof GuardedFile || folderName.size() >= sizeof GuardedFolder) return false;
+    Armed = 0;
+    std::memcpy(GuardedFile, fileName.c_str(), fileName.size() + 1);
+    std::memcpy(GuardedFolder, folderName.c_str(), folderName.size() + 1);
+    Armed = 1;
+    struct sigaction action {};
+    action.sa_handler = RemoveGuardedFile;
+    sigemptyset(&action.sa_mask);
+    // Reset to the default before the handler runs, so its raise ends the process; no defer, so
+    // that raise takes effect at once.
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+    return true;
+#endif
+}
+
+void StopRemovingOnTermination([[maybe_unused]] const fs::path& file) {
+#ifndef _WIN32
+    if (Armed && file.native() == GuardedFile) Armed = 0;
+#endif
+}
+
+std::string PathText(const fs::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace mosvik
