@@ -4,6 +4,27 @@ if(MOSVIK_WERROR)
   list(APPEND MOSVIK_WARNINGS -Werror)
 endif()
 
+# One sanitizer list, for compiling and for linking: the sanitizer build (MOSVIK_SANITIZE) and the
+# fuzz targets both use it. Undefined behaviour stops the program like a memory error does.
+set(MOSVIK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+# How long a test may run before CTest stops it, given as the plain build's budget in seconds:
+# instrumented code runs several times slower, so the sanitizer build gives every test five times as
+# long.
+if(MOSVIK_SANITIZE)
+  set(MOSVIK_TIMEOUT_FACTOR 5)
+else()
+  set(MOSVIK_TIMEOUT_FACTOR 1)
+endif()
+function(mosvik_timeout out seconds)
+  math(EXPR scaled "${seconds} * ${MOSVIK_TIMEOUT_FACTOR}")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()
+function(mosvik_test_timeout test seconds)
+  mosvik_timeout(scaled ${seconds})
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${scaled})
+endfunction()
+
 # Adds a library of ours with the project's warnings.
 function(mosvik_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -22,11 +43,12 @@ function(mosvik_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
   include(GoogleTest)
+  mosvik_timeout(timeout 120)
   if(ARG_GUI)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
   endif()
 endfunction()
 

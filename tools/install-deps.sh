@@ -7,6 +7,7 @@ packages=(
   libjpeg62-turbo-dev
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev llvm  # the sanitizer build and the fuzz targets; llvm-symbolizer for their reports
   xvfb xdotool imagemagick openbox x11-utils
   poppler-utils desktop-file-utils appstream librsvg2-bin
   mate-backgrounds

@@ -4,9 +4,10 @@ add_test(NAME window_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/window_manager_test.py $<TARGET_FILE:mosvik>)
 add_test(NAME game_windows_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/game_window_test.py $<TARGET_FILE:mosvik>)
-set_tests_properties(window_under_window_manager PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+set_tests_properties(window_under_window_manager game_windows_under_window_manager PROPERTIES RUN_SERIAL TRUE)
+mosvik_test_timeout(window_under_window_manager 120)
 # Its screen is 4096x3072 and the program cuts about 6000 pieces there.
-set_tests_properties(game_windows_under_window_manager PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+mosvik_test_timeout(game_windows_under_window_manager 240)
 
 # The player runs from a player file, which this helper writes with the game's own builder.
 add_executable(make_player_file ${CMAKE_CURRENT_LIST_DIR}/make_player_file.cpp)
@@ -16,4 +17,5 @@ add_dependencies(make_player_file mosvik_player)
 add_test(NAME player_window_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/player_window_test.py
     $<TARGET_FILE:make_player_file> $<TARGET_FILE:mosvik_player>)
-set_tests_properties(player_window_under_window_manager PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+set_tests_properties(player_window_under_window_manager PROPERTIES RUN_SERIAL TRUE)
+mosvik_test_timeout(player_window_under_window_manager 120)

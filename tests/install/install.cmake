@@ -6,6 +6,7 @@ add_test(NAME desktop_file_valid
   COMMAND ${MOSVIK_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/data/desktop/org.example.Mosvik.desktop)
 add_test(NAME metainfo_valid
   COMMAND ${MOSVIK_APPSTREAMCLI} validate --no-net ${PROJECT_SOURCE_DIR}/data/desktop/org.example.Mosvik.metainfo.xml)
+set_tests_properties(desktop_file_valid metainfo_valid PROPERTIES LABELS source_tree)
 
 add_executable(installed_probe ${CMAKE_CURRENT_LIST_DIR}/installed_probe.cpp)
 target_compile_options(installed_probe PRIVATE ${MOSVIK_WARNINGS})
@@ -17,7 +18,7 @@ add_dependencies(installed_probe mosvik mosvik_player)
 add_test(NAME installed_program_finds_its_files
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/installed
     -DPROBE=$<TARGET_FILE:installed_probe> -P ${CMAKE_CURRENT_LIST_DIR}/scripts/run_installed.cmake)
-set_tests_properties(installed_program_finds_its_files PROPERTIES TIMEOUT 120)
+mosvik_test_timeout(installed_program_finds_its_files 120)
 
 mosvik_test(program_files_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_files_test.cpp

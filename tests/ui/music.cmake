@@ -17,3 +17,4 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME music_files_up_to_date
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/make_music.py
     --out ${CMAKE_CURRENT_BINARY_DIR}/music_generated --compare ${PROJECT_SOURCE_DIR}/data/music)
+set_tests_properties(music_files_up_to_date PROPERTIES LABELS source_tree)
