@@ -34,7 +34,8 @@ LevelSizes SizesOfLevel(int level) {
 }
 
 Grid FitGrid(int level, int pictureWidth, int pictureHeight, const GameVariant& variant) {
-    const auto [p, k] = SizesOfLevel(level);
+    const LevelSizes sizes = SizesOfLevel(level);
+    const int p = sizes.PieceSize, k = sizes.KnobSize;
     const int g = p - k;
     int w = pictureWidth, h = pictureHeight;
     const int we = w - (w % 2), he = h - (h % 2);

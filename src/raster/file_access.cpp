@@ -236,15 +236,19 @@ bool FileReplacement::Commit() {
     if (!File) return false;
     bool written = std::fflush(File.get()) == 0 && !std::ferror(File.get());
     std::error_code error;
+    // Closes the file under its temporary name and renames that over the destination.
+    const auto renameIntoPlace = [&](bool good) {
+        good = std::fclose(File.release()) == 0 && good;
+        if (good) fs::rename(Temporary, Destination, error);
+        if (!good || error) {
+            Discard();
+            return false;
+        }
+        Temporary.clear();
+        return true;
+    };
 #ifdef _WIN32
-    written = std::fclose(File.release()) == 0 && written;
-    if (written) fs::rename(Temporary, Destination, error);
-    if (!written || error) {
-        Discard();
-        return false;
-    }
-    Temporary.clear();
-    return true;
+    return renameIntoPlace(written);
 #else
     // As careful editors do: the bytes reach the disk before a name points at them.
     written = written && ::fsync(Descriptor(File)) == 0;
@@ -278,14 +282,7 @@ bool FileReplacement::Commit() {
             return false;
         }
     }
-    written = std::fclose(File.release()) == 0;
-    if (written) fs::rename(Temporary, Destination, error);
-    if (!written || error) {
-        Discard();
-        return false;
-    }
-    Temporary.clear();
-    return true;
+    return renameIntoPlace(true);
 #endif
 }
 
