@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as a ".mzk" file to the saved-game reader and, when they pass its checks,
 // restores the game from them. The pictures a file may name, "p.bmp" (170 x 130) and "q.bmp"
-// (380 x 280; a grid of 70 pieces at level 4), are made once and handed out by a provider, so no
-// input decodes a file; the play area is 400 x 300. Every input must end in a loaded game or in one
+// (220 x 140; a grid of 24 pieces at level 4), are made once and handed out by a provider, so no
+// input decodes a file; the play area is 240 x 180, small enough that every image an input makes
+// stays cheap, large enough for both pictures at 100 % and p.bmp at 125 %. Every input must end in a loaded game or in one
 // of the reader's messages, without a crash, a leak, a hang or a huge allocation, and a loaded game
 // must be playable. One game serves every input and is emptied first, so an input behaves the same
 // whatever ran before it.
@@ -54,7 +55,7 @@ class MadePictures : public PictureProvider {
   public:
     MadePictures() {
         Made.emplace("p.bmp", Pattern(170, 130));
-        Made.emplace("q.bmp", Pattern(380, 280));
+        Made.emplace("q.bmp", Pattern(220, 140));
     }
     std::unique_ptr<PictureDecoder> Open(const std::string& path) override {
         const auto it = Made.find(path);
@@ -69,6 +70,7 @@ class MadePictures : public PictureProvider {
         long long Width() const override { return Source.Width(); }
         long long Height() const override { return Source.Height(); }
         Picture Decode(int width, int height) override {
+            if (width == Source.Width() && height == Source.Height()) return Source;
             Picture picture(width, height, Picture::Uninitialized{});
             StretchColorOnColor(Source, picture);
             return picture;
@@ -86,7 +88,7 @@ struct World {
     Game TheGame{Host, Host, GameVariant::Main(), 1};
     World() {
         TheGame.UsePictures(Pictures);
-        TheGame.RecreateBuffers(400, 300);
+        TheGame.RecreateBuffers(240, 180);
     }
 };
 
@@ -95,11 +97,11 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World* world = new World;
     Game& game = world->TheGame;
-    // The options a fresh game starts with; no picture and no pieces.
-    game.ResetToNoGame();
+    // The options a fresh game starts with; no picture and no pieces. (Nothing here shows the
+    // second screen, and a parse that fails changes nothing.)
+    if (game.HasPicture() || game.HasPieces()) game.ResetToNoGame();
     game.SetLevel(1);
     game.SetZoom(100);
-    game.ShowScreen(0);
 
     const SavedGameRead read = ParseSavedGame(std::string_view(reinterpret_cast<const char*>(data), size));
     if (read.Error != SavedGameError::None) return 0;

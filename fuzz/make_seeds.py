@@ -2,7 +2,7 @@
 """Writes seed inputs for the fuzz targets into the folder given (default: fuzz/seeds).
 
 fuzz_saved_game starts from well-formed saved games of the pictures "p.bmp" (170 x 130) and
-"q.bmp" (380 x 280) that the target makes for itself, the latter with a grid of 70 records;
+"q.bmp" (220 x 140) that the target makes for itself, each with records for its whole grid;
 fuzz_best_times from small tables in both entry forms and from tables near the size limit of
 the store the target keeps them in (see the "\0PAD" prefix in fuzz_best_times.cpp); fuzz_picture from bitmaps of every row
 layout, run-length bitmaps and JPEG files (baseline, restart markers, progressive) written here.
@@ -16,9 +16,29 @@ import sys
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "seeds")
 
-def saved_game(picture=b"p.bmp", level=1, zoom=100, columns=2, rows=2, spare=2):
-    """A saved game whose records cover a grid of columns x rows, in row order; spare records more
-    than the grid needs follow (files may hold more)."""
+PICTURES = {b"p.bmp": (170, 130), b"q.bmp": (220, 140)}  # the sizes fuzz_saved_game makes them at
+
+
+def grid(picture, level, zoom):
+    """The columns and rows the game cuts the picture into at that zoom (the main program's rule)."""
+    piece, knob = {1: (96, 16), 2: (80, 14), 3: (64, 10), 4: (48, 8)}[level]
+    lo, hi = {1: (29, 36), 2: (24, 29), 3: (19, 24), 4: (14, 18)}[level]
+    step = piece - knob
+    width, height = (size * zoom // 100 for size in PICTURES[picture])
+    columns, rows = (width - width % 2) // step + 1, (height - height % 2) // step + 1
+    right = piece - max(0, width + knob - step * (columns - 1))
+    bottom = piece - max(0, height + knob - step * (rows - 1))
+    if piece - hi - 2 <= right <= piece - lo - 2 or right >= piece - 2 * knob:
+        columns -= 1
+    if piece - hi <= bottom <= piece - lo or bottom >= piece - 2 * knob:
+        rows -= 1
+    return columns, rows
+
+
+def saved_game(picture=b"p.bmp", level=1, zoom=100, spare=2):
+    """A saved game whose records cover the picture's grid, in row order; spare records more than
+    the grid needs follow (files may hold more)."""
+    columns, rows = grid(picture, level, zoom)
     header = bytearray(272)
     header[0:6] = b"MZK50\0"
     header[6:6 + len(picture)] = picture
@@ -241,11 +261,11 @@ def player_files():
 
 seeds = {
     "saved_game/valid.mzk": saved_game(),
-    # 380 x 280 at level 4: 40-pixel grid steps, 10 x 7 = 70 records.
-    "saved_game/grid.mzk": saved_game(b"q.bmp", level=4, columns=10, rows=7, spare=0),
-    "saved_game/grid_spare.mzk": saved_game(b"q.bmp", level=4, columns=10, rows=7, spare=30),
-    # 170 x 130 at 150 %, level 4: 255 x 195 pixels.
-    "saved_game/zoomed.mzk": saved_game(b"p.bmp", level=4, zoom=150, columns=7, rows=5),
+    # Level 4: 40-pixel grid steps.
+    "saved_game/grid.mzk": saved_game(b"q.bmp", level=4, spare=0),
+    "saved_game/grid_spare.mzk": saved_game(b"q.bmp", level=4, spare=30),
+    # 170 x 130 at 125 %: 212 x 162 pixels.
+    "saved_game/zoomed.mzk": saved_game(b"p.bmp", level=4, zoom=125),
     "best_times/table.ini": best_times(),
     "best_times/full.ini": best_times_near_limit(0),
     "best_times/almost_full.ini": best_times_near_limit(20),
