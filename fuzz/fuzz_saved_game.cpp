@@ -2,9 +2,9 @@
 // restores the game from them. The pictures a file may name, "p.bmp" (170 x 130) and "q.bmp"
 // (220 x 140; a grid of 24 pieces at level 4), are made once and handed out by a provider, so no
 // input decodes a file; the play area is 240 x 180, small enough that every image an input makes
-// stays cheap, large enough for both pictures at 100 % and p.bmp at 125 %. Every input must end in a loaded game or in one
-// of the reader's messages, without a crash, a leak, a hang or a huge allocation, and a loaded game
-// must be playable. One game serves every input and is emptied first, so an input behaves the same
+// stays cheap, large enough for both pictures at 100 % and p.bmp at 125 %. Every input must end in a loaded
+// game or in one of the reader's messages, without a crash, a leak, a hang or a huge allocation, and a loaded
+// game must be playable. One game serves every input and is emptied first, so an input behaves the same
 // whatever ran before it.
 #include <cstdint>
 #include <map>
