@@ -1,6 +1,7 @@
 #include "mosvik/recent_files_menu.h"
 
 #include <QAction>
+#include <QPointer>
 
 #include "game/settings.h"
 
@@ -22,12 +23,12 @@ RecentFilesMenu::RecentFilesMenu(const QString& title, Settings& settings, QWidg
     }
     Separator = new QAction(this);
     Separator->setSeparator(true);
-    Lists->RecentListsChanged = [this] { Rebuild(); };
+    // The settings may outlive the menu or go first; the menu never reaches them once gone, and
+    // they reach it only while it exists.
+    Lists->RecentListsChanged = [menu = QPointer<RecentFilesMenu>(this)] {
+        if (menu) menu->Rebuild();
+    };
     Rebuild();
-}
-
-RecentFilesMenu::~RecentFilesMenu() {
-    Detach();
 }
 
 void RecentFilesMenu::Detach() {

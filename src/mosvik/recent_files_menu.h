@@ -13,9 +13,9 @@ class Settings;
 class RecentFilesMenu : public QMenu {
     Q_OBJECT
   public:
-    // settings must outlive the menu, or Detach must be called first.
+    // Follows the lists of settings from now on; settings must exist until Detach or until the menu
+    // is gone, whichever comes first.
     RecentFilesMenu(const QString& title, Settings& settings, QWidget* parent = nullptr);
-    ~RecentFilesMenu() override;
 
     // Empties the menu and stops following the lists (the window is closing).
     void Detach();
