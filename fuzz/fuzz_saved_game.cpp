@@ -105,10 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const SavedGameRead read = ParseSavedGame(std::string_view(reinterpret_cast<const char*>(data), size));
     if (read.Error != SavedGameError::None) return 0;
-    SavedGame saved = read.Game;
-    BringGroupsBack(saved, SizesOfLevel(LevelOf(saved.Level, game.Variant())).PieceSize, game.PlayWidth() + 1,
-                    game.PlayHeight());
-    if (!game.Restore(saved, "in.mzk")) return 0;
+    if (!RestoreSavedGame(game, read.Game, "in.mzk")) return 0;
     // A restored game must be playable: pick up, drag and drop the top piece.
     const Rect b = game.Pieces()->back()->Bounds;
     game.MouseDown(MouseButton::Left, b.Left + b.Width() / 2, b.Top + b.Height() / 2);

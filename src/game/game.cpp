@@ -297,9 +297,7 @@ bool Game::CutPicture() {
     std::vector<char> knobsAbove(std::size_t(columns), 0);
     bool knobOnLeft = false;
     std::int16_t running = 0;
-    Area.Resize(Area.PlayWidth(), Area.PlayHeight());
-    RenderPlayArea();
-    Area.Invalidate();
+    RecreateBuffers(Area.PlayWidth(), Area.PlayHeight());
 
     Window.ProgressBegin(columns * rows);
     const int clientWidth = Area.PlayWidth() + Kind.PanelWidth, clientHeight = Area.PlayHeight();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "game/game.h"
 #include "game/message_text.h"
@@ -168,6 +169,12 @@ void BringGroupsBack(SavedGame& saved, int pieceSize, int width, int height) {
     }
 }
 
+bool RestoreSavedGame(Game& game, SavedGame saved, std::string_view fileName) {
+    BringGroupsBack(saved, SizesOfLevel(LevelOf(saved.Level, game.Variant())).PieceSize, game.PlayWidth() + 1,
+                    game.PlayHeight());
+    return game.Restore(saved, fileName);
+}
+
 bool WriteGameFile(const SavedGame& saved, const std::filesystem::path& path, Host& host) {
     const std::string shown = PathText(path);
     if (saved.PicturePath.size() > MaxSavedPicturePath) {
@@ -203,9 +210,7 @@ bool LoadGameFile(Game& game, const std::filesystem::path& path, Host& host, Set
         host.Ask(FormatMessage(Corrupted, shown), Icon::Error, Buttons::Ok);
         break;
     case SavedGameError::None:
-        BringGroupsBack(read.Game, SizesOfLevel(LevelOf(read.Game.Level, game.Variant())).PieceSize,
-                        game.PlayWidth() + 1, game.PlayHeight());
-        restored = game.Restore(read.Game, shown);
+        restored = RestoreSavedGame(game, std::move(read.Game), shown);
         break;
     }
     if (restored)

@@ -94,6 +94,11 @@ SavedGameRead ReadSavedGame(const std::filesystem::path& path);
 // where they are.
 void BringGroupsBack(SavedGame& saved, int pieceSize, int width, int height);
 
+// Restores game from a saved game that passed its reader's checks, with its groups first brought
+// back inside the game's play area (see Game::Restore for the rest); fileName names the saved game
+// in messages.
+bool RestoreSavedGame(Game& game, SavedGame saved, std::string_view fileName);
+
 // Writes the saved game to path through a temporary file renamed over it, so a failed save leaves
 // any old file untouched. Reports through host and returns false when the picture path is longer
 // than 254 bytes (nothing is written), the file cannot be created, or writing fails.
