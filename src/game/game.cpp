@@ -153,6 +153,7 @@ void Game::RenderPlayArea() {
 bool Game::StartGame(const std::optional<std::string>& path) {
     Timer.Halt();
     bool ok = LoadPicture(path, true);
+    Unsaved = false;
     if (ok) {
         if (Kind.HasScreens) ShowScreen(0);
         Timer.Start(Window.TickCount());
@@ -240,6 +241,7 @@ void Game::DropPicture() {
 }
 
 void Game::ResetToNoGame() {
+    Unsaved = false;
     ClearPieces();
     DropPicture();
     Window.ProgressEnd();
@@ -349,9 +351,9 @@ bool Game::CutPicture() {
     }
     // Either layout renders the play area.
     if (Layout == PiecePlacement::Grid)
-        ArrangeInGrid();
+        LayOutInGrid();
     else
-        ScatterPieces();
+        LayOutAtRandom();
     Window.ProgressEnd();
     return true;
 }
@@ -375,6 +377,12 @@ bool Game::IsFree(const Piece& p, const std::vector<int>& counts) const {
 
 void Game::ScatterPieces() {
     if (!PieceStack) return;
+    LayOutAtRandom();
+    PiecesChanged();
+}
+
+void Game::LayOutAtRandom() {
+    if (!PieceStack) return;
     const int p = Sizes.PieceSize;
     const Image32* buffer = Area.PlayBuffer();
     const int xr = (buffer ? buffer->Width() : 0) - p - 10;
@@ -396,6 +404,12 @@ void Game::ScatterPieces() {
 }
 
 void Game::ArrangeInGrid() {
+    if (!PieceStack) return;
+    LayOutInGrid();
+    PiecesChanged();
+}
+
+void Game::LayOutInGrid() {
     if (!PieceStack) return;
     const int p = Sizes.PieceSize;
     const Image32* buffer = Area.PlayBuffer();
@@ -518,6 +532,7 @@ bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
 
     PieceStack = std::move(pieces);
     Over = false;
+    Unsaved = false;
     RenderPlayArea();
     Area.Invalidate();
     Window.GameChanged(Change::GameState);
@@ -534,7 +549,7 @@ void Game::MouseDown(MouseButton button, int x, int y) {
         Area.Press(CurrentScene(), x, y);
     } else if (button == MouseButton::Right && Kind.HasScreens) {
         if (Area.GrabbedPiece() || Over) return;
-        Area.SendToOtherScreen(CurrentScene(), x, y);
+        if (Area.SendToOtherScreen(CurrentScene(), x, y)) PiecesChanged();
     }
 }
 
@@ -544,6 +559,7 @@ void Game::MouseMove(int x, int y) {
 
 void Game::MouseUp(int x, int y) {
     if (!Area.Release(CurrentScene(), x, y) || Over) return;
+    PiecesChanged();
     const std::int16_t first = PieceStack->front()->Group;
     const bool solved =
         std::all_of(PieceStack->begin(), PieceStack->end(), [&](const auto& p) { return p->Group == first; });
@@ -551,6 +567,11 @@ void Game::MouseUp(int x, int y) {
         Over = true;
         PuzzleSolved();
     }
+}
+
+void Game::PiecesChanged() {
+    Unsaved = true;
+    Window.GameChanged(Change::Pieces);
 }
 
 void Game::PuzzleSolved() {

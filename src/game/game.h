@@ -84,6 +84,12 @@ class Game {
     void EnableClock();
     // Sets or clears the saved-game file the game came from or went to.
     void SetGameFileName(std::optional<std::string> path);
+    // True when pieces were moved, joined or sent to the other screen since the game was started,
+    // restored or last marked saved: what a save question would protect.
+    bool HasUnsavedChanges() const { return Unsaved; }
+    // The game as it lies is kept in a file now (or, with saved false, kept nowhere: a game brought
+    // back from somewhere else than a file the player chose).
+    void MarkSaved(bool saved = true) { Unsaved = !saved; }
 
     // Play surface (play-area coordinates).
     void MouseDown(MouseButton button, int x, int y);
@@ -151,6 +157,7 @@ class Game {
     PictureProvider* Pictures;
 
     bool Over = true;
+    bool Unsaved = false;
     Grid Cut;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
@@ -169,6 +176,11 @@ class Game {
 
     // SetLevel without telling the window.
     void ApplyLevel(int n);
+    // Notes that pieces moved and tells the window.
+    void PiecesChanged();
+    // The layouts of ScatterPieces and ArrangeInGrid, which a new cut uses too.
+    void LayOutAtRandom();
+    void LayOutInGrid();
     Scene CurrentScene();
     bool OnCurrentScreen(const Piece& p) const;
     std::vector<int> GroupCounts() const;

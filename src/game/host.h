@@ -6,7 +6,7 @@
 namespace mosvik {
 
 enum class Icon { Error, Information, Question };
-enum class Buttons { Ok, YesNoCancel };
+enum class Buttons { Ok, YesNo, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 
 // What changed in a game, for the windows that show it.
@@ -17,6 +17,8 @@ enum class Change {
     GameStarted,
     // Pieces, grid, file names, or the game ended (solved, failed, discarded).
     GameState,
+    // Pieces were moved, joined or sent to the other screen: the game has changes not saved.
+    Pieces,
     // CurrentScreen.
     Screen,
     // Level, ZoomPercent, Placement or BackgroundColor.

@@ -460,8 +460,8 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
     View.ConfineCursor({1, 1, Width - 2, Height - 2});
 }
 
-void PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
-    if (Grabbed || !PickUp(scene, x, y)) return;
+bool PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
+    if (Grabbed || !PickUp(scene, x, y)) return false;
     RepairUnder(scene);
     for (Piece* h : Held)
         h->Screen = scene.CurrentScreen == 0 ? 1 : 0;
@@ -470,6 +470,7 @@ void PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
     if (!area.IsEmpty()) View.ShowRect(*Play, area);
     Held.clear();
     Grabbed = nullptr;
+    return true;
 }
 
 Rect PlaySurface::RepaintRect(int x, int y) const {

@@ -126,8 +126,9 @@ class PlaySurface {
     bool PickUp(const Scene& scene, int x, int y);
     // The left button's press: picks up the group under (x, y) and prepares the drag.
     void Press(const Scene& scene, int x, int y);
-    // The right button's press: sends the group under (x, y) to the other screen.
-    void SendToOtherScreen(const Scene& scene, int x, int y);
+    // The right button's press: sends the group under (x, y) to the other screen; false when there
+    // was none.
+    bool SendToOtherScreen(const Scene& scene, int x, int y);
     // Moves the held group to follow the mouse.
     void Drag(int x, int y);
     // Drops the held group at (x, y), snapping and joining it; false when nothing was held.

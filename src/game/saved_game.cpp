@@ -194,25 +194,29 @@ bool WriteGameFile(const SavedGame& saved, const std::filesystem::path& path, Ho
     return false;
 }
 
-bool LoadGameFile(Game& game, const std::filesystem::path& path, Host& host, Settings& settings) {
+bool RestoreGameFile(Game& game, const std::filesystem::path& path, Host& host) {
     const std::string shown = PathText(path);
-    game.SetGameFileName(shown);
     SavedGameRead read = ReadSavedGame(path);
-    bool restored = false;
     switch (read.Error) {
     case SavedGameError::CannotOpen:
         host.Ask(FormatMessage(CannotOpen, shown), Icon::Error, Buttons::Ok);
-        break;
+        return false;
     case SavedGameError::NotOurs:
         host.Ask(FormatMessage(NotOurs, shown), Icon::Error, Buttons::Ok);
-        break;
+        return false;
     case SavedGameError::Corrupted:
         host.Ask(FormatMessage(Corrupted, shown), Icon::Error, Buttons::Ok);
-        break;
+        return false;
     case SavedGameError::None:
-        restored = RestoreSavedGame(game, std::move(read.Game), shown);
         break;
     }
+    return RestoreSavedGame(game, std::move(read.Game), shown);
+}
+
+bool LoadGameFile(Game& game, const std::filesystem::path& path, Host& host, Settings& settings) {
+    const std::string shown = PathText(path);
+    game.SetGameFileName(shown);
+    const bool restored = RestoreGameFile(game, path, host);
     if (restored)
         settings.AddRecentGame(1, shown);
     else
@@ -223,19 +227,22 @@ bool LoadGameFile(Game& game, const std::filesystem::path& path, Host& host, Set
 
 bool SaveGameAs(Game& game, const std::filesystem::path& path, Host& host, Settings& settings) {
     const bool written = WriteGameFile(game.Capture(), path, host);
-    if (written) settings.AddRecentGame(1, PathText(path));
+    if (written) {
+        game.MarkSaved();
+        settings.AddRecentGame(1, PathText(path));
+    }
     game.SetGameFileName(PathText(path));
     return written;
 }
 
-bool ConfirmDiscard(const Game& game, Host& host, const std::function<void()>& saveGame) {
-    if (game.GameOver()) return true;
+bool ConfirmDiscard(const Game& game, Host& host, const std::function<bool()>& saveGame) {
+    if (game.GameOver() || !game.HasUnsavedChanges()) return true;
     switch (host.Ask("Do you want to save the game?", Icon::Question, Buttons::YesNoCancel)) {
     case Answer::Cancel:
         return false;
     case Answer::Yes:
-        saveGame();
-        return true;
+        // A save dialog cancelled, or a save that failed and said so, keeps the game.
+        return saveGame();
     default:
         return true;
     }

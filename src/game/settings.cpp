@@ -98,6 +98,10 @@ struct QSettingsStore::Impl {
     }
 };
 
+void QSettingsStore::Flush() {
+    Data->Q->sync();
+}
+
 QSettingsStore::QSettingsStore() : Data(std::make_unique<Impl>()) {
     Data->Q = std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Mosvik"));
 #ifdef Q_OS_WIN

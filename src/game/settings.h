@@ -40,6 +40,8 @@ class SettingsStore {
     virtual Read<std::string> ReadString(std::string_view name) = 0;
     virtual void WriteDWord(std::string_view name, std::uint32_t value) = 0;
     virtual void WriteString(std::string_view name, std::string_view value) = 0;
+    // Puts what was written into lasting storage now (before the program ends abruptly).
+    virtual void Flush() {}
 };
 
 // SettingsStore over QSettings("Corvane", "Mosvik") in the native format. Where that format keeps
@@ -58,6 +60,7 @@ class QSettingsStore : public SettingsStore {
     Read<std::string> ReadString(std::string_view name) override;
     void WriteDWord(std::string_view name, std::uint32_t value) override;
     void WriteString(std::string_view name, std::string_view value) override;
+    void Flush() override;
 
   private:
     struct Impl;

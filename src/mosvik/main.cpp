@@ -4,6 +4,7 @@
 
 #include "mosvik/main_window.h"
 #include "ui/application.h"
+#include "ui/termination_signals.h"
 
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     int result = 0;
     try {
         mosvik::MainWindow window(app.arguments().mid(1));
+        // A kill or a logout keeps the game in progress for the next start.
+        mosvik::TerminationSignals terminations;
+        QObject::connect(&terminations, &mosvik::TerminationSignals::Received, &window,
+                         &mosvik::MainWindow::EndSession);
         window.show();
         result = app.exec();
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -38,6 +39,7 @@
 #include "ui/program_files.h"
 #include "ui/program_icon.h"
 #include "ui/qt_color.h"
+#include "ui/termination_signals.h"
 #include "ui/web_addresses.h"
 
 namespace mosvik {
@@ -100,6 +102,7 @@ MainWindow::MainWindow(QStringList arguments, QWidget* parent, std::unique_ptr<S
     CreateToolBar();
     CreateStatusBar();
     connect(this, &GameWindow::Changed, this, &MainWindow::ShowChange);
+    connect(this, &GameWindow::Changed, this, &MainWindow::UpdateRecovery);
     // The status panels stay empty until the first game.
     for (Change what : {Change::Options, Change::Screen})
         ShowChange(what);
@@ -317,6 +320,15 @@ void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     ScoresFolder = ChooseScoresFolder(
         ProgramFolder, ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     HelpFolder = mosvik::HelpFolder();
+    RecoveryFolder = ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    RecoveryTimer = new QTimer(this);
+    RecoveryTimer->setSingleShot(true);
+    RecoveryTimer->setInterval(RecoveryDelay);
+    connect(RecoveryTimer, &QTimer::timeout, this, &MainWindow::KeepForRecovery);
+#ifndef QT_NO_SESSIONMANAGER
+    // A logout: the desktop may end the program without closing its window.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { KeepGameNow(); });
+#endif
     if (!synthesiser) synthesiser = std::make_unique<FluidSynthPlayer>();
     Music = new MusicDialog(
         ProgramFolder, std::move(synthesiser),
@@ -326,7 +338,10 @@ void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
 void MainWindow::FirstShown() {
     LoadSettings();
     // Opening may show message boxes; let the window appear first.
-    QTimer::singleShot(0, this, &MainWindow::OpenCommandLine);
+    QTimer::singleShot(0, this, [this] {
+        OfferRecovery();
+        OpenCommandLine();
+    });
 }
 
 void MainWindow::LoadSettings() {
@@ -345,7 +360,9 @@ void MainWindow::SaveSettings() {
 }
 
 void MainWindow::OpenCommandLine() {
-    if (!Arguments.isEmpty()) OpenFile(QDir(StartDirectory).absoluteFilePath(Arguments.first()));
+    // A game brought back from the recovery file is asked about first.
+    if (!Arguments.isEmpty() && ConfirmDiscard())
+        OpenFile(QDir(StartDirectory).absoluteFilePath(Arguments.first()));
 }
 
 void MainWindow::OpenFile(const QString& path) {
@@ -383,8 +400,78 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::FormClose() {
+    // The player has saved the game or let it go.
+    RecoveryTimer->stop();
+    if (Recovery) {
+        Recovery->Discard();
+        Recovery->Flush();
+    }
+    RecoveryKept = false;
     SaveSettings();
     ReopenSubmenu->Detach();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The recovery file
+
+void MainWindow::OfferRecovery() {
+    if (Recovery) return;
+    auto recovery = std::make_unique<GameRecovery>(RecoveryFolder);
+    if (!recovery->Claim()) return; // another copy keeps its game there
+    Recovery = std::move(recovery);
+    if (Recovery->Exists()) {
+        bool restored = false;
+        if (Ask("The last game was still in progress when Mosvik closed.\n\n"
+                "Do you want to continue it?",
+                Icon::Question, Buttons::YesNo) == Answer::Yes) {
+            BusyCursor busy;
+            restored = RestoreGameFile(Jigsaw(), Recovery->File(), *this);
+        }
+        if (restored) {
+            // Kept nowhere but in the recovery file, which already holds it as it lies.
+            Jigsaw().MarkSaved(false);
+            RecoveryKept = true;
+        } else {
+            Recovery->Discard();
+        }
+    }
+    RecoveryArmed = true;
+}
+
+void MainWindow::UpdateRecovery(Change what) {
+    if (!RecoveryArmed || !Recovery || what == Change::Clock) return;
+    if (!Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges()) {
+        if (what == Change::Pieces && !RecoveryTimer->isActive()) RecoveryTimer->start();
+    } else {
+        RecoveryTimer->stop();
+        if (RecoveryKept) Recovery->Discard();
+        RecoveryKept = false;
+    }
+}
+
+void MainWindow::KeepForRecovery() {
+    if (!Recovery || Jigsaw().GameOver() || !Jigsaw().HasUnsavedChanges()) return;
+    // The group's drop starts the timer again.
+    if (Jigsaw().Surface().GrabbedPiece()) return;
+    Recovery->Keep(EncodeSavedGame(Jigsaw().Capture()));
+    RecoveryKept = true;
+}
+
+void MainWindow::KeepGameNow() {
+    if (!RecoveryArmed || !Recovery) return;
+    RecoveryTimer->stop();
+    if (!Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges()) {
+        Recovery->Keep(EncodeSavedGame(Jigsaw().Capture()));
+        RecoveryKept = true;
+    }
+    Recovery->Flush();
+}
+
+void MainWindow::EndSession(int signal) {
+    KeepGameNow();
+    SaveSettings();
+    SettingsKey->Flush();
+    TerminationSignals::EndAs(signal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,6 +495,8 @@ void MainWindow::ShowChange(Change what) {
         CheckLevelItem();
         CheckZoomItem(Jigsaw().ZoomPercent());
         CheckPlacementItem();
+        break;
+    case Change::Pieces:
         break;
     case Change::GameStarted:
         Music->GameStarted();
@@ -461,7 +550,7 @@ void MainWindow::SelectScreen(int screen) {
 }
 
 bool MainWindow::ConfirmDiscard() {
-    return mosvik::ConfirmDiscard(Jigsaw(), *this, [this] { SaveGameMenuClick(); });
+    return mosvik::ConfirmDiscard(Jigsaw(), *this, [this] { return SaveGame(); });
 }
 
 bool MainWindow::LoadGameFile(const QString& path) {
@@ -470,6 +559,8 @@ bool MainWindow::LoadGameFile(const QString& path) {
         BusyCursor busy;
         loaded = mosvik::LoadGameFile(Jigsaw(), ToPath(path), *this, ProgramSettings);
     }
+    // A restored game starts the music through its start; a failed load starts it too.
+    if (!loaded) Music->GameStarted();
     return loaded;
 }
 
@@ -541,14 +632,18 @@ void MainWindow::ReopenGameMenuClick(int tag) {
 }
 
 void MainWindow::SaveGameMenuClick() {
+    SaveGame();
+}
+
+bool MainWindow::SaveGame() {
     QFileDialog dialog(this, QStringLiteral("Save Game"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Replacing an existing file is not asked about.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     SetUpGameDialog(dialog, Jigsaw().GameFileName(), FirstEntry(ProgramSettings.RecentGames));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    SaveGameAs(Jigsaw(), ToPath(dialog.selectedFiles().first()), *this, ProgramSettings);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    return SaveGameAs(Jigsaw(), ToPath(dialog.selectedFiles().first()), *this, ProgramSettings);
 }
 
 void MainWindow::BestTimesMenuClick() {

@@ -12,6 +12,7 @@
 
 #include "game/game.h"
 #include "game/settings.h"
+#include "mosvik/game_recovery.h"
 #include "mosvik/send_dialog.h"
 #include "ui/game_window.h"
 #include "ui/help_window.h"
@@ -61,15 +62,29 @@ class MainWindow : public GameWindow {
     // Ticks the screen's menu item and presses its button; screen is 0 or 1.
     void CheckScreenItem(int screen);
     void CheckPlacementItem();
-    // Asks whether to save the game in play (Yes runs the Save game command); returns false when
-    // the player cancels, and the command that asked must then do nothing.
+    // Asks whether to save the game in play when it has changes not saved (Yes runs the Save game
+    // command); returns false when the player cancels the question or the save, and the command
+    // that asked must then do nothing.
     bool ConfirmDiscard();
+    // The Save game command: true when the player chose a file and the game was written to it.
+    bool SaveGame();
     // Loads a saved game (UTF-8 or local path as Qt gives it) and brings the Reopen menu in line with
     // whatever the load left. True when a game was loaded.
     bool LoadGameFile(const QString& path);
     // What a solved puzzle does once the game has stopped the clock: the best-time name box and
     // table, or the congratulation.
     void PuzzleSolved() override;
+
+    // Keeping the game in progress for the next run (see GameRecovery).
+    // Offers to continue a game an earlier run left in the recovery file, once the folder's lock is
+    // ours: Yes restores it as Load game would, No (or a file that cannot be restored) removes it.
+    // From then on the game is kept there while it has changes not saved.
+    void OfferRecovery();
+    // Writes the game in progress to the recovery file now and waits until it is there (the
+    // session ending); nothing when the game has no changes to lose.
+    void KeepGameNow();
+    // SIGTERM or SIGHUP: keeps the game and the settings, then ends as the signal would have.
+    void EndSession(int signal);
 
     // Commands.
     void NewGameMenuClick();
@@ -127,6 +142,14 @@ class MainWindow : public GameWindow {
     std::filesystem::path ScoresFolder;
     // The name last entered in the best-time name box, offered again during this run only.
     std::string LastPlayerName;
+    // Where the recovery file lives: the user's data folder, unless changed before the window is
+    // first shown.
+    std::filesystem::path RecoveryFolder;
+    // The recovery file once OfferRecovery claimed it; null before, or when another copy holds it.
+    std::unique_ptr<GameRecovery> Recovery;
+    // Runs RecoveryDelay ms after the first change not yet kept.
+    QTimer* RecoveryTimer = nullptr;
+    static constexpr int RecoveryDelay = 2000;
 
     QMenu* GameMenu = nullptr;
     QAction* NewGameMenu = nullptr;
@@ -223,6 +246,16 @@ class MainWindow : public GameWindow {
 
     void LoadSettings();
     void SaveSettings();
+
+    // True once the player answered the recovery question (or there was none to ask).
+    bool RecoveryArmed = false;
+    // True while the recovery file holds (or is about to hold) the game in play.
+    bool RecoveryKept = false;
+    // Brings the recovery file in line with the game after a change: a write soon while the game
+    // has changes not saved, the file removed once it has none.
+    void UpdateRecovery(Change what);
+    // The timer's end: writes the game unless a group is held (its drop comes back here).
+    void KeepForRecovery();
 };
 
 } // namespace mosvik

@@ -27,17 +27,19 @@ Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons button
         box.exec();
         return Answer::Ok;
     }
-    QMessageBox box(ToQtIcon(icon), QStringLiteral("Mosvik"), message,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    const bool cancel = buttons == Buttons::YesNoCancel;
+    QMessageBox box(
+        ToQtIcon(icon), QStringLiteral("Mosvik"), message,
+        QMessageBox::Yes | QMessageBox::No | (cancel ? QMessageBox::Cancel : QMessageBox::NoButton), parent);
     box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
     default:
-        return Answer::Cancel;
+        return cancel ? Answer::Cancel : Answer::No;
     }
 }
 

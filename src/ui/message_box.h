@@ -9,8 +9,8 @@ class QWidget;
 namespace mosvik {
 
 // Shows a modal box captioned "Mosvik" with the icon and buttons asked for and returns the button
-// chosen. text is UTF-8. Closing a Yes/No/Cancel box without a button counts as Cancel, an OK box
-// always answers Ok.
+// chosen. text is UTF-8. Closing a Yes/No/Cancel box without a button counts as Cancel, a Yes/No
+// box as No; an OK box always answers Ok.
 Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons buttons);
 
 } // namespace mosvik

@@ -490,30 +490,57 @@ TEST(SaveGameTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
 }
 #endif
 
-TEST(ConfirmDiscardTest, AsksOnlyWhileAGameIsInPlay) {
+TEST(ConfirmDiscardTest, AsksOnlyWhenAGameInPlayHasChangesNotSaved) {
+    // What happened to the game before the question could be asked.
+    enum class Before { NoGame, Started, Moved, MovedThenSaved, MovedSavedMoved, Loaded };
     struct Case {
-        bool GameOver;
+        const char* Name;
+        Before State;
         std::optional<Answer> Reply; // nothing: no question may be asked
-        bool Proceed, Saved;
+        bool SaveWrites;             // what the Save command answers after Yes
+        bool Proceed, SaveRun;
     };
     const Case cases[] = {
-        {true, std::nullopt, true, false},
-        {false, Answer::Yes, true, true},
-        {false, Answer::No, true, false},
-        {false, Answer::Cancel, false, false},
+        {"no game", Before::NoGame, std::nullopt, true, true, false},
+        {"just started", Before::Started, std::nullopt, true, true, false},
+        {"just loaded", Before::Loaded, std::nullopt, true, true, false},
+        {"saved since the last move", Before::MovedThenSaved, std::nullopt, true, true, false},
+        {"Yes, saved", Before::Moved, Answer::Yes, true, true, true},
+        {"Yes, save cancelled or failed", Before::Moved, Answer::Yes, false, false, true},
+        {"No", Before::Moved, Answer::No, true, true, false},
+        {"Cancel", Before::Moved, Answer::Cancel, true, false, false},
+        {"moved after a save", Before::MovedSavedMoved, Answer::Cancel, true, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         Bench bench;
-        if (!c.GameOver) {
+        const std::filesystem::path file = bench.Dir / "kept.mzk";
+        if (c.State != Before::NoGame) {
             ASSERT_TRUE(bench.Game.StartGame(bench.Picture()));
         }
-        ASSERT_EQ(bench.Game.GameOver(), c.GameOver);
+        if (c.State == Before::Moved || c.State == Before::MovedThenSaved ||
+            c.State == Before::MovedSavedMoved)
+            bench.Game.ArrangeInGrid();
+        if (c.State == Before::MovedThenSaved || c.State == Before::MovedSavedMoved ||
+            c.State == Before::Loaded) {
+            ASSERT_TRUE(SaveGameAs(bench.Game, file, bench.Host, bench.Prefs));
+        }
+        if (c.State == Before::MovedSavedMoved) bench.Game.ScatterPieces();
+        if (c.State == Before::Loaded) {
+            bench.Game.ArrangeInGrid();
+            ASSERT_TRUE(LoadGameFile(bench.Game, file, bench.Host, bench.Prefs));
+        }
         FakeHost& host = bench.Host;
         host.Messages.clear();
         if (c.Reply) host.Answers.push_back(*c.Reply);
-        bool saved = false;
-        EXPECT_EQ(ConfirmDiscard(bench.Game, host, [&] { saved = true; }), c.Proceed);
-        EXPECT_EQ(saved, c.Saved);
+        bool saveRun = false;
+        EXPECT_EQ(ConfirmDiscard(bench.Game, host,
+                                 [&] {
+                                     saveRun = true;
+                                     return c.SaveWrites;
+                                 }),
+                  c.Proceed);
+        EXPECT_EQ(saveRun, c.SaveRun);
         if (!c.Reply) {
             EXPECT_TRUE(host.Messages.empty());
             continue;

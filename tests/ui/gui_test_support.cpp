@@ -1,6 +1,9 @@
 #include "ui/gui_test_support.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QStandardPaths>
@@ -21,6 +24,11 @@ void EnsureApplication() {
     if (!QApplication::instance()) {
         // Before any QSettings exists: the paths are fixed at the first use.
         QStandardPaths::setTestModeEnabled(true);
+        // The user's data folder (the recovery file, the scores) is the process's own too: a game
+        // kept by one test process is never offered to another.
+        const QString home = SettingsFolder() + QStringLiteral("/home");
+        QDir().mkpath(home);
+        qputenv("HOME", home.toLocal8Bit());
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, SettingsFolder());
         static int argc = 1;
@@ -32,12 +40,16 @@ void EnsureApplication() {
 }
 
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer) {
+    return WhenModal(std::move(answer), [](QWidget*) { return true; });
+}
+
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, std::function<bool(QWidget*)> wanted) {
     auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, done] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, wanted, done] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
+        if (!modal || !wanted(modal)) return;
         timer->stop();
         timer->deleteLater();
         *done = true;
@@ -51,6 +63,17 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons h
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+void DropFile(QWidget* target, const std::filesystem::path& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) throw std::logic_error("the drop was refused");
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
 }
 
 bool WaitFor(const std::function<bool()>& condition) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -21,10 +22,22 @@ QString SettingsFolder();
 // Calls answer with the next modal window that opens, once, from the event loop that runs it.
 // Returns a flag that turns true once answer has run.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer);
+// The same for the next modal window wanted accepts; others are left to whoever answers them.
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, std::function<bool(QWidget*)> wanted);
+
+// The same for the next modal window of class T (a QFileDialog, a QMessageBox): a window that is
+// still closing after its answer is not taken for the next one.
+template <class T> std::shared_ptr<bool> WhenModalOf(std::function<void(T*)> answer) {
+    return WhenModal([answer](QWidget* modal) { answer(static_cast<T*>(modal)); },
+                     [](QWidget* modal) { return qobject_cast<T*>(modal) != nullptr; });
+}
 
 // Sends one mouse event to a widget at a position in its own coordinates: a press or release of the
 // left button, or a move; held is the set of buttons down after the event.
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held);
+
+// Drops a file on a widget as a file manager would (throws when the widget refuses it).
+void DropFile(QWidget* target, const std::filesystem::path& file);
 
 // Runs the event loop until condition holds or a generous limit passes; returns the condition.
 bool WaitFor(const std::function<bool()>& condition);

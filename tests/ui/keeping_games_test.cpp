@@ -21,6 +21,7 @@
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
+#include "ui/play_area_widget.h"
 
 namespace mosvik {
 namespace {
@@ -59,6 +60,13 @@ QAction* ReopenItem(const MainWindow& form, const QString& text) {
     return nullptr;
 }
 
+// Puts path in the dialog's file name box, as typing it would. (While the box has the focus,
+// QFileDialog::selectFile leaves its text alone.)
+void ChooseFile(QFileDialog* dialog, const QString& path) {
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    dialog->selectFile(path);
+}
+
 // Answers the next file dialog with path, after noting its title, filters, suffix and the file it
 // offered.
 struct FileDialogSeen {
@@ -79,7 +87,7 @@ std::shared_ptr<FileDialogSeen> AnswerFileDialog(const QString& path) {
         seen->Suffix = dialog->defaultSuffix();
         seen->Offered = dialog->selectedFiles().value(0);
         seen->OverwriteAsked = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        dialog->selectFile(path);
+        ChooseFile(dialog, path);
         static_cast<QDialog*>(dialog)->accept();
     });
     return seen;
@@ -154,7 +162,8 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
         bytes[264] | bytes[265] << 8 | bytes[266] << 16 | std::uint32_t(bytes[267]) << 24;
     EXPECT_GE(seconds, 125u);
 
-    // Another game, started through the level command after declining to save.
+    // Another game, started through the level command after some play and declining to save.
+    Form->ArrangeGridMenu->trigger();
     auto asked = AnswerSaveQuestion(QMessageBox::No);
     Form->IntermediateMenu->trigger();
     EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
@@ -162,7 +171,8 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     ASSERT_EQ(Form->Jigsaw().Level(), 3);
     ASSERT_NE(Pieces(Form->Jigsaw()), saved);
 
-    // Load game: the question, then the dialog, which offers the file last saved.
+    // Load game after some play: the question, then the dialog, which offers the file last saved.
+    Form->ArrangeGridMenu->trigger();
     std::shared_ptr<FileDialogSeen> loadDialog;
     AnswerSaveQuestion(QMessageBox::No, [&] { loadDialog = AnswerFileDialog(Q(file)); });
     Form->LoadGameMenu->trigger();
@@ -189,39 +199,102 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_TRUE(Form->Jigsaw().Clock().IsTicking());
 }
 
-TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
-    struct Case {
+void Trigger(QAction* item) {
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+}
+
+// How a player can stop a command at the save question.
+enum class Stop { Cancel, SaveCancelled, SaveFailed };
+
+// Answers the save question so that the command stops the given way: Cancel, or Yes and then the
+// Save dialog cancelled, or Yes and a file that cannot be written (whose error box is answered).
+// Returns the texts of the boxes seen, in order.
+std::shared_ptr<QStringList> StopAtSaveQuestion(Stop how, const QString& unwritable) {
+    auto seen = std::make_shared<QStringList>();
+    test::WhenModalOf<QMessageBox>([seen, how, unwritable](QMessageBox* box) {
+        *seen << box->windowTitle() + "|" + box->text();
+        if (how == Stop::Cancel) return box->button(QMessageBox::Cancel)->click();
+        test::WhenModalOf<QFileDialog>([seen, how, unwritable](QFileDialog* dialog) {
+            *seen << dialog->windowTitle();
+            if (how == Stop::SaveCancelled) return static_cast<QDialog*>(dialog)->reject();
+            test::WhenModalOf<QMessageBox>([seen](QMessageBox* error) {
+                *seen << error->text();
+                error->button(QMessageBox::Ok)->click();
+            });
+            ChooseFile(dialog, unwritable);
+            // Past the dialog's own check of the name's length, as a file system might refuse it.
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        box->button(QMessageBox::Yes)->click();
+    });
+    return seen;
+}
+
+TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
+    struct Command {
         const char* Name;
-        std::function<void(MainWindow&)> Command;
+        std::function<void(MainWindow&)> Run;
     };
-    const Case cases[] = {
+    const std::filesystem::path kept = Dir / "kept.mzk";
+    const Command commands[] = {
         {"New game", [](MainWindow& f) { f.NewGameMenu->trigger(); }},
         {"Open image", [](MainWindow& f) { f.OpenImageMenu->trigger(); }},
         {"Load game", [](MainWindow& f) { f.LoadGameMenu->trigger(); }},
-        {"Reopen picture", [](MainWindow& f) { f.ReopenSubmenu->actions().value(0)->trigger(); }},
+        {"Reopen picture", [&](MainWindow& f) { Trigger(ReopenItem(f, "&2 " + Q(Second))); }},
+        {"Reopen game", [&](MainWindow& f) { Trigger(ReopenItem(f, "&5 " + Q(kept))); }},
         {"Level", [](MainWindow& f) { f.AdvancedMenu->trigger(); }},
         {"Zoom", [](MainWindow& f) { f.Zoom150Menu->trigger(); }},
+        {"Dropped file",
+         [this](MainWindow& f) {
+             test::DropFile(f.PlayArea(), Second);
+             // The drop asks once its own event has ended.
+             QTest::qWait(50);
+         }},
         {"Close", [](MainWindow& f) { EXPECT_FALSE(f.close()); }},
     };
+    const std::pair<Stop, const char*> stops[] = {{Stop::Cancel, "Cancel"},
+                                                  {Stop::SaveCancelled, "Yes, Save dialog cancelled"},
+                                                  {Stop::SaveFailed, "Yes, save failed"}};
+
+    ASSERT_TRUE(Form->StartGame(Second.string()));
     ASSERT_TRUE(Form->StartGame(First.string()));
+    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), kept, *Form, Form->ProgramSettings));
+    // Some play since the save.
+    Form->ArrangeGridMenu->trigger();
+    ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
     const std::vector<PieceState> before = Pieces(Form->Jigsaw());
     const std::uint32_t started = Form->Jigsaw().Clock().StartTick();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        auto asked = AnswerSaveQuestion(QMessageBox::Cancel);
-        c.Command(*Form);
-        EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
-        // Nothing else was shown: a dialog would have been left waiting.
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_TRUE(Form->isVisible());
-        EXPECT_EQ(Pieces(Form->Jigsaw()), before);
-        EXPECT_EQ(Form->Jigsaw().Clock().StartTick(), started);
-        EXPECT_FALSE(Form->Jigsaw().GameOver());
-        EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
-        EXPECT_TRUE(Form->BeginnerMenu->isChecked());
-        EXPECT_FALSE(Form->AdvancedMenu->isChecked());
-        EXPECT_TRUE(Form->NormalMenu->isChecked());
-        EXPECT_FALSE(Form->Zoom150Menu->isChecked());
+    // A name longer than any folder may hold: no file system takes it, not even for root.
+    const QString unwritable = Q(Dir / (std::string(300, 'g') + ".mzk"));
+    for (const Command& c : commands) {
+        for (auto [how, stopName] : stops) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + stopName);
+            auto seen = StopAtSaveQuestion(how, unwritable);
+            c.Run(*Form);
+            QStringList expected{"Mosvik|Do you want to save the game?"};
+            if (how != Stop::Cancel) expected << "Save Game";
+            if (how == Stop::SaveFailed) {
+                // Its error box, whichever step of the save failed.
+                ASSERT_EQ(seen->size(), 3);
+                EXPECT_TRUE(seen->back().startsWith("Unable to ") && seen->back().contains(unwritable))
+                    << seen->back().toStdString();
+                seen->removeLast();
+            }
+            EXPECT_EQ(*seen, expected);
+            // Nothing else was shown: a dialog would have been left waiting.
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_TRUE(Form->isVisible());
+            EXPECT_EQ(Pieces(Form->Jigsaw()), before);
+            EXPECT_EQ(Form->Jigsaw().Clock().StartTick(), started);
+            EXPECT_FALSE(Form->Jigsaw().GameOver());
+            EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
+            EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
+            EXPECT_TRUE(Form->BeginnerMenu->isChecked());
+            EXPECT_FALSE(Form->AdvancedMenu->isChecked());
+            EXPECT_TRUE(Form->NormalMenu->isChecked());
+            EXPECT_FALSE(Form->Zoom150Menu->isChecked());
+        }
     }
 
     // Yes saves through the Save command before the window closes; No would not have.
@@ -231,6 +304,23 @@ TEST_F(KeepingGamesTest, CancellingTheSaveQuestionLeavesTheGameAsItWas) {
     ASSERT_NE(saveDialog, nullptr);
     EXPECT_EQ(saveDialog->Title, "Save Game");
     EXPECT_TRUE(std::filesystem::exists(Dir / "closing.mzk"));
+}
+
+TEST_F(KeepingGamesTest, NothingToLoseAsksNothing) {
+    // Just started, just saved, just loaded: every command goes ahead without a question.
+    ASSERT_TRUE(Form->StartGame(First.string()));
+    Form->NewGameMenu->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Form->ArrangeGridMenu->trigger();
+    AnswerFileDialog(Q(Dir / "saved.mzk"));
+    Form->SaveGameMenu->trigger();
+    ASSERT_FALSE(Form->Jigsaw().HasUnsavedChanges());
+    Form->Zoom90Menu->trigger();
+    EXPECT_EQ(Form->Jigsaw().ZoomPercent(), 90);
+    Form->ArrangeGridMenu->trigger();
+    ASSERT_TRUE(Form->LoadGameFile(Q(Dir / "saved.mzk")));
+    // Exit right after loading closes at once.
+    EXPECT_TRUE(Form->close());
 }
 
 TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
@@ -251,6 +341,7 @@ TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     EXPECT_EQ(ReopenEntries(*Form), withGame);
 
     // A picture entry opens its picture and moves to the front, still above the separator.
+    Form->ArrangeGridMenu->trigger();
     AnswerSaveQuestion(QMessageBox::No);
     QAction* firstPicture = ReopenItem(*Form, "&2 " + Q(First));
     ASSERT_NE(firstPicture, nullptr);
@@ -260,6 +351,7 @@ TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(First), "&2 " + Q(Second), "-", "&5 " + game}));
 
     // A game entry loads its game.
+    Form->ArrangeGridMenu->trigger();
     AnswerSaveQuestion(QMessageBox::No);
     QAction* keptGame = ReopenItem(*Form, "&5 " + game);
     ASSERT_NE(keptGame, nullptr);

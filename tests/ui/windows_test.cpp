@@ -273,17 +273,6 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
 }
 
 // Drops a file on the play area as a file manager would.
-void DropFile(QWidget* target, const std::filesystem::path& file) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-}
-
 TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
     ASSERT_TRUE(Form->StartGame(Picture(300, 200, "first.bmp")));
     const std::filesystem::path saved = Dir / "first.mzk";
@@ -303,6 +292,8 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        // Something to lose, or there is no question.
+        Form->ArrangeGridMenu->trigger();
         QString asked;
         auto answered = WhenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -310,7 +301,7 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
             asked = box->text();
             box->button(c.Answer)->click();
         });
-        DropFile(Form->PlayArea(), c.File);
+        test::DropFile(Form->PlayArea(), c.File);
         ASSERT_TRUE(WaitFor([&] { return *answered; }));
         EXPECT_EQ(asked, "Do you want to save the game?");
         QCoreApplication::processEvents();
@@ -339,6 +330,7 @@ TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
 
     // With a game in play the commands ask first; No lets them go on to their dialogs.
     const auto startFolderAfterNo = [&](QAction* command) {
+        Form->ArrangeGridMenu->trigger();
         QString folder;
         bool asked = false;
         std::shared_ptr<bool> answered;

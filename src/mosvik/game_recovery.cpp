@@ -1,0 +1,89 @@
+#include "mosvik/game_recovery.h"
+
+#include <QLockFile>
+#include <QString>
+#include <cstdio>
+#include <system_error>
+
+#include "raster/file_access.h"
+
+namespace mosvik {
+
+GameRecovery::GameRecovery(std::filesystem::path folder)
+    : Folder(std::move(folder)), Path(Folder / "recovery.mzk") {}
+
+GameRecovery::~GameRecovery() {
+    if (!Worker.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> hold(Guard);
+        Stopping = true;
+    }
+    Wake.notify_one();
+    Worker.join();
+}
+
+bool GameRecovery::Claim() {
+    if (Claimed()) return true;
+    std::error_code error;
+    std::filesystem::create_directories(Folder, error);
+    if (error) return false;
+    auto lock =
+        std::make_unique<QLockFile>(QString::fromStdU16String((Folder / "recovery.lock").u16string()));
+    // A lock whose owner has ended is taken over at once, however young; a running owner keeps it.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return false;
+    Lock = std::move(lock);
+    Worker = std::thread(&GameRecovery::Run, this);
+    return true;
+}
+
+bool GameRecovery::Exists() const {
+    std::error_code error;
+    return Claimed() && std::filesystem::is_regular_file(Path, error);
+}
+
+void GameRecovery::Keep(std::string bytes) {
+    Request(std::move(bytes));
+}
+
+void GameRecovery::Discard() {
+    Request(std::nullopt);
+}
+
+void GameRecovery::Request(std::optional<std::string> wanted) {
+    if (!Claimed()) return;
+    {
+        const std::lock_guard<std::mutex> hold(Guard);
+        Wanted = std::move(wanted);
+        ++Requested;
+    }
+    Wake.notify_one();
+}
+
+void GameRecovery::Flush() {
+    std::unique_lock<std::mutex> hold(Guard);
+    Applied.wait(hold, [this] { return Done == Requested; });
+}
+
+void GameRecovery::Run() {
+    std::unique_lock<std::mutex> hold(Guard);
+    for (;;) {
+        Wake.wait(hold, [this] { return Stopping || Done != Requested; });
+        if (Done == Requested) return; // stopping, with nothing left to do
+        const std::uint64_t request = Requested;
+        const std::optional<std::string> wanted = Wanted;
+        hold.unlock();
+        if (wanted) {
+            if (ReplaceFile(Path, *wanted) != ReplaceResult::Replaced)
+                std::fprintf(stderr, "mosvik: unable to keep the game in %s\n", PathText(Path).c_str());
+        } else {
+            std::error_code error;
+            std::filesystem::remove(Path, error);
+        }
+        hold.lock();
+        Done = request;
+        Applied.notify_all();
+    }
+}
+
+} // namespace mosvik

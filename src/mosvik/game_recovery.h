@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class QLockFile;
+
+namespace mosvik {
+
+// The file that keeps a game in progress across a crash, a kill or a logout: "recovery.mzk" in a
+// folder of the user's, in the saved-game format. Only the running copy of the program that claimed
+// the folder's lock reads or changes it, so a second copy started meanwhile leaves the first one's
+// game alone. Writing and removing happen on a thread of their own, so a game of thousands of pieces
+// is kept without holding up the window; each write replaces the whole file at once, never leaving
+// half of one.
+class GameRecovery {
+  public:
+    explicit GameRecovery(std::filesystem::path folder);
+    // Finishes the last Keep or Discard first.
+    ~GameRecovery();
+    GameRecovery(const GameRecovery&) = delete;
+    GameRecovery& operator=(const GameRecovery&) = delete;
+
+    // Takes the lock of the folder (making the folder when missing); false when another running
+    // copy holds it or the folder cannot be used, and this one then keeps nothing.
+    bool Claim();
+    bool Claimed() const { return Worker.joinable(); }
+    // The recovery file, whether or not it exists.
+    const std::filesystem::path& File() const { return Path; }
+    // True when the folder is claimed and a recovery file lies there (left by an earlier run, or
+    // kept by this one).
+    bool Exists() const;
+
+    // Replaces the file by bytes (a saved game), soon; only the last of several calls in a row is
+    // sure to be written. Nothing without the claim.
+    void Keep(std::string bytes);
+    // Removes the file, soon.
+    void Discard();
+    // Waits until the file is what the last Keep or Discard asked for.
+    void Flush();
+
+  private:
+    std::filesystem::path Folder;
+    std::filesystem::path Path;
+    std::unique_ptr<QLockFile> Lock;
+
+    std::mutex Guard;
+    std::condition_variable Wake;
+    std::condition_variable Applied;
+    // What the file should hold: nothing means no file.
+    std::optional<std::string> Wanted;
+    // Counts the requests made and the ones carried out.
+    std::uint64_t Requested = 0;
+    std::uint64_t Done = 0;
+    bool Stopping = false;
+    std::thread Worker;
+
+    void Request(std::optional<std::string> wanted);
+    void Run();
+};
+
+} // namespace mosvik
