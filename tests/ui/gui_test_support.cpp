@@ -48,6 +48,11 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, std::funct
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, wanted, done] {
+        if (*done) { // called off
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !wanted(modal)) return;
         timer->stop();

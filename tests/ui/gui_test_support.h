@@ -20,7 +20,7 @@ void EnsureApplication();
 QString SettingsFolder();
 
 // Calls answer with the next modal window that opens, once, from the event loop that runs it.
-// Returns a flag that turns true once answer has run.
+// Returns a flag that turns true once answer has run; setting it calls the answer off.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer);
 // The same for the next modal window wanted accepts; others are left to whoever answers them.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, std::function<bool(QWidget*)> wanted);

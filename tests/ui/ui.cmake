@@ -25,3 +25,7 @@ mosvik_test(best_times_dialog_test GUI
 mosvik_test(windows_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(recovery_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/recovery_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
