@@ -236,23 +236,37 @@ std::unique_ptr<TemporaryPicture> TemporaryPicture::Create(bool isBitmap) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) return nullptr;
-    auto folder = CreatePrivateFolder(base, "mosvik-");
+    RemoveStaleFolders(base, FolderPrefix, LockFileName);
+    auto folder = CreatePrivateFolder(base, FolderPrefix);
     if (!folder) return nullptr;
-    return std::unique_ptr<TemporaryPicture>(new TemporaryPicture(std::move(*folder), isBitmap));
+    FileLock lock = FileLock::CreateLocked(*folder / LockFileName);
+    if (!lock.Held()) {
+        std::filesystem::remove(*folder, error);
+        return nullptr;
+    }
+    return std::unique_ptr<TemporaryPicture>(
+        new TemporaryPicture(std::move(*folder), isBitmap, std::move(lock)));
 }
 
-TemporaryPicture::TemporaryPicture(std::filesystem::path folder, bool isBitmap)
-    : Dir(std::move(folder)), PictureFile(Dir / (isBitmap ? "mosvik.bmp" : "mosvik.jpg")) {}
+TemporaryPicture::TemporaryPicture(std::filesystem::path folder, bool isBitmap, FileLock lock)
+    : Dir(std::move(folder)), PictureFile(Dir / (isBitmap ? "mosvik.bmp" : "mosvik.jpg")),
+      Lock(std::move(lock)) {}
 
 TemporaryPicture::~TemporaryPicture() {
     StopRemovingOnTermination(PictureFile);
     std::error_code ignored;
     std::filesystem::remove(PictureFile, ignored);
+    // The lock file goes while it is still locked, so a sweep that finds the folder meanwhile
+    // finds no lock file and leaves it alone. Where an open file cannot be removed (Windows), it
+    // goes once the lock is released.
+    std::filesystem::remove(Dir / LockFileName, ignored);
+    Lock = FileLock();
+    std::filesystem::remove(Dir / LockFileName, ignored);
     std::filesystem::remove(Dir, ignored);
 }
 
 bool TemporaryPicture::RemoveOnTermination() const {
-    return mosvik::RemoveOnTermination(PictureFile, Dir);
+    return mosvik::RemoveOnTermination(PictureFile, Dir / LockFileName, Dir);
 }
 
 } // namespace mosvik

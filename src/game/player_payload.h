@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "raster/color.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 
@@ -126,11 +127,19 @@ PayloadError ExtractPicture(const std::filesystem::path& playerFile, const Playe
                             const std::filesystem::path& picture);
 
 // The player's picture file, "mosvik.bmp" or "mosvik.jpg", in a fresh folder of its own in the
-// system's temporary folder that only the user can enter. The file (once written) and the folder
-// go with the object.
+// system's temporary folder that only the user can enter. The folder also holds a lock file that
+// stays locked while the object lives, so a player killed before it could clean up leaves a folder
+// that the next player's Create knows to be stale. The file (once written), the lock file and the
+// folder go with the object.
 class TemporaryPicture {
   public:
-    // Makes the folder; nothing when it cannot be made.
+    // The folder's name: this prefix, then PrivateFolderNameChars letters and digits.
+    static constexpr std::string_view FolderPrefix = "mosvik-";
+    static constexpr std::string_view LockFileName = "mosvik.lock";
+
+    // First removes the folders that ended players left in the temporary folder (see
+    // RemoveStaleFolders; a running player's folder stays), then makes the folder and takes its
+    // lock; nothing when that cannot be done.
     static std::unique_ptr<TemporaryPicture> Create(bool isBitmap);
     ~TemporaryPicture();
     TemporaryPicture(const TemporaryPicture&) = delete;
@@ -145,9 +154,10 @@ class TemporaryPicture {
     bool RemoveOnTermination() const;
 
   private:
-    TemporaryPicture(std::filesystem::path folder, bool isBitmap);
+    TemporaryPicture(std::filesystem::path folder, bool isBitmap, FileLock lock);
     std::filesystem::path Dir;
     std::filesystem::path PictureFile;
+    FileLock Lock;
 };
 
 } // namespace mosvik

@@ -24,6 +24,7 @@
 #endif
 
 #include "game/player_payload.h"
+#include "support/save_targets.h"
 #include "support/test_files.h"
 
 namespace mosvik {
@@ -654,7 +655,11 @@ TEST(TemporaryPictureTest, LivesInAPrivateFolderOfItsOwn) {
             EXPECT_EQ(file, folder / (bitmap ? "mosvik.bmp" : "mosvik.jpg"));
             EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
             EXPECT_TRUE(fs::is_directory(folder));
-            EXPECT_TRUE(fs::is_empty(folder));
+            const std::string name = folder.filename().string();
+            EXPECT_EQ(name.rfind("mosvik-", 0), 0u) << name;
+            EXPECT_EQ(name.size(), 7 + PrivateFolderNameChars) << name;
+            // Nothing but the lock that marks it in use.
+            EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"mosvik.lock"});
 #ifndef _WIN32
             EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 #endif
@@ -699,6 +704,155 @@ TEST(TemporaryPictureTest, TerminationSignalsRemoveIt) {
         ASSERT_FALSE(folder.empty());
         EXPECT_FALSE(fs::exists(folder)) << folder;
     }
+}
+
+// Points the system's temporary folder (TMPDIR) at a folder of the test's own while it lives.
+class TemporaryFolderOverride {
+  public:
+    explicit TemporaryFolderOverride(const fs::path& folder) {
+        if (const char* old = std::getenv("TMPDIR")) Old = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderOverride() {
+        if (Old)
+            ::setenv("TMPDIR", Old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+  private:
+    std::optional<std::string> Old;
+};
+
+// A process that made a TemporaryPicture with a picture in it, as a player does, and has either
+// been killed since (its folder left behind) or still runs until Finish.
+class PlayerLikeProcess {
+  public:
+    explicit PlayerLikeProcess(bool killed) {
+        int report[2], hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0) return;
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::close(report[0]);
+            ::close(hold[1]);
+            auto picture = TemporaryPicture::Create(false);
+            if (!picture) ::_exit(3);
+            test::WriteBytes(picture->File(), {1, 2, 3});
+            const std::string folder = picture->Folder().string() + '\n';
+            if (::write(report[1], folder.data(), folder.size()) != ssize_t(folder.size())) ::_exit(4);
+            if (killed) ::raise(SIGKILL);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            // Ends without the destructor, as a player ended by SIGKILL does.
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        Hold = hold[1];
+        char c;
+        std::string folder;
+        while (::read(report[0], &c, 1) == 1 && c != '\n')
+            folder += c;
+        ::close(report[0]);
+        Folder = folder;
+        if (killed) Finish();
+    }
+    ~PlayerLikeProcess() { Finish(); }
+    // Lets the process end (without cleaning up) and waits for it.
+    void Finish() {
+        if (Hold >= 0) ::close(Hold);
+        Hold = -1;
+        if (Pid > 0) ::waitpid(Pid, &Status, 0);
+        Pid = -1;
+    }
+
+    pid_t Pid = -1;
+    int Hold = -1;
+    int Status = 0;
+    fs::path Folder;
+};
+
+// Makes a folder in temp the way a player does, or almost: mode, a free lock file and what else.
+fs::path MakeFolder(const fs::path& temp, const std::string& name, fs::perms mode, bool lock) {
+    const fs::path folder = temp / name;
+    fs::create_directory(folder);
+    if (lock) test::WriteBytes(folder / "mosvik.lock", {});
+    test::WriteBytes(folder / "mosvik.jpg", {7});
+    fs::permissions(folder, mode);
+    return folder;
+}
+
+TEST(TemporaryPictureTest, StartingSweepsTheFoldersOfEndedPlayersAndNothingElse) {
+    test::TempDir dir;
+    const fs::path temp = dir / "tmp";
+    fs::create_directory(temp);
+    const TemporaryFolderOverride useTemp(temp);
+
+    PlayerLikeProcess running(false), killed(true);
+    ASSERT_FALSE(running.Folder.empty());
+    ASSERT_FALSE(killed.Folder.empty());
+    ASSERT_TRUE(WIFSIGNALED(killed.Status));
+    ASSERT_TRUE(fs::exists(killed.Folder / "mosvik.jpg")) << "a killed player leaves its folder";
+
+    // Left by ended players: a free lock; one also holds a link to a file outside, which must
+    // survive the sweep.
+    const fs::path stale = MakeFolder(temp, "mosvik-Stale1", fs::perms::owner_all, true);
+    const fs::path linking = MakeFolder(temp, "mosvik-LinkIn", fs::perms::owner_all, true);
+    test::WriteBytes(dir / "outside.txt", {42});
+    fs::create_symlink(dir / "outside.txt", linking / "mosvik.bmp");
+    // Not the player's, or not provably ended: all stay whole.
+    const fs::path target = MakeFolder(dir.Path(), "target", fs::perms::owner_all, true);
+    fs::create_directory_symlink(target, temp / "mosvik-Linked");
+    const std::vector<fs::path> kept = {
+        MakeFolder(temp, "mosvik-short", fs::perms::owner_all, true),   // 5 characters
+        MakeFolder(temp, "mosvik-toolong", fs::perms::owner_all, true), // 7 characters
+        MakeFolder(temp, "mosvik-Dot.12", fs::perms::owner_all, true),  // not a letter or digit
+        MakeFolder(temp, "others-ABCDEF", fs::perms::owner_all, true),  // another prefix
+        MakeFolder(temp, "mosvik-NoLock", fs::perms::owner_all, false), // no lock file
+        MakeFolder(temp, "mosvik-Public", fs::perms(0755), true),       // others may enter it
+        [&] {                                                           // holds a folder
+            const fs::path f = MakeFolder(temp, "mosvik-SubDir", fs::perms::owner_all, true);
+            fs::create_directory(f / "inner");
+            return f;
+        }(),
+        [&] { // the lock is a link
+            const fs::path f = MakeFolder(temp, "mosvik-LnLock", fs::perms::owner_all, false);
+            fs::create_symlink(target / "mosvik.lock", f / "mosvik.lock");
+            return f;
+        }(),
+        target,
+    };
+    test::WriteBytes(temp / "mosvik-AFile1", {5});
+
+    {
+        const auto mine = TemporaryPicture::Create(true);
+        ASSERT_TRUE(mine);
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_FALSE(fs::exists(killed.Folder));
+        EXPECT_FALSE(fs::exists(linking));
+        EXPECT_EQ(test::ReadBytes(dir / "outside.txt"), Bytes{42});
+        EXPECT_TRUE(fs::exists(running.Folder / "mosvik.jpg")) << "a running player's folder was touched";
+        EXPECT_TRUE(fs::exists(running.Folder / "mosvik.lock"));
+        EXPECT_TRUE(fs::is_symlink(temp / "mosvik-Linked"));
+        for (const fs::path& folder : kept) {
+            SCOPED_TRACE(folder.string());
+            EXPECT_TRUE(fs::exists(folder / "mosvik.jpg"));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "mosvik.lock")) ||
+                        folder.filename() == "mosvik-NoLock");
+        }
+        EXPECT_EQ(test::ReadBytes(temp / "mosvik-AFile1"), Bytes{5});
+    }
+
+    // Once the running player has ended, the next start sweeps its folder too.
+    running.Finish();
+    ASSERT_TRUE(WIFEXITED(running.Status) && WEXITSTATUS(running.Status) == 0);
+    ASSERT_TRUE(fs::exists(running.Folder));
+    EXPECT_TRUE(TemporaryPicture::Create(false));
+    EXPECT_FALSE(fs::exists(running.Folder));
+    for (const fs::path& folder : kept)
+        EXPECT_TRUE(fs::exists(folder / "mosvik.jpg")) << folder;
+    fs::permissions(temp / "mosvik-Public", fs::perms::owner_all);
 }
 #endif
 
