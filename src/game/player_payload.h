@@ -37,8 +37,8 @@ inline constexpr std::string_view ExecutableSuffix = "";
 // The record at the end of a player file: the sender's message and the settings the recipient
 // plays with. Integers are little-endian two's complement.
 struct PlayerTrailer {
-    // UTF-8, line breaks as CR LF. Encode keeps at most MaxMessageBytes bytes of it, cut at a
-    // character boundary, so the terminator always lies inside the field.
+    // UTF-8, line breaks as CR LF; Encode stores it as EncodeMessage does, Decode reads it back
+    // through DecodeMessage.
     std::string Message;
     // 1 Beginner to 4 Advanced; one byte, read back as a signed number.
     std::int8_t Level = 1;
@@ -57,6 +57,20 @@ struct PlayerTrailer {
     // field.
     static PlayerTrailer Decode(std::span<const std::uint8_t, PlayerTrailerSize> bytes);
 };
+
+// Returns the bytes the trailer's message field holds for message (UTF-8), terminator left out.
+// A message whose every character the Windows-1252 code page holds is stored in it, one byte a
+// character, so 254 characters fit. Any other message is stored as UTF-8, so nothing of it is
+// replaced or lost; so is one whose Windows-1252 bytes would read back as different UTF-8 text.
+// A message longer than the field is cut after its last whole character that fits, in whichever
+// of the two forms keeps more of it.
+std::string EncodeMessage(std::string_view message);
+// Returns the message (UTF-8) held in a message field's bytes before the terminator: taken as it
+// is when they are valid UTF-8, read as Windows-1252 otherwise (files of the first players).
+std::string DecodeMessage(std::string_view field);
+// Returns the bytes the whole of message would take in the field, however many that is: the
+// measure the field's limit of MaxMessageBytes applies to.
+std::size_t MessageFieldBytes(std::string_view message);
 
 // Returns true when a picture named path is read as a Windows bitmap: its text from the last "."
 // on is ".BMP" in any case. Every other name is read as a JPEG.

@@ -124,14 +124,14 @@ TEST(PlayerTrailerTest, KeepsTheTerminatorInsideTheMessageField) {
     struct Case {
         const char* Name;
         std::string Message;
-        std::string Kept;
+        std::string Kept; // the field's bytes before the terminator
     };
-    const std::string e = "\xC3\xA9"; // é, two bytes in UTF-8
+    const std::string l = "\xC5\x81"; // Ł: outside Windows-1252, two bytes in UTF-8
     const Case cases[] = {
         {"one byte too long", std::string(255, 'y'), std::string(254, 'y')},
         {"far too long", std::string(1000, 'z'), std::string(254, 'z')},
-        {"a character across the limit is dropped whole", std::string(253, 'a') + e, std::string(253, 'a')},
-        {"a character ending at the limit is kept", std::string(252, 'a') + e, std::string(252, 'a') + e},
+        {"a character across the limit is dropped whole", std::string(253, 'a') + l, std::string(253, 'a')},
+        {"a character ending at the limit is kept", std::string(252, 'a') + l, std::string(252, 'a') + l},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -144,6 +144,99 @@ TEST(PlayerTrailerTest, KeepsTheTerminatorInsideTheMessageField) {
                                 [](std::uint8_t b) { return b == 0; }));
         EXPECT_EQ(bytes[255], 2);
     }
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+TEST(PlayerMessageTest, CharactersOfWindows1252TakeOneByteAndAnyOtherMessageIsUtf8) {
+    struct Case {
+        const char* Name;
+        std::string Message; // UTF-8
+        std::string Field;   // the bytes stored
+        std::string Read;    // the message read back from them
+    };
+    const std::string e = "\xC3\xA9";            // é, U+00E9
+    const std::string euro = "\xE2\x82\xAC";     // €, U+20AC
+    const std::string l = "\xC5\x81";            // Ł, U+0141: not in Windows-1252
+    const std::string clef = "\xF0\x9D\x84\x9E"; // U+1D11E: not in Windows-1252
+    const Case cases[] = {
+        {"plain ASCII", "Hello\r\nBob", "Hello\r\nBob", "Hello\r\nBob"},
+        {"254 accented characters fit", Repeated(e, 254), std::string(254, '\xE9'), Repeated(e, 254)},
+        {"the 255th accented character is cut", Repeated(e, 255), std::string(254, '\xE9'), Repeated(e, 254)},
+        {"the code page's own characters between 0x80 and 0x9F",
+         euro + "\xE2\x80\x9Aq\xE2\x80\x9D \xC5\xB8\xC5\xBE\xE2\x84\xA2\xC6\x92",
+         "\x80\x82q\x94 \x9F\x9E\x99\x83",
+         euro + "\xE2\x80\x9Aq\xE2\x80\x9D \xC5\xB8\xC5\xBE\xE2\x84\xA2\xC6\x92"},
+        {"Latin-1 letters", "Gr\xC3\xBC\xC3\x9F \xC3\x85", "Gr\xFC\xDF \xC5", "Gr\xC3\xBC\xC3\x9F \xC3\x85"},
+        {"one character outside the code page keeps the whole message in UTF-8", "caf" + e + " " + l,
+         "caf" + e + " " + l, "caf" + e + " " + l},
+        {"C1 controls the code page has no place for are UTF-8 too", "a\xC2\x81", "a\xC2\x81", "a\xC2\x81"},
+        {"UTF-8 stops at 254 bytes, at a character boundary", l + Repeated(e, 200), l + Repeated(e, 126),
+         l + Repeated(e, 126)},
+        {"a message too long either way keeps the longer start", Repeated(e, 200) + clef,
+         std::string(200, '\xE9'), Repeated(e, 200)},
+        // "Ã©" in Windows-1252 is C3 A9, the UTF-8 of "é": it is stored as UTF-8 so it reads back as
+        // written.
+        {"code page bytes that would read as other UTF-8 text", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9",
+         "\xC3\x83\xC2\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(EncodeMessage(c.Message), c.Field);
+        EXPECT_EQ(DecodeMessage(c.Field), c.Read);
+        PlayerTrailer trailer;
+        trailer.Message = c.Message;
+        trailer.Level = 3;
+        const Bytes bytes = Encoded(trailer);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.Field.size())), c.Field);
+        EXPECT_EQ(bytes[c.Field.size()], 0);
+        EXPECT_EQ(bytes[255], 3);
+        EXPECT_EQ(PlayerTrailer::Decode(std::span<const std::uint8_t, 280>(bytes.data(), 280)).Message,
+                  c.Read);
+    }
+    EXPECT_EQ(MessageFieldBytes(Repeated(e, 254)), 254u);
+    EXPECT_EQ(MessageFieldBytes(Repeated(e, 200) + l), 402u);
+    EXPECT_EQ(MessageFieldBytes("a\r\nb"), 4u);
+}
+
+TEST(PlayerMessageTest, FieldsOfEarlierPlayersStayReadable) {
+    struct Case {
+        const char* Name;
+        std::string Field;
+        std::string Read;
+    };
+    const Case cases[] = {
+        {"UTF-8 as this program wrote it before",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5"},
+        {"Windows-1252 as the first players wrote it",
+         "caf\xE9 \x80"
+         "5",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5"},
+        {"quotes and dashes", "\x93Hi\x94 \x96 \x85", "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
+        {"a lone UTF-8 lead byte makes it Windows-1252", "\xC3 ok", "\xC3\x83 ok"},
+        {"an overlong UTF-8 form is no UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"the five undefined bytes read as the replacement character", "\x81\x8D\x8F\x90\x9D",
+         Repeated("\xEF\xBF\xBD", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(DecodeMessage(c.Field), c.Read);
+    }
+    // Every defined byte of the code page survives reading and writing again.
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) everyByte += char(b);
+    ASSERT_EQ(everyByte.size(), 250u);
+    EXPECT_EQ(EncodeMessage(DecodeMessage(everyByte)), everyByte);
 }
 
 TEST(PlayerNameTest, PictureKindAndProposedNameFollowTheExtension) {

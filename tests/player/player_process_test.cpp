@@ -114,6 +114,9 @@ TEST_F(PlayerProcessTest, PlaysThePictureWithTheSendersSettings) {
         const char* Background6;
     };
     const std::string longest(254, 'w');
+    std::string accented;
+    for (int i = 0; i < 254; ++i)
+        accented += "\xC3\xA9";
     const Case cases[] = {
         {"JPEG, grid, black", "p.jpg", "Hello Bob", {"information Hello Bob"}, 1, 1, 100, 0, "000000"},
         {"bitmap, random",
@@ -127,6 +130,7 @@ TEST_F(PlayerProcessTest, PlaysThePictureWithTheSendersSettings) {
          "ffffff"},
         {"no message", "p.jpeg", "", {}, 3, 2, 50, 0x808000, "808000"},
         {"the longest message", "x.BMP", longest, {"information " + longest}, 1, 1, 100, 0x123456, "123456"},
+        {"254 accented characters", "p.jpg", accented, {"information " + accented}, 4, 1, 100, 0, "000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
