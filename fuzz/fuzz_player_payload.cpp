@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as a player file to the payload reader the player runs on its own file:
 // the trailer check in memory, then the same bytes as a file through the reader and the picture
 // extraction. Whatever the bytes, an accepted payload must point inside the file and carry a zoom the
-// game can use, and the extracted picture must be exactly the section it points at.
+// game can use and a message that is text, and the extracted picture must be exactly the section it
+// points at.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "game/player_payload.h"
+#include "game/windows1252.h"
 
 namespace {
 
@@ -47,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(size >= PlayerTrailerSize);
         Check(parsed->PictureSize > 0 && std::uint64_t(parsed->PictureSize) <= size - PlayerTrailerSize);
         Check(parsed->ZoomPercent >= 1 && parsed->ZoomPercent <= MaxTrailerZoom);
-        Check(parsed->Message.size() < 255);
+        // The message reads as UTF-8 text, and one that fits the field again is stored back as
+        // the same text.
+        Check(IsValidUtf8(parsed->Message));
+        if (MessageFieldBytes(parsed->Message) <= MaxMessageBytes)
+            Check(DecodeMessage(EncodeMessage(parsed->Message)) == parsed->Message);
     }
 
     const std::filesystem::path player = Folder / "player";

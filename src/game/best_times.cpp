@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "game/game.h"
@@ -125,6 +127,8 @@ class Snapshot {
         if (auto text = LoadProfileFile(table.IniFileName(), table.Store()))
             Keys = text->Section(*table.SectionName());
     }
+    Snapshot(const ProfileText& text, std::string_view section) : Keys(text.Section(section)) {}
+
     // The value of a key as a profile read with the default and buffer length gives it.
     std::string Value(int index, std::string_view defaultValue, std::size_t maxChars) const {
         auto it = Keys.find(std::to_string(index));
@@ -132,9 +136,8 @@ class Snapshot {
         if (value.size() > maxChars) value.resize(maxChars);
         return value;
     }
-    std::optional<std::string> Entry(int index) const {
-        return DisplayForm(Value(index, "0", MaxEntryChars));
-    }
+    std::string Stored(int index) const { return Value(index, "0", MaxEntryChars); }
+    std::optional<std::string> Entry(int index) const { return DisplayForm(Stored(index)); }
 
     struct Match {
         int Index;
@@ -150,9 +153,37 @@ class Snapshot {
         }
     }
 
+    // The keys that name entries ("0", "1", ... as ReadEntry looks them up), in numeric order,
+    // with their whole values.
+    std::map<int, std::string> EntryKeys() const {
+        std::map<int, std::string> entries;
+        for (const auto& [key, value] : Keys) {
+            if (key.empty() || key.size() > 9 || !std::all_of(key.begin(), key.end(), IsDigit)) continue;
+            const int index = std::stoi(key);
+            if (std::to_string(index) == key) entries.emplace(index, value);
+        }
+        return entries;
+    }
+
   private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     std::unordered_map<std::string, std::string> Keys;
 };
+
+std::size_t SkipSpaces(std::string_view text, std::size_t at) {
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    return at;
+}
+
+// One or two digits at text[at] that no third digit follows, from 1 to 99; moves at past them.
+std::optional<int> SmallNumber(std::string_view text, std::size_t& at) {
+    int value = 0, digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+        value = value * 10 + (text[at] - '0');
+    if (digits < 1 || digits > 2 || value < 1) return std::nullopt;
+    return value;
+}
 
 } // namespace
 
@@ -185,6 +216,21 @@ std::int32_t ParseTime(std::string_view text) {
         lastColon > firstColon ? Decimal(text.substr(firstColon + 1, lastColon - firstColon - 1)) : 0;
     std::int64_t seconds = Decimal(text.substr(lastColon + 1));
     return std::int32_t(std::min<std::int64_t>(hours * 3600 + minutes * 60 + seconds, MaxSeconds));
+}
+
+std::optional<std::string> EditedSizeText(std::string_view typed) {
+    std::size_t at = SkipSpaces(typed, 0);
+    const auto rows = SmallNumber(typed, at);
+    at = SkipSpaces(typed, at);
+    if (!rows || at == typed.size() || (typed[at] != 'x' && typed[at] != 'X')) return std::nullopt;
+    at = SkipSpaces(typed, at + 1);
+    const auto columns = SmallNumber(typed, at);
+    if (!columns) return std::nullopt;
+    std::string_view rest = typed.substr(SkipSpaces(typed, at));
+    while (!rest.empty() && rest.back() == ' ')
+        rest.remove_suffix(1);
+    if (!rest.empty() && (rest.front() != '(' || rest.back() != ')')) return std::nullopt;
+    return SizeText({*rows, *columns});
 }
 
 std::string FormatEntry(int rows, int columns, std::string_view name, std::int32_t seconds) {
@@ -226,7 +272,12 @@ bool BestTimesTable::IsBestTime(int columns, int rows, std::int32_t seconds) con
 
 bool BestTimesTable::RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const {
     if (!Section) return true;
-    Snapshot table(*this);
+    // Held from the read to the replace: another program's record cannot fall between them.
+    const auto lock = Storage->Lock(File);
+    if (!lock) return false;
+    auto text = LoadProfileFile(File, *Storage);
+    if (!text) return false;
+    const Snapshot table(*text, *Section);
     int key;
     if (auto match = table.Find(columns, rows)) {
         if (match->Seconds != 0 && match->Seconds <= seconds) return true;
@@ -236,8 +287,8 @@ bool BestTimesTable::RecordTime(int columns, int rows, std::string_view name, st
         while (!table.Value(key, "", 8).empty())
             ++key;
     }
-    return WriteProfileString(File, *Section, std::to_string(key), FormatEntry(rows, columns, name, seconds),
-                              *Storage);
+    text->Set(*Section, std::to_string(key), FormatEntry(rows, columns, name, seconds));
+    return StoreProfileFile(File, *text, *Storage);
 }
 
 std::vector<BestTimeRow> BestTimesTable::Rows() const {
@@ -246,21 +297,39 @@ std::vector<BestTimeRow> BestTimesTable::Rows() const {
     for (int i = 0;; ++i) {
         auto entry = table.Entry(i);
         if (!entry) return rows;
-        rows.push_back(SplitDisplay(*entry));
+        BestTimeRow row = SplitDisplay(*entry);
+        row.Key = i;
+        row.Stored = table.Stored(i);
+        rows.push_back(std::move(row));
     }
 }
 
 bool BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
     if (rows.empty() || !Section) return true;
+    const auto lock = Storage->Lock(File);
+    if (!lock) return false;
     auto text = LoadProfileFile(File, *Storage);
     if (!text) return false;
-    text->DeleteSection(*Section);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        GridSize size = ParseSize(rows[i].Size);
-        if (size.Rows == 0 || size.Columns == 0) continue;
-        text->Set(*Section, std::to_string(i),
-                  FormatShortEntry(size.Rows, size.Columns, rows[i].Name, ParseTime(rows[i].Time)));
+    const Snapshot now(*text, *Section);
+    // The entries the rows stand for: those still stored as they were read.
+    std::set<int> shown;
+    for (const BestTimeRow& row : rows)
+        if (row.Key >= 0 && now.Stored(row.Key) == row.Stored) shown.insert(row.Key);
+    std::vector<std::string> kept;
+    for (const auto& [index, value] : now.EntryKeys()) {
+        if (!shown.count(index) && value.size() >= 4) kept.push_back(value);
+        text->DeleteKey(*Section, std::to_string(index));
     }
+    int key = 0;
+    for (const BestTimeRow& row : rows) {
+        if (row.Key >= 0 && !shown.count(row.Key)) continue;
+        const GridSize size = ParseSize(row.Size);
+        if (size.Rows == 0 || size.Columns == 0) continue;
+        text->Set(*Section, std::to_string(key++),
+                  FormatShortEntry(size.Rows, size.Columns, row.Name, ParseTime(row.Time)));
+    }
+    for (const std::string& value : kept)
+        text->Set(*Section, std::to_string(key++), value);
     return StoreProfileFile(File, *text, *Storage);
 }
 

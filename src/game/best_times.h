@@ -39,11 +39,21 @@ std::string FormatEntry(int rows, int columns, std::string_view name, std::int32
 // Returns the shortened form the dialog's OK button writes: "RR~CC~name~seconds", name cleaned as above.
 std::string FormatShortEntry(int rows, int columns, std::string_view name, std::int32_t seconds);
 
+// Reads a size typed over a row's size text in the best-times dialog: rows, "x", columns (each 1
+// to 99, one or two digits, spaces around them allowed), optionally followed by a text in
+// parentheses such as "(40 pieces)". Returns the size text the dialog shows for that grid,
+// "RR x CC (N pieces)", or nothing when the text reads as no grid.
+std::optional<std::string> EditedSizeText(std::string_view typed);
+
 // One line of the best-times dialog: "RR x CC (N pieces)", the name, and "hh:mm:ss".
 struct BestTimeRow {
     std::string Size;
     std::string Name;
     std::string Time;
+    // Where the row was read from: its key and the stored value as read (at most MaxEntryChars
+    // bytes). Key is -1 for a row that comes from no stored entry.
+    int Key = -1;
+    std::string Stored;
 };
 
 // The best-times table of one picture: the section named by the picture path in the ".ini" file
@@ -66,15 +76,23 @@ class BestTimesTable {
     // True when no entry of the grid exists, its time is 0, or it is slower than seconds.
     bool IsBestTime(int columns, int rows, std::int32_t seconds) const;
     // Writes the entry if it is a best time: over the grid's entry, or into the first empty key.
-    // False when a best time could not be kept: the file could not be read or replaced, or would
-    // grow past MaxProfileFileSize (the file is then left as it was).
+    // The store's lock is held from reading the file to replacing it, so two programs recording at
+    // once both keep their entries. False when a best time could not be kept: the lock could not be
+    // taken, the file could not be read or replaced, or it would grow past MaxProfileFileSize (the
+    // file is then left as it was).
     bool RecordTime(int columns, int rows, std::string_view name, std::int32_t seconds) const;
 
     // The table as the dialog lists it, in key order, up to its end.
     std::vector<BestTimeRow> Rows() const;
-    // The dialog's OK button: unless rows is empty, replaces the section by rows in the given
-    // order, keys from "0", short form; a row whose size reads as 0 rows or 0 columns leaves its key out.
-    // False when the file could not be read or replaced (it is then left as it was).
+    // The dialog's OK button: unless rows is empty, writes rows in the given order, keys from "0",
+    // in the short form, and after them every entry of the section that the rows do not stand
+    // for, unchanged, so nothing is removed that was not shown: entries past a gap in the keys,
+    // and entries recorded or changed since the rows were read (a row whose entry changed gives
+    // way to the entry as it is now). A row whose size reads as 0 rows or 0 columns is dropped
+    // without leaving a gap. Keys that name no entry stay as they are; values too short to be
+    // entries go. Holds the store's lock from reading to replacing, as RecordTime does.
+    // False when the lock could not be taken or the file could not be read or replaced (it is
+    // then left as it was).
     bool Rewrite(const std::vector<BestTimeRow>& rows) const;
 
     const std::optional<std::string>& SectionName() const { return Section; }

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "game/windows1252.h"
 #include "raster/file_access.h"
 
 namespace mosvik {
@@ -34,14 +35,35 @@ std::uint32_t Get32(std::span<const std::uint8_t, PlayerTrailerSize> bytes, std:
     return value;
 }
 
-// The longest prefix of text of at most limit bytes that does not end inside a UTF-8 sequence.
-std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text.size();
-    std::size_t end = limit;
-    // Continuation bytes are 10xxxxxx; back off to the lead byte of the character cut in two.
-    while (end > 0 && (std::uint8_t(text[end]) & 0xC0) == 0x80)
+bool IsContinuation(char c) {
+    return (std::uint8_t(c) & 0xC0) == 0x80;
+}
+
+// Where the character that starts at text[at] ends.
+std::size_t CharacterEnd(std::string_view text, std::size_t at) {
+    ++at;
+    while (at < text.size() && IsContinuation(text[at]))
+        ++at;
+    return at;
+}
+
+// Where the character that ends at text[end] starts.
+std::size_t CharacterStart(std::string_view text, std::size_t end) {
+    --end;
+    while (end > 0 && IsContinuation(text[end]))
         --end;
     return end;
+}
+
+// The field's bytes for message whole: Windows-1252 when it holds every character and its bytes
+// cannot be taken for UTF-8 by the reader, UTF-8 otherwise.
+std::string WholeField(std::string_view message) {
+    if (auto single = ToWindows1252(message)) {
+        const bool ascii =
+            std::all_of(single->begin(), single->end(), [](char c) { return std::uint8_t(c) < 0x80; });
+        if (ascii || !IsValidUtf8(*single)) return *single;
+    }
+    return std::string(message);
 }
 
 enum class CopyResult { Copied, ReadFailed, WriteFailed };
@@ -65,8 +87,8 @@ CopyResult CopyChunks(std::FILE* from, std::FILE* to, std::uint64_t limit, std::
 
 std::array<std::uint8_t, PlayerTrailerSize> PlayerTrailer::Encode() const {
     std::array<std::uint8_t, PlayerTrailerSize> bytes{};
-    const std::size_t length = Utf8Prefix(Message, MaxMessageBytes);
-    std::memcpy(bytes.data(), Message.data(), length);
+    const std::string field = EncodeMessage(Message);
+    std::memcpy(bytes.data(), field.data(), field.size());
     bytes[LevelOffset] = std::uint8_t(Level);
     Put32(bytes, PictureSizeOffset, std::uint32_t(PictureSize));
     Put32(bytes, PictureIsBitmapOffset, std::uint32_t(PictureIsBitmap));
@@ -79,7 +101,7 @@ std::array<std::uint8_t, PlayerTrailerSize> PlayerTrailer::Encode() const {
 PlayerTrailer PlayerTrailer::Decode(std::span<const std::uint8_t, PlayerTrailerSize> bytes) {
     PlayerTrailer trailer;
     const auto* text = reinterpret_cast<const char*>(bytes.data());
-    trailer.Message.assign(text, std::find(text, text + MessageFieldSize, '\0'));
+    trailer.Message = DecodeMessage(std::string_view(text, std::find(text, text + MessageFieldSize, '\0')));
     trailer.Level = std::int8_t(bytes[LevelOffset]);
     trailer.PictureSize = std::int32_t(Get32(bytes, PictureSizeOffset));
     trailer.PictureIsBitmap = std::int32_t(Get32(bytes, PictureIsBitmapOffset));
@@ -87,6 +109,27 @@ PlayerTrailer PlayerTrailer::Decode(std::span<const std::uint8_t, PlayerTrailerS
     trailer.ZoomPercent = std::int32_t(Get32(bytes, ZoomOffset));
     trailer.BackgroundColor = Get32(bytes, ColorOffset);
     return trailer;
+}
+
+std::string EncodeMessage(std::string_view message) {
+    // No form holds more than MaxMessageBytes characters, so only prefixes of that many count.
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < message.size() && characters < MaxMessageBytes; ++characters)
+        end = CharacterEnd(message, end);
+    // Shorter prefixes until one fits (the empty one does); a character is dropped whole.
+    for (;;) {
+        std::string field = WholeField(message.substr(0, end));
+        if (field.size() <= MaxMessageBytes) return field;
+        end = CharacterStart(message, end);
+    }
+}
+
+std::string DecodeMessage(std::string_view field) {
+    return IsValidUtf8(field) ? std::string(field) : FromWindows1252(field);
+}
+
+std::size_t MessageFieldBytes(std::string_view message) {
+    return WholeField(message).size();
 }
 
 bool IsBitmapPicture(std::string_view path) {
@@ -236,23 +279,37 @@ std::unique_ptr<TemporaryPicture> TemporaryPicture::Create(bool isBitmap) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) return nullptr;
-    auto folder = CreatePrivateFolder(base, "mosvik-");
+    RemoveStaleFolders(base, FolderPrefix, LockFileName);
+    auto folder = CreatePrivateFolder(base, FolderPrefix);
     if (!folder) return nullptr;
-    return std::unique_ptr<TemporaryPicture>(new TemporaryPicture(std::move(*folder), isBitmap));
+    FileLock lock = FileLock::CreateLocked(*folder / LockFileName);
+    if (!lock.Held()) {
+        std::filesystem::remove(*folder, error);
+        return nullptr;
+    }
+    return std::unique_ptr<TemporaryPicture>(
+        new TemporaryPicture(std::move(*folder), isBitmap, std::move(lock)));
 }
 
-TemporaryPicture::TemporaryPicture(std::filesystem::path folder, bool isBitmap)
-    : Dir(std::move(folder)), PictureFile(Dir / (isBitmap ? "mosvik.bmp" : "mosvik.jpg")) {}
+TemporaryPicture::TemporaryPicture(std::filesystem::path folder, bool isBitmap, FileLock lock)
+    : Dir(std::move(folder)), PictureFile(Dir / (isBitmap ? "mosvik.bmp" : "mosvik.jpg")),
+      Lock(std::move(lock)) {}
 
 TemporaryPicture::~TemporaryPicture() {
     StopRemovingOnTermination(PictureFile);
     std::error_code ignored;
     std::filesystem::remove(PictureFile, ignored);
+    // The lock file goes while it is still locked, so a sweep that finds the folder meanwhile
+    // finds no lock file and leaves it alone. Where an open file cannot be removed (Windows), it
+    // goes once the lock is released.
+    std::filesystem::remove(Dir / LockFileName, ignored);
+    Lock = FileLock();
+    std::filesystem::remove(Dir / LockFileName, ignored);
     std::filesystem::remove(Dir, ignored);
 }
 
 bool TemporaryPicture::RemoveOnTermination() const {
-    return mosvik::RemoveOnTermination(PictureFile, Dir);
+    return mosvik::RemoveOnTermination(PictureFile, Dir / LockFileName, Dir);
 }
 
 } // namespace mosvik

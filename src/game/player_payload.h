@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "raster/color.h"
+#include "raster/file_access.h"
 
 namespace mosvik {
 
@@ -36,8 +37,8 @@ inline constexpr std::string_view ExecutableSuffix = "";
 // The record at the end of a player file: the sender's message and the settings the recipient
 // plays with. Integers are little-endian two's complement.
 struct PlayerTrailer {
-    // UTF-8, line breaks as CR LF. Encode keeps at most MaxMessageBytes bytes of it, cut at a
-    // character boundary, so the terminator always lies inside the field.
+    // UTF-8, line breaks as CR LF; Encode stores it as EncodeMessage does, Decode reads it back
+    // through DecodeMessage.
     std::string Message;
     // 1 Beginner to 4 Advanced; one byte, read back as a signed number.
     std::int8_t Level = 1;
@@ -56,6 +57,20 @@ struct PlayerTrailer {
     // field.
     static PlayerTrailer Decode(std::span<const std::uint8_t, PlayerTrailerSize> bytes);
 };
+
+// Returns the bytes the trailer's message field holds for message (UTF-8), terminator left out.
+// A message whose every character the Windows-1252 code page holds is stored in it, one byte a
+// character, so 254 characters fit. Any other message is stored as UTF-8, so nothing of it is
+// replaced or lost; so is one whose Windows-1252 bytes would read back as different UTF-8 text.
+// A message longer than the field is cut after its last whole character that fits, in whichever
+// of the two forms keeps more of it.
+std::string EncodeMessage(std::string_view message);
+// Returns the message (UTF-8) held in a message field's bytes before the terminator: taken as it
+// is when they are valid UTF-8, read as Windows-1252 otherwise (files of the first players).
+std::string DecodeMessage(std::string_view field);
+// Returns the bytes the whole of message would take in the field, however many that is: the
+// measure the field's limit of MaxMessageBytes applies to.
+std::size_t MessageFieldBytes(std::string_view message);
 
 // Returns true when a picture named path is read as a Windows bitmap: its text from the last "."
 // on is ".BMP" in any case. Every other name is read as a JPEG.
@@ -126,11 +141,19 @@ PayloadError ExtractPicture(const std::filesystem::path& playerFile, const Playe
                             const std::filesystem::path& picture);
 
 // The player's picture file, "mosvik.bmp" or "mosvik.jpg", in a fresh folder of its own in the
-// system's temporary folder that only the user can enter. The file (once written) and the folder
-// go with the object.
+// system's temporary folder that only the user can enter. The folder also holds a lock file that
+// stays locked while the object lives, so a player killed before it could clean up leaves a folder
+// that the next player's Create knows to be stale. The file (once written), the lock file and the
+// folder go with the object.
 class TemporaryPicture {
   public:
-    // Makes the folder; nothing when it cannot be made.
+    // The folder's name: this prefix, then PrivateFolderNameChars letters and digits.
+    static constexpr std::string_view FolderPrefix = "mosvik-";
+    static constexpr std::string_view LockFileName = "mosvik.lock";
+
+    // First removes the folders that ended players left in the temporary folder (see
+    // RemoveStaleFolders; a running player's folder stays), then makes the folder and takes its
+    // lock; nothing when that cannot be done.
     static std::unique_ptr<TemporaryPicture> Create(bool isBitmap);
     ~TemporaryPicture();
     TemporaryPicture(const TemporaryPicture&) = delete;
@@ -145,9 +168,10 @@ class TemporaryPicture {
     bool RemoveOnTermination() const;
 
   private:
-    TemporaryPicture(std::filesystem::path folder, bool isBitmap);
+    TemporaryPicture(std::filesystem::path folder, bool isBitmap, FileLock lock);
     std::filesystem::path Dir;
     std::filesystem::path PictureFile;
+    FileLock Lock;
 };
 
 } // namespace mosvik

@@ -143,6 +143,24 @@ void ProfileText::Set(std::string_view section, std::string_view key, std::strin
     Lines.push_back(newLine);
 }
 
+void ProfileText::DeleteKey(std::string_view section, std::string_view key) {
+    const std::string wantedSection = OneLine(section), wantedKey = OneLine(key);
+    enum class Where { Before, Inside, After } where = Where::Before;
+    std::vector<std::string> kept;
+    for (std::string& line : Lines) {
+        if (auto name = SectionOf(line)) {
+            if (where == Where::Inside)
+                where = Where::After;
+            else if (where == Where::Before && SameName(*name, wantedSection))
+                where = Where::Inside;
+        } else if (where == Where::Inside) {
+            if (auto entry = KeyOf(line); entry && SameName(entry->Key, wantedKey)) continue;
+        }
+        kept.push_back(std::move(line));
+    }
+    Lines = std::move(kept);
+}
+
 void ProfileText::DeleteSection(std::string_view section) {
     const std::string wanted = OneLine(section);
     std::vector<std::string> kept;
@@ -177,9 +195,24 @@ class DiskStore final : public ProfileStore {
     bool Replace(const std::filesystem::path& file, std::string_view text) override {
         return ReplaceFile(file, text) == ReplaceResult::Replaced;
     }
+    std::optional<FileLock> Lock(const std::filesystem::path& file) override {
+        FileLock lock = FileLock::Acquire(ProfileLockFile(file), ProfileLockWait);
+        if (!lock.Held()) return std::nullopt;
+        return lock;
+    }
 };
 
 } // namespace
+
+std::optional<FileLock> ProfileStore::Lock(const std::filesystem::path&) {
+    return FileLock();
+}
+
+std::filesystem::path ProfileLockFile(const std::filesystem::path& file) {
+    std::filesystem::path lock = file;
+    lock += ".lock";
+    return lock;
+}
 
 ProfileStore& DiskProfileStore() {
     static DiskStore store;

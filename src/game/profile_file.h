@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "raster/file_access.h"
 
 namespace mosvik {
 
@@ -31,6 +34,8 @@ class ProfileText {
     // Sets the key, replacing its first occurrence, or adding it after the section's last key, or
     // adding the section at the end of the text.
     void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Removes every line of the key in the first section of that name.
+    void DeleteKey(std::string_view section, std::string_view key);
     // Removes every section of that name with all its lines.
     void DeleteSection(std::string_view section);
     // Returns the text to store, each line ended by CRLF.
@@ -57,10 +62,20 @@ class ProfileStore {
     // Replaces file whole with text, which is never longer than SizeLimit(); false when that
     // failed, with the file left as it was.
     virtual bool Replace(const std::filesystem::path& file, std::string_view text) = 0;
+    // Takes the lock that keeps every other program from changing file between a read of it and
+    // the replace that follows; it is held until the returned object goes. Nothing when it cannot
+    // be taken. This default, for stores that only one process reaches, holds nothing.
+    virtual std::optional<FileLock> Lock(const std::filesystem::path& file);
 };
 
+// How long DiskProfileStore's Lock waits for another program to release a file.
+inline constexpr std::chrono::milliseconds ProfileLockWait{5000};
+
+// Returns the lock file of a profile file: its path with ".lock" appended.
+std::filesystem::path ProfileLockFile(const std::filesystem::path& file);
+
 // Profile files on disk, read through ReadSmallFile and replaced through ReplaceFile, of at most
-// MaxProfileFileSize bytes.
+// MaxProfileFileSize bytes; Lock takes a FileLock on ProfileLockFile, waiting up to ProfileLockWait.
 ProfileStore& DiskProfileStore();
 
 // Returns the value of a key trimmed and cut to at most maxChars bytes, or defaultValue (cut the

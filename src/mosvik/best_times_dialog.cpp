@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +24,36 @@ constexpr int TimesWidth = 100;
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
+
+// Item data of a row's first column: the key it was read from and the stored value as read, the
+// value as bytes, which need not be UTF-8.
+constexpr int KeyRole = Qt::UserRole;
+constexpr int StoredRole = Qt::UserRole + 1;
+
+// The editor of the size text. An edit is taken only when it reads as a grid size that no other
+// row has, and the row then shows it in the list's own form; anything else (letters, an empty
+// text, a size of 0 or above 99, another row's size) leaves the row as it was. Otherwise OK would
+// write a row that is no entry, or two entries of one grid, and a slip of the keyboard would
+// cost a best time.
+class SizeEditDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) return;
+        const std::optional<std::string> size = EditedSizeText(line->text().toStdString());
+        if (!size) return;
+        const GridSize wanted = ParseSize(*size);
+        for (int row = 0; row < model->rowCount(index.parent()); ++row) {
+            if (row == index.row()) continue;
+            const GridSize other =
+                ParseSize(model->index(row, 0, index.parent()).data().toString().toStdString());
+            if (other.Rows == wanted.Rows && other.Columns == wanted.Columns) return;
+        }
+        model->setData(index, FromUtf8(*size));
+    }
+};
 
 // A report list whose rows edit only their first column, as a list view edits an item's caption:
 // a double-click anywhere on a row, or F2, opens the editor on the "Pieces" text.
@@ -64,6 +96,7 @@ BestTimesDialog::BestTimesDialog(QWidget* parent) : QDialog(parent) {
     ListView->setUniformRowHeights(true);
     ListView->setAllColumnsShowFocus(true);
     ListView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    ListView->setItemDelegateForColumn(0, new SizeEditDelegate(ListView));
     ListView->header()->setSectionsClickable(false);
     ListView->header()->setSectionsMovable(false);
     ListView->header()->setStretchLastSection(false);
@@ -118,6 +151,8 @@ void BestTimesDialog::FormShow() {
         auto* item =
             new QTreeWidgetItem(ListView, {FromUtf8(row.Size), FromUtf8(row.Name), FromUtf8(row.Time)});
         item->setFlags(item->flags() | Qt::ItemIsEditable);
+        item->setData(0, KeyRole, row.Key);
+        item->setData(0, StoredRole, QByteArray(row.Stored.data(), qsizetype(row.Stored.size())));
         piecesWidth = std::max(piecesWidth, metrics.horizontalAdvance(item->text(0)) + padding);
         timesWidth = std::max(timesWidth, metrics.horizontalAdvance(item->text(2)) + padding);
     }
@@ -144,8 +179,9 @@ void BestTimesDialog::OkButtonClick() {
     std::vector<BestTimeRow> rows;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListView->topLevelItem(i);
-        rows.push_back(
-            {item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString()});
+        rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
+                        item->data(0, KeyRole).toInt(),
+                        item->data(0, StoredRole).toByteArray().toStdString()});
     }
     Times.Rewrite(rows);
     accept();

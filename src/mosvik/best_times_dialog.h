@@ -14,7 +14,9 @@ class QTreeWidget;
 namespace mosvik {
 
 // The "Best Times" dialog: the best time of every grid size stored for one picture. The first
-// column can be edited in place (double-click or F2); OK writes the list back in the order shown,
+// column can be edited in place (double-click or F2); an edit is taken only when it reads as a grid
+// size no other row has (EditedSizeText), so no slip of the keyboard can drop an entry. OK writes
+// the list back in the order shown and keeps every entry it did not show (BestTimesTable::Rewrite);
 // closing the dialog any other way leaves the file alone. The list is read afresh at every showing.
 class BestTimesDialog : public QDialog {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextCursor>
+#include <vector>
 
 #include "game/message_text.h"
 #include "game/player_payload.h"
@@ -29,15 +30,15 @@ std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
-// Bytes a piece of the memo's text takes in the message: UTF-8, a line break as CR LF.
-std::size_t MessageBytes(QStringView text) {
-    std::size_t bytes = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // A surrogate pair is 4 bytes in UTF-8, 2 for each half.
-        bytes += u == u'\n' ? 2 : u < 0x80 ? 1 : u < 0x800 || c.isSurrogate() ? 2 : 3;
-    }
-    return bytes;
+// The memo's text as a player file carries it: UTF-8, line breaks as CR LF.
+std::string MessageOf(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text.toStdString();
+}
+
+// True when the memo's text fits the message field in the form the player file stores it in.
+bool FitsMessageField(const QString& text) {
+    return MessageFieldBytes(MessageOf(text)) <= MaxMessageBytes;
 }
 
 std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& proposed) {
@@ -123,35 +124,41 @@ void SendDialog::BrowseButtonClick() {
 }
 
 std::string SendDialog::MessageText() const {
-    QString text = MemoMessage->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text.toStdString();
+    return MessageOf(MemoMessage->toPlainText());
 }
 
 void SendDialog::MemoMessageChange() {
     if (Trimming) return;
     const QString text = MemoMessage->toPlainText();
-    std::size_t excess = MessageBytes(text);
-    if (excess <= MaxMessageBytes) return;
-    excess -= MaxMessageBytes;
-    // What was typed or pasted ends at the cursor: take back from there, whole characters only.
+    if (FitsMessageField(text)) return;
+    // What was typed or pasted ends at the cursor: take back the fewest whole characters before
+    // it that make the rest fit. Whether a text fits is not a sum over its characters (one
+    // character outside Windows-1252 turns the whole message into UTF-8), so each candidate is
+    // measured whole, and the candidates are searched by halves.
     QTextCursor cursor = MemoMessage->textCursor();
     const int end = cursor.position();
-    int start = end;
-    std::size_t removed = 0;
-    while (start > 0 && removed < excess) {
-        --start;
-        if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) --start;
-        removed = MessageBytes(QStringView(text).sliced(start, end - start));
+    std::vector<int> starts; // where a take-back may start: never inside a surrogate pair
+    for (int i = 0; i <= end; ++i)
+        if (i == 0 || i == end || !(text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()))
+            starts.push_back(i);
+    const auto fitsFrom = [&](int start) { return FitsMessageField(text.left(start) + text.mid(end)); };
+    std::size_t low = 0, high = starts.size() - 1;
+    if (fitsFrom(starts[0])) {
+        // fitsFrom(starts[low]) holds throughout; starts[high] = end does not.
+        while (high - low > 1) {
+            const std::size_t middle = (low + high) / 2;
+            (fitsFrom(starts[middle]) ? low : high) = middle;
+        }
     }
+    const int start = starts[low];
     Trimming = true;
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     // Text put in from elsewhere, not at the cursor, is cut at its end.
-    if (MessageBytes(MemoMessage->toPlainText()) > MaxMessageBytes) {
+    if (!FitsMessageField(MemoMessage->toPlainText())) {
         QString rest = MemoMessage->toPlainText();
-        while (MessageBytes(rest) > MaxMessageBytes)
+        while (!FitsMessageField(rest))
             rest.chop(rest.size() > 1 && rest.back().isLowSurrogate() ? 2 : 1);
         MemoMessage->setPlainText(rest);
         cursor = MemoMessage->textCursor();

@@ -33,7 +33,9 @@ class SendDialog : public QDialog {
     // puts the chosen one there; a cancelled choice changes nothing.
     void BrowseButtonClick();
     // Returns MemoMessage's text as a player file carries it: UTF-8, line breaks as CR LF. The memo
-    // refuses input that would make this longer than MaxMessageBytes.
+    // refuses input that would make it take more than MaxMessageBytes in the player file
+    // (MessageFieldBytes): 254 characters of Windows-1252, or 254 bytes of UTF-8 for a message
+    // with any other character.
     std::string MessageText() const;
 
     // Browse's file chooser; by default a save dialog listing programs.

@@ -26,6 +26,18 @@ constexpr std::array<QRgb, 16> Standard16 = {
     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
+// The most pixels one code of run-length data paints: an encoded run, two bytes (count, colour),
+// paints up to 255. Absolute runs paint at most two pixels a byte, and the escapes that end a row,
+// end the picture or jump ahead (delta) paint nothing: the pixels they pass over are left
+// undefined by the format (we give them colour 0). Those escapes make any size reachable from a
+// few bytes (an end of picture at once "describes" every pixel), so no bound per byte can allow
+// for them; a picture larger than FreeRunLengthPixels must instead be one its data could paint.
+constexpr std::uint64_t MaxPixelsPerRun = 255;
+constexpr std::uint64_t RunBytes = 2;
+// A run-length picture this small is read whatever its data, skips and all: it costs a few
+// megabytes and milliseconds at most.
+constexpr std::uint64_t FreeRunLengthPixels = 1 << 20;
+
 // Compression values of the info header.
 constexpr std::uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3;
 constexpr std::size_t FileHeaderSize = 14;
@@ -99,6 +111,12 @@ QImage ReadImage(QIODevice& device, std::uint64_t size, long long maxPixels, con
     const bool rle = (layout.Compression == BiRle8 && layout.BitCount == 8) ||
                      (layout.Compression == BiRle4 && layout.BitCount == 4);
     if (rle) {
+        // Checked before anything is allocated: the work and memory of a run-length picture are
+        // bounded by its data, as those of an uncompressed one are by its rows.
+        const std::uint64_t dataBytes = size > layout.DataStart ? size - layout.DataStart : 0;
+        const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+        if (pixels > FreeRunLengthPixels && pixels > dataBytes / RunBytes * MaxPixelsPerRun)
+            throw RasterError(("run-length data too short for its picture: " + what).toStdString());
         // Run-length data may skip pixels and rows (delta and end codes, or data that ends).
         // Qt writes into an image of the right size and format that it is handed, so the pixels
         // it skips keep palette index 0 instead of whatever the allocator left there.

@@ -4,15 +4,23 @@
 #include <cerrno>
 #include <random>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 #ifdef _WIN32
 #include <cwchar>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/locking.h>
 #else
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -60,22 +68,24 @@ std::string FolderOf(const fs::path& target) {
     return folder.empty() ? std::string(".") : folder.native();
 }
 
-// A file with no name yet in folder, or -1. Where the file system (or an old kernel) cannot make
-// one, errno tells: the caller then falls back to a named file.
 // What the termination handler removes. Written only while Armed is 0, read only by the handler.
 char GuardedFile[4096];
+char GuardedLock[4096];
 char GuardedFolder[4096];
 volatile std::sig_atomic_t Armed = 0;
 
 extern "C" void RemoveGuardedFile(int signal) {
     if (Armed) {
         ::unlink(GuardedFile);
+        ::unlink(GuardedLock);
         ::rmdir(GuardedFolder);
     }
     // The handler was installed to run once: the signal now ends the process as it would have.
     ::raise(signal);
 }
 
+// A file with no name yet in folder, or -1. Where the file system (or an old kernel) cannot make
+// one, errno tells: the caller then falls back to a named file.
 int CreateNameless([[maybe_unused]] const std::string& folder, [[maybe_unused]] mode_t mode) {
 #ifdef O_TMPFILE
     // The file is later given its name through /proc, which must be there for this to be of use.
@@ -99,7 +109,60 @@ bool LinkNameless(int fd, const fs::path& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
+
+// Closes a descriptor when it goes.
+struct ScopedFd {
+    int Fd;
+    ~ScopedFd() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
+// The names in the folder open as fd, without "." and ".."; nothing when it cannot be listed.
+std::optional<std::vector<std::string>> FolderNames(int fd) {
+    const int listed = ::dup(fd);
+    if (listed < 0) return std::nullopt;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        ::close(listed);
+        return std::nullopt;
+    }
+    ::rewinddir(folder);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+    return names;
+}
 #endif
+
+bool TryLock(int fd) {
+#ifdef _WIN32
+    // Locks the first byte; the file may be empty, as locks may lie past its end.
+    return ::_lseek(fd, 0, SEEK_SET) == 0 && ::_locking(fd, _LK_NBLCK, 1) == 0;
+#else
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
+void CloseFile(int fd) {
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+}
+
+bool IsPrivateFolderName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + PrivateFolderNameChars || name.substr(0, prefix.size()) != prefix)
+        return false;
+    const std::string_view rest = name.substr(prefix.size());
+    return std::all_of(rest.begin(), rest.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
 
 } // namespace
 
@@ -306,33 +369,199 @@ ReplaceResult ReplaceFile(const fs::path& path, std::string_view bytes) {
     return file.Commit() ? ReplaceResult::Replaced : ReplaceResult::CannotWrite;
 }
 
+FileLock FileLock::Acquire(const fs::path& lockFile, std::chrono::milliseconds wait) {
+#ifdef _WIN32
+    int fd = -1;
+    if (::_wsopen_s(&fd, lockFile.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                    _S_IREAD | _S_IWRITE) != 0)
+        return {};
+#else
+    // O_NONBLOCK: whatever lies there, opening it never waits.
+    const int fd =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return {};
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+#endif
+    // The lock is held for milliseconds (one read and one replace), so a short poll finds it free
+    // soon after; blocking instead could hang the caller on a program that stopped holding it.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (TryLock(fd)) return FileLock(fd);
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    CloseFile(fd);
+    return {};
+}
+
+FileLock FileLock::CreateLocked(const fs::path& lockFile) {
+#ifdef _WIN32
+    // Opened without sharing: until it is closed no one else can even open it.
+    int fd = -1;
+    if (::_wsopen_s(&fd, lockFile.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _SH_DENYRW, _S_IREAD | _S_IWRITE) != 0)
+        return {};
+    if (!TryLock(fd)) {
+        ::_close(fd);
+        std::error_code ignored;
+        fs::remove(lockFile, ignored);
+        return {};
+    }
+    return FileLock(fd);
+#else
+    // Made and locked under a name of its own, then linked to lockFile: whoever finds lockFile
+    // finds it locked. A link never replaces an existing file.
+    const fs::path made = lockFile.native() + ".new";
+    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    const bool placed = TryLock(fd) && ::link(made.c_str(), lockFile.c_str()) == 0;
+    ::unlink(made.c_str());
+    if (!placed) {
+        ::close(fd);
+        return {};
+    }
+    return FileLock(fd);
+#endif
+}
+
+FileLock::~FileLock() {
+    Release();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : Handle(other.Handle) {
+    other.Handle = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        Handle = other.Handle;
+        other.Handle = -1;
+    }
+    return *this;
+}
+
+void FileLock::Release() {
+    if (Handle < 0) return;
+#ifdef _WIN32
+    ::_lseek(Handle, 0, SEEK_SET);
+    ::_locking(Handle, _LK_UNLCK, 1);
+#endif
+    // Closing the only descriptor of the open file releases a flock.
+    CloseFile(Handle);
+    Handle = -1;
+}
+
 std::optional<fs::path> CreatePrivateFolder(const fs::path& parent, std::string_view prefix) {
 #ifdef _WIN32
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::error_code error;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        fs::path folder = parent / (std::string(prefix) + std::to_string(seed()));
+        std::string name(prefix);
+        for (std::size_t i = 0; i < PrivateFolderNameChars; ++i)
+            name += Alphabet[seed() % (sizeof Alphabet - 1)];
+        fs::path folder = parent / name;
         if (fs::create_directory(folder, error)) return folder;
         if (error) break;
     }
     return std::nullopt;
 #else
-    // mkdtemp makes the folder with mode 0700 under a name no one else holds.
+    // mkdtemp makes the folder with mode 0700 under a name no one else holds: six letters and
+    // digits in place of the X's.
+    static_assert(PrivateFolderNameChars == 6);
     std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).native();
     if (!::mkdtemp(pattern.data())) return std::nullopt;
     return fs::path(pattern);
 #endif
 }
 
-bool RemoveOnTermination([[maybe_unused]] const fs::path& file, [[maybe_unused]] const fs::path& folder) {
+int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::string_view lockName) {
+    const std::string lock(lockName);
+    int removed = 0;
+#ifdef _WIN32
+    std::error_code error;
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error))
+        if (IsPrivateFolderName(entry.path().filename().string(), prefix)) folders.push_back(entry.path());
+    for (const fs::path& folder : folders) {
+        // A junction or a link reports another type than a folder, and is left alone.
+        if (fs::symlink_status(folder, error).type() != fs::file_type::directory || error) continue;
+        // A player holds its lock file open without sharing until it ends.
+        int fd = -1;
+        if (::_wsopen_s(&fd, (folder / lock).c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYRW, 0) != 0)
+            continue;
+        std::vector<fs::path> files;
+        bool onlyFiles = true;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            if (entry.path().filename() == lock) continue;
+            onlyFiles =
+                onlyFiles && fs::symlink_status(entry.path(), error).type() != fs::file_type::directory;
+            files.push_back(entry.path());
+        }
+        ::_close(fd);
+        if (!onlyFiles || error) continue;
+        for (const fs::path& file : files)
+            fs::remove(file, error);
+        fs::remove(folder / lock, error);
+        if (fs::remove(folder, error)) ++removed;
+    }
+#else
+    const ScopedFd parentFolder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (parentFolder.Fd < 0) return 0;
+    const auto names = FolderNames(parentFolder.Fd);
+    if (!names) return 0;
+    for (const std::string& name : *names) {
+        if (!IsPrivateFolderName(name, prefix)) continue;
+        // Everything below is reached through descriptors, so nothing can be swapped for a link
+        // between a check and the use.
+        const ScopedFd folder{
+            ::openat(parentFolder.Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat info;
+        if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+            continue;
+        const ScopedFd held{
+            ::openat(folder.Fd, lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        if (held.Fd < 0 || ::fstat(held.Fd, &info) != 0 || !S_ISREG(info.st_mode) || !TryLock(held.Fd))
+            continue;
+        // The lock is ours now: the program that made the folder has ended, and no other sweep
+        // gets past this point until the folder is gone.
+        const auto entries = FolderNames(folder.Fd);
+        if (!entries) continue;
+        const bool onlyFiles = std::all_of(entries->begin(), entries->end(), [&](const std::string& entry) {
+            struct stat entryInfo;
+            return ::fstatat(folder.Fd, entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   !S_ISDIR(entryInfo.st_mode);
+        });
+        if (!onlyFiles) continue;
+        for (const std::string& entry : *entries)
+            if (entry != lock) ::unlinkat(folder.Fd, entry.c_str(), 0);
+        ::unlinkat(folder.Fd, lock.c_str(), 0);
+        if (::unlinkat(parentFolder.Fd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+    }
+#endif
+    return removed;
+}
+
+bool RemoveOnTermination([[maybe_unused]] const fs::path& file, [[maybe_unused]] const fs::path& lockFile,
+                         [[maybe_unused]] const fs::path& folder) {
 #ifdef _WIN32
     return false;
 #else
     const std::string& fileName = file.native();
+    const std::string& lockName = lockFile.native();
     const std::string& folderName = folder.native();
-    if (fileName.size() >= sizeof GuardedFile || folderName.size() >= sizeof GuardedFolder) return false;
+    if (fileName.size() >= sizeof GuardedFile || lockName.size() >= sizeof GuardedLock ||
+        folderName.size() >= sizeof GuardedFolder)
+        return false;
     Armed = 0;
     std::memcpy(GuardedFile, fileName.c_str(), fileName.size() + 1);
+    std::memcpy(GuardedLock, lockName.c_str(), lockName.size() + 1);
     std::memcpy(GuardedFolder, folderName.c_str(), folderName.size() + 1);
     Armed = 1;
     struct sigaction action {};

@@ -5,6 +5,7 @@
 // following a symbolic link to the file it names, and leaves no other file behind, even when the
 // process dies half way. The platforms' differences stay inside this module.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -94,16 +95,60 @@ enum class ReplaceResult { Replaced, CannotCreate, CannotWrite };
 // be made; CannotWrite: writing, flushing or replacing failed.
 ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
 
+// An exclusive advisory lock on a lock file, held while the object lives and released when it goes
+// or when the process ends, however it ends. Programs that change a shared file take the lock first
+// and keep it from reading the file to replacing it, so their changes cannot interleave. A file
+// replaced by a FileReplacement is a new file each time, so the lock is never taken on the shared
+// file itself but on a lock file beside it, which stays: removing it while someone waits for it
+// would let a third program lock a new one at the same time.
+class FileLock {
+  public:
+    // Holds nothing.
+    FileLock() = default;
+    // Opens lockFile, creating it when missing, and waits at most wait for the lock. Holds nothing
+    // when the lock was not free in time or lockFile cannot be opened: a symbolic link in its place
+    // is never followed, and anything but a regular file is refused.
+    static FileLock Acquire(const std::filesystem::path& lockFile, std::chrono::milliseconds wait);
+    // Creates lockFile, which must not exist yet, already locked: no other program can find it
+    // unlocked while this object lives. Holds nothing when it cannot be made.
+    static FileLock CreateLocked(const std::filesystem::path& lockFile);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+
+    // True while the lock is held.
+    bool Held() const { return Handle >= 0; }
+
+  private:
+    explicit FileLock(int handle) : Handle(handle) {}
+    void Release();
+    int Handle = -1;
+};
+
+// The characters CreatePrivateFolder puts after its prefix: this many ASCII letters and digits.
+inline constexpr std::size_t PrivateFolderNameChars = 6;
+
 // Makes a new folder inside parent that only the user can enter, named prefix followed by
-// characters no other folder there holds; nothing when it cannot be made.
+// PrivateFolderNameChars letters and digits that no other folder there holds; nothing when it
+// cannot be made.
 std::optional<std::filesystem::path> CreatePrivateFolder(const std::filesystem::path& parent,
                                                          std::string_view prefix);
 
-// Makes SIGTERM, SIGHUP and SIGINT remove file and then folder before the process ends as the
-// signal would end it. One file at a time is guarded: a later call takes the place of an earlier
-// one. False when the paths are too long to keep for the signal handler, or where the system has
-// no such signals (Windows).
-bool RemoveOnTermination(const std::filesystem::path& file, const std::filesystem::path& folder);
+// Removes the folders in parent that programs made with CreatePrivateFolder(parent, prefix) and left
+// behind when they ended: a folder counts only when its name is prefix and PrivateFolderNameChars
+// letters and digits, it is a folder itself (a symbolic link is never followed), it belongs to the
+// user and no one else may enter it, it holds a regular file lockName whose lock (see FileLock) is
+// free, and everything else in it is a file. A folder whose lock is held is in use and stays, and
+// so does every other entry of parent. Returns how many folders were removed.
+int RemoveStaleFolders(const std::filesystem::path& parent, std::string_view prefix,
+                       std::string_view lockName);
+
+// Makes SIGTERM, SIGHUP and SIGINT remove file, then lockFile, then folder before the process ends
+// as the signal would end it. One file at a time is guarded: a later call takes the place of an
+// earlier one. False when the paths are too long to keep for the signal handler, or where the
+// system has no such signals (Windows).
+bool RemoveOnTermination(const std::filesystem::path& file, const std::filesystem::path& lockFile,
+                         const std::filesystem::path& folder);
 // Stops guarding file when it is the one guarded.
 void StopRemovingOnTermination(const std::filesystem::path& file);
 

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <tuple>
+
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
 
 #include "game/best_times.h"
 #include "game/game.h"
@@ -57,6 +67,11 @@ TEST(ProfileFileTest, WritesAndDeletesKeepingEverythingElse) {
     ASSERT_TRUE(WriteProfileString(file, "New", "k", "v")); // a new section at the end
     EXPECT_EQ(FileText(file), "; kept comment\r\n[A]\r\nX=10\r\nnot a key line\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"
                               "[A]\r\nx=dup\r\n[New]\r\nk=v\r\n");
+    ProfileText keys(FileText(file));
+    keys.Set("a", "gone", "1");
+    keys.DeleteKey("A", "GONE"); // only in the first section of the name
+    keys.DeleteKey("b", "missing");
+    EXPECT_EQ(keys.Text(), FileText(file));
     ASSERT_TRUE(DeleteProfileSection(file, "a")); // every section of the name goes
     EXPECT_EQ(FileText(file), "; kept comment\r\n[b]\r\ny=2\r\n[New]\r\nk=v\r\n");
     ASSERT_TRUE(WriteProfileString(dir / "fresh.ini", "s", "k", "v"));
@@ -206,13 +221,99 @@ TEST(BestTimesTableTest, OkRewritesTheSectionInDisplayOrder) {
     std::vector<BestTimeRow> rows = s.Table.Rows();
     ASSERT_EQ(rows.size(), 2u);
     std::swap(rows[0], rows[1]);
-    rows.insert(rows.begin() + 1, BestTimeRow{"edited away", "Gone", "00:00:05"}); // 0 rows: key 1 stays free
-    s.Table.Rewrite(rows);
+    rows.insert(rows.begin() + 1, BestTimeRow{"edited away", "Gone", "00:00:05", -1, ""}); // 0 rows: dropped
+    EXPECT_TRUE(s.Table.Rewrite(rows));
+    // The entry past the gap was never shown, so it stays, after the rows.
     EXPECT_EQ(FileText(s.File()),
-              "[keep]\r\nx=1\r\n[/pictures/tiger.jpg]\r\n0= 3~ 4~B~20\r\n2= 5~ 8~A~10\r\n");
+              "[keep]\r\nx=1\r\n[/pictures/tiger.jpg]\r\n0= 3~ 4~B~20\r\n1= 5~ 8~A~10\r\n2=stale\r\n");
     const std::string before = FileText(s.File());
     s.Table.Rewrite({}); // an empty list leaves the file alone
     EXPECT_EQ(FileText(s.File()), before);
+}
+
+TEST(BestTimesTableTest, OkNeverRemovesAnEntryItDidNotShow) {
+    struct Case {
+        const char* Name;
+        const char* Stored;
+        // What happens between reading the rows and OK: another program records (columns, rows,
+        // name, seconds).
+        std::vector<std::tuple<int, int, const char*, int>> Meanwhile;
+        bool Reverse; // the rows are written back in reverse order
+        // Shown entries are written in the short form; the others keep their values as read,
+        // which drops the space before a one-digit row count.
+        const char* After;
+    };
+    const Case cases[] = {
+        {"entries past a gap in the keys",
+         "0= 5~ 8~A~10\n2= 7~ 9~C~30\n4=9~9~D~40\n",
+         {},
+         false,
+         "0= 5~ 8~A~10\r\n1=7~ 9~C~30\r\n2=9~9~D~40\r\n"},
+        {"an entry recorded while the list was open",
+         "0= 5~ 8~A~10\n1= 3~ 4~B~20\n",
+         {{6, 6, "New", 50}},
+         true,
+         "0= 3~ 4~B~20\r\n1= 5~ 8~A~10\r\n2=6~ 6 (36 pieces)~New~50\r\n"},
+        {"an entry beaten while the list was open keeps the new time",
+         "0= 5~ 8~A~10\n1= 3~ 4~B~20\n",
+         {{8, 5, "Fast", 7}},
+         false,
+         "0= 3~ 4~B~20\r\n1=5~ 8 (40 pieces)~Fast~7\r\n"},
+        {"a shown entry that reads as no size goes, and the next key takes its place",
+         "0=garbage\n1= 3~ 4~B~20\n",
+         {},
+         false,
+         "0= 3~ 4~B~20\r\n"},
+        {"keys that name no entry stay, values too short for one go",
+         "name=kept\n0= 5~ 8~A~10\n1=ab\n2= 3~ 4~B~20\n007=also kept\n",
+         {},
+         false,
+         "name=kept\r\n007=also kept\r\n0= 5~ 8~A~10\r\n1=3~ 4~B~20\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scores s;
+        WriteText(s.File(), std::string("[/pictures/tiger.jpg]\n") + c.Stored + "[other]\nk=v\n");
+        std::vector<BestTimeRow> rows = s.Table.Rows();
+        ASSERT_FALSE(rows.empty());
+        for (const auto& [columns, rowCount, name, seconds] : c.Meanwhile)
+            ASSERT_TRUE(s.Table.RecordTime(columns, rowCount, name, seconds));
+        if (c.Reverse) std::reverse(rows.begin(), rows.end());
+        EXPECT_TRUE(s.Table.Rewrite(rows));
+        EXPECT_EQ(FileText(s.File()),
+                  std::string("[/pictures/tiger.jpg]\r\n") + c.After + "[other]\r\nk=v\r\n");
+    }
+}
+
+TEST(BestTimesTextTest, AnEditedSizeIsTakenOnlyWhenItReadsAsAGrid) {
+    struct Case {
+        const char* Typed;
+        std::optional<std::string> Shown;
+    };
+    const Case cases[] = {
+        {" 3 x 7", " 3 x  7 (21 pieces)"},
+        {"3x7", " 3 x  7 (21 pieces)"},
+        {"12 X 10", "12 x 10 (120 pieces)"},
+        {" 5 x  8 (40 pieces)", " 5 x  8 (40 pieces)"},
+        {" 5 x  8 (whatever) ", " 5 x  8 (40 pieces)"},
+        {"99x99", "99 x 99 (9801 pieces)"},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"5", std::nullopt},
+        {"5 x", std::nullopt},
+        {"x 5", std::nullopt},
+        {"0 x 5", std::nullopt},
+        {"5 x 00", std::nullopt},
+        {"123 x 4", std::nullopt}, // three digits: ParseSize would read 12
+        {"4 x 123", std::nullopt},
+        {"-5 x 3", std::nullopt},
+        {"5 x 3 pieces", std::nullopt},
+        {"5 x 3 (15", std::nullopt},
+        {"5 * 3", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EditedSizeText(c.Typed), c.Shown) << '"' << c.Typed << '"';
 }
 
 TEST(BestTimesTableTest, AHostileNameCannotCorruptTheTable) {
@@ -418,7 +519,95 @@ TEST(BestTimesFileTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
                                                   [&] { return table.RecordTime(8, 5, "Ann", 61) ? 1 : 0; });
     EXPECT_EQ(result, 0) << "1: written, 100 + n: ended by signal n";
     EXPECT_EQ(FileText(dir / "Scorest.ini"), old);
-    EXPECT_EQ(test::FolderEntries(dir.Path()), std::vector<std::string>{"Scorest.ini"});
+    EXPECT_EQ(test::FolderEntries(dir.Path()), (std::vector<std::string>{"Scorest.ini", "Scorest.ini.lock"}));
+}
+
+TEST(BestTimesFileTest, AWriteWithoutTheLockIsRefused) {
+    // A lock file that cannot be opened as one (a folder, or a link that is never followed) means
+    // the table cannot be changed safely: nothing is written.
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "link");
+        TempDir dir;
+        const std::string old = "[/p/tiger.jpg]\r\n0=12~16~Bo~300\r\n";
+        WriteText(dir / "Scorest.ini", old);
+        if (folder)
+            std::filesystem::create_directory(dir / "Scorest.ini.lock");
+        else
+            std::filesystem::create_symlink(dir / "elsewhere", dir / "Scorest.ini.lock");
+        BestTimesTable table;
+        table.SetTable(dir.Path(), "/p/tiger.jpg");
+        EXPECT_FALSE(table.RecordTime(8, 5, "Ann", 61));
+        EXPECT_FALSE(table.Rewrite(table.Rows()));
+        EXPECT_EQ(FileText(dir / "Scorest.ini"), old);
+        EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    }
+}
+
+// Runs the recorder helper: it waits for a byte on its standard input, then records count best
+// times for the picture, each of its own grid size, under name. Returns its process and the pipe
+// to start it with.
+std::pair<pid_t, int> StartRecorder(const std::filesystem::path& folder, int firstRow, int count,
+                                    const std::string& name) {
+    int start[2];
+    if (::pipe(start) != 0) return {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, start[0], 0);
+    posix_spawn_file_actions_addclose(&actions, start[1]);
+    const std::string program = MOSVIK_BEST_TIMES_RECORDER, folderText = folder.string(),
+                      firstText = std::to_string(firstRow), countText = std::to_string(count);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                               const_cast<char*>(folderText.c_str()),
+                               const_cast<char*>("/pictures/tiger.jpg"),
+                               const_cast<char*>(firstText.c_str()),
+                               const_cast<char*>(countText.c_str()),
+                               const_cast<char*>(name.c_str()),
+                               nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(start[0]);
+    return {pid, start[1]};
+}
+
+TEST(BestTimesFileTest, TwoProgramsRecordingAtOnceLoseNothing) {
+    TempDir dir;
+    constexpr int Count = 100;
+    // Each process records its own sizes: rows 1 and 2 for the first, 3 and 4 for the second.
+    const auto first = StartRecorder(dir.Path(), 1, Count, "First");
+    const auto second = StartRecorder(dir.Path(), 3, Count, "Second");
+    ASSERT_GT(first.first, 0);
+    ASSERT_GT(second.first, 0);
+    // Both start their loops at the same moment.
+    for (const int go : {first.second, second.second}) {
+        EXPECT_EQ(::write(go, "g", 1), 1);
+        ::close(go);
+    }
+    for (const pid_t pid : {first.first, second.first}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a recorder failed: " << status;
+    }
+
+    BestTimesTable table;
+    table.SetTable(dir.Path(), "/pictures/tiger.jpg");
+    std::map<std::pair<int, int>, std::pair<std::string, std::string>> found;
+    for (const BestTimeRow& row : table.Rows()) {
+        const GridSize size = ParseSize(row.Size);
+        EXPECT_TRUE(found.emplace(std::pair(size.Rows, size.Columns), std::pair(row.Name, row.Time)).second)
+            << row.Size << " twice";
+    }
+    for (const auto& [firstRow, name] : {std::pair(1, "First"), std::pair(3, "Second")}) {
+        for (int i = 0; i < Count; ++i) {
+            // The recorder's sizes and times.
+            const int rows = firstRow + i / 50, columns = 1 + i % 50;
+            const auto entry = found.find({rows, columns});
+            ASSERT_NE(entry, found.end()) << name << " lost " << rows << " x " << columns;
+            EXPECT_EQ(entry->second.first, name);
+            EXPECT_EQ(entry->second.second, FormatTime(1 + i));
+        }
+    }
+    EXPECT_EQ(found.size(), std::size_t(2 * Count));
 }
 #endif
 

@@ -24,6 +24,7 @@
 #endif
 
 #include "game/player_payload.h"
+#include "support/save_targets.h"
 #include "support/test_files.h"
 
 namespace mosvik {
@@ -123,14 +124,14 @@ TEST(PlayerTrailerTest, KeepsTheTerminatorInsideTheMessageField) {
     struct Case {
         const char* Name;
         std::string Message;
-        std::string Kept;
+        std::string Kept; // the field's bytes before the terminator
     };
-    const std::string e = "\xC3\xA9"; // é, two bytes in UTF-8
+    const std::string l = "\xC5\x81"; // Ł: outside Windows-1252, two bytes in UTF-8
     const Case cases[] = {
         {"one byte too long", std::string(255, 'y'), std::string(254, 'y')},
         {"far too long", std::string(1000, 'z'), std::string(254, 'z')},
-        {"a character across the limit is dropped whole", std::string(253, 'a') + e, std::string(253, 'a')},
-        {"a character ending at the limit is kept", std::string(252, 'a') + e, std::string(252, 'a') + e},
+        {"a character across the limit is dropped whole", std::string(253, 'a') + l, std::string(253, 'a')},
+        {"a character ending at the limit is kept", std::string(252, 'a') + l, std::string(252, 'a') + l},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -143,6 +144,99 @@ TEST(PlayerTrailerTest, KeepsTheTerminatorInsideTheMessageField) {
                                 [](std::uint8_t b) { return b == 0; }));
         EXPECT_EQ(bytes[255], 2);
     }
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+TEST(PlayerMessageTest, CharactersOfWindows1252TakeOneByteAndAnyOtherMessageIsUtf8) {
+    struct Case {
+        const char* Name;
+        std::string Message; // UTF-8
+        std::string Field;   // the bytes stored
+        std::string Read;    // the message read back from them
+    };
+    const std::string e = "\xC3\xA9";            // é, U+00E9
+    const std::string euro = "\xE2\x82\xAC";     // €, U+20AC
+    const std::string l = "\xC5\x81";            // Ł, U+0141: not in Windows-1252
+    const std::string clef = "\xF0\x9D\x84\x9E"; // U+1D11E: not in Windows-1252
+    const Case cases[] = {
+        {"plain ASCII", "Hello\r\nBob", "Hello\r\nBob", "Hello\r\nBob"},
+        {"254 accented characters fit", Repeated(e, 254), std::string(254, '\xE9'), Repeated(e, 254)},
+        {"the 255th accented character is cut", Repeated(e, 255), std::string(254, '\xE9'), Repeated(e, 254)},
+        {"the code page's own characters between 0x80 and 0x9F",
+         euro + "\xE2\x80\x9Aq\xE2\x80\x9D \xC5\xB8\xC5\xBE\xE2\x84\xA2\xC6\x92",
+         "\x80\x82q\x94 \x9F\x9E\x99\x83",
+         euro + "\xE2\x80\x9Aq\xE2\x80\x9D \xC5\xB8\xC5\xBE\xE2\x84\xA2\xC6\x92"},
+        {"Latin-1 letters", "Gr\xC3\xBC\xC3\x9F \xC3\x85", "Gr\xFC\xDF \xC5", "Gr\xC3\xBC\xC3\x9F \xC3\x85"},
+        {"one character outside the code page keeps the whole message in UTF-8", "caf" + e + " " + l,
+         "caf" + e + " " + l, "caf" + e + " " + l},
+        {"C1 controls the code page has no place for are UTF-8 too", "a\xC2\x81", "a\xC2\x81", "a\xC2\x81"},
+        {"UTF-8 stops at 254 bytes, at a character boundary", l + Repeated(e, 200), l + Repeated(e, 126),
+         l + Repeated(e, 126)},
+        {"a message too long either way keeps the longer start", Repeated(e, 200) + clef,
+         std::string(200, '\xE9'), Repeated(e, 200)},
+        // "Ã©" in Windows-1252 is C3 A9, the UTF-8 of "é": it is stored as UTF-8 so it reads back as
+        // written.
+        {"code page bytes that would read as other UTF-8 text", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9",
+         "\xC3\x83\xC2\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(EncodeMessage(c.Message), c.Field);
+        EXPECT_EQ(DecodeMessage(c.Field), c.Read);
+        PlayerTrailer trailer;
+        trailer.Message = c.Message;
+        trailer.Level = 3;
+        const Bytes bytes = Encoded(trailer);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.Field.size())), c.Field);
+        EXPECT_EQ(bytes[c.Field.size()], 0);
+        EXPECT_EQ(bytes[255], 3);
+        EXPECT_EQ(PlayerTrailer::Decode(std::span<const std::uint8_t, 280>(bytes.data(), 280)).Message,
+                  c.Read);
+    }
+    EXPECT_EQ(MessageFieldBytes(Repeated(e, 254)), 254u);
+    EXPECT_EQ(MessageFieldBytes(Repeated(e, 200) + l), 402u);
+    EXPECT_EQ(MessageFieldBytes("a\r\nb"), 4u);
+}
+
+TEST(PlayerMessageTest, FieldsOfEarlierPlayersStayReadable) {
+    struct Case {
+        const char* Name;
+        std::string Field;
+        std::string Read;
+    };
+    const Case cases[] = {
+        {"UTF-8 as this program wrote it before",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5"},
+        {"Windows-1252 as the first players wrote it",
+         "caf\xE9 \x80"
+         "5",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5"},
+        {"quotes and dashes", "\x93Hi\x94 \x96 \x85", "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
+        {"a lone UTF-8 lead byte makes it Windows-1252", "\xC3 ok", "\xC3\x83 ok"},
+        {"an overlong UTF-8 form is no UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"the five undefined bytes read as the replacement character", "\x81\x8D\x8F\x90\x9D",
+         Repeated("\xEF\xBF\xBD", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(DecodeMessage(c.Field), c.Read);
+    }
+    // Every defined byte of the code page survives reading and writing again.
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) everyByte += char(b);
+    ASSERT_EQ(everyByte.size(), 250u);
+    EXPECT_EQ(EncodeMessage(DecodeMessage(everyByte)), everyByte);
 }
 
 TEST(PlayerNameTest, PictureKindAndProposedNameFollowTheExtension) {
@@ -654,7 +748,11 @@ TEST(TemporaryPictureTest, LivesInAPrivateFolderOfItsOwn) {
             EXPECT_EQ(file, folder / (bitmap ? "mosvik.bmp" : "mosvik.jpg"));
             EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
             EXPECT_TRUE(fs::is_directory(folder));
-            EXPECT_TRUE(fs::is_empty(folder));
+            const std::string name = folder.filename().string();
+            EXPECT_EQ(name.rfind("mosvik-", 0), 0u) << name;
+            EXPECT_EQ(name.size(), 7 + PrivateFolderNameChars) << name;
+            // Nothing but the lock that marks it in use.
+            EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"mosvik.lock"});
 #ifndef _WIN32
             EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 #endif
@@ -699,6 +797,155 @@ TEST(TemporaryPictureTest, TerminationSignalsRemoveIt) {
         ASSERT_FALSE(folder.empty());
         EXPECT_FALSE(fs::exists(folder)) << folder;
     }
+}
+
+// Points the system's temporary folder (TMPDIR) at a folder of the test's own while it lives.
+class TemporaryFolderOverride {
+  public:
+    explicit TemporaryFolderOverride(const fs::path& folder) {
+        if (const char* old = std::getenv("TMPDIR")) Old = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderOverride() {
+        if (Old)
+            ::setenv("TMPDIR", Old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+  private:
+    std::optional<std::string> Old;
+};
+
+// A process that made a TemporaryPicture with a picture in it, as a player does, and has either
+// been killed since (its folder left behind) or still runs until Finish.
+class PlayerLikeProcess {
+  public:
+    explicit PlayerLikeProcess(bool killed) {
+        int report[2], hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0) return;
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::close(report[0]);
+            ::close(hold[1]);
+            auto picture = TemporaryPicture::Create(false);
+            if (!picture) ::_exit(3);
+            test::WriteBytes(picture->File(), {1, 2, 3});
+            const std::string folder = picture->Folder().string() + '\n';
+            if (::write(report[1], folder.data(), folder.size()) != ssize_t(folder.size())) ::_exit(4);
+            if (killed) ::raise(SIGKILL);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            // Ends without the destructor, as a player ended by SIGKILL does.
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        Hold = hold[1];
+        char c;
+        std::string folder;
+        while (::read(report[0], &c, 1) == 1 && c != '\n')
+            folder += c;
+        ::close(report[0]);
+        Folder = folder;
+        if (killed) Finish();
+    }
+    ~PlayerLikeProcess() { Finish(); }
+    // Lets the process end (without cleaning up) and waits for it.
+    void Finish() {
+        if (Hold >= 0) ::close(Hold);
+        Hold = -1;
+        if (Pid > 0) ::waitpid(Pid, &Status, 0);
+        Pid = -1;
+    }
+
+    pid_t Pid = -1;
+    int Hold = -1;
+    int Status = 0;
+    fs::path Folder;
+};
+
+// Makes a folder in temp the way a player does, or almost: mode, a free lock file and what else.
+fs::path MakeFolder(const fs::path& temp, const std::string& name, fs::perms mode, bool lock) {
+    const fs::path folder = temp / name;
+    fs::create_directory(folder);
+    if (lock) test::WriteBytes(folder / "mosvik.lock", {});
+    test::WriteBytes(folder / "mosvik.jpg", {7});
+    fs::permissions(folder, mode);
+    return folder;
+}
+
+TEST(TemporaryPictureTest, StartingSweepsTheFoldersOfEndedPlayersAndNothingElse) {
+    test::TempDir dir;
+    const fs::path temp = dir / "tmp";
+    fs::create_directory(temp);
+    const TemporaryFolderOverride useTemp(temp);
+
+    PlayerLikeProcess running(false), killed(true);
+    ASSERT_FALSE(running.Folder.empty());
+    ASSERT_FALSE(killed.Folder.empty());
+    ASSERT_TRUE(WIFSIGNALED(killed.Status));
+    ASSERT_TRUE(fs::exists(killed.Folder / "mosvik.jpg")) << "a killed player leaves its folder";
+
+    // Left by ended players: a free lock; one also holds a link to a file outside, which must
+    // survive the sweep.
+    const fs::path stale = MakeFolder(temp, "mosvik-Stale1", fs::perms::owner_all, true);
+    const fs::path linking = MakeFolder(temp, "mosvik-LinkIn", fs::perms::owner_all, true);
+    test::WriteBytes(dir / "outside.txt", {42});
+    fs::create_symlink(dir / "outside.txt", linking / "mosvik.bmp");
+    // Not the player's, or not provably ended: all stay whole.
+    const fs::path target = MakeFolder(dir.Path(), "target", fs::perms::owner_all, true);
+    fs::create_directory_symlink(target, temp / "mosvik-Linked");
+    const std::vector<fs::path> kept = {
+        MakeFolder(temp, "mosvik-short", fs::perms::owner_all, true),   // 5 characters
+        MakeFolder(temp, "mosvik-toolong", fs::perms::owner_all, true), // 7 characters
+        MakeFolder(temp, "mosvik-Dot.12", fs::perms::owner_all, true),  // not a letter or digit
+        MakeFolder(temp, "others-ABCDEF", fs::perms::owner_all, true),  // another prefix
+        MakeFolder(temp, "mosvik-NoLock", fs::perms::owner_all, false), // no lock file
+        MakeFolder(temp, "mosvik-Public", fs::perms(0755), true),       // others may enter it
+        [&] {                                                           // holds a folder
+            const fs::path f = MakeFolder(temp, "mosvik-SubDir", fs::perms::owner_all, true);
+            fs::create_directory(f / "inner");
+            return f;
+        }(),
+        [&] { // the lock is a link
+            const fs::path f = MakeFolder(temp, "mosvik-LnLock", fs::perms::owner_all, false);
+            fs::create_symlink(target / "mosvik.lock", f / "mosvik.lock");
+            return f;
+        }(),
+        target,
+    };
+    test::WriteBytes(temp / "mosvik-AFile1", {5});
+
+    {
+        const auto mine = TemporaryPicture::Create(true);
+        ASSERT_TRUE(mine);
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_FALSE(fs::exists(killed.Folder));
+        EXPECT_FALSE(fs::exists(linking));
+        EXPECT_EQ(test::ReadBytes(dir / "outside.txt"), Bytes{42});
+        EXPECT_TRUE(fs::exists(running.Folder / "mosvik.jpg")) << "a running player's folder was touched";
+        EXPECT_TRUE(fs::exists(running.Folder / "mosvik.lock"));
+        EXPECT_TRUE(fs::is_symlink(temp / "mosvik-Linked"));
+        for (const fs::path& folder : kept) {
+            SCOPED_TRACE(folder.string());
+            EXPECT_TRUE(fs::exists(folder / "mosvik.jpg"));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "mosvik.lock")) ||
+                        folder.filename() == "mosvik-NoLock");
+        }
+        EXPECT_EQ(test::ReadBytes(temp / "mosvik-AFile1"), Bytes{5});
+    }
+
+    // Once the running player has ended, the next start sweeps its folder too.
+    running.Finish();
+    ASSERT_TRUE(WIFEXITED(running.Status) && WEXITSTATUS(running.Status) == 0);
+    ASSERT_TRUE(fs::exists(running.Folder));
+    EXPECT_TRUE(TemporaryPicture::Create(false));
+    EXPECT_FALSE(fs::exists(running.Folder));
+    for (const fs::path& folder : kept)
+        EXPECT_TRUE(fs::exists(folder / "mosvik.jpg")) << folder;
+    fs::permissions(temp / "mosvik-Public", fs::perms::owner_all);
 }
 #endif
 

@@ -114,6 +114,9 @@ TEST_F(PlayerProcessTest, PlaysThePictureWithTheSendersSettings) {
         const char* Background6;
     };
     const std::string longest(254, 'w');
+    std::string accented;
+    for (int i = 0; i < 254; ++i)
+        accented += "\xC3\xA9";
     const Case cases[] = {
         {"JPEG, grid, black", "p.jpg", "Hello Bob", {"information Hello Bob"}, 1, 1, 100, 0, "000000"},
         {"bitmap, random",
@@ -127,6 +130,7 @@ TEST_F(PlayerProcessTest, PlaysThePictureWithTheSendersSettings) {
          "ffffff"},
         {"no message", "p.jpeg", "", {}, 3, 2, 50, 0x808000, "808000"},
         {"the longest message", "x.BMP", longest, {"information " + longest}, 1, 1, 100, 0x123456, "123456"},
+        {"254 accented characters", "p.jpg", accented, {"information " + accented}, 4, 1, 100, 0, "000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -223,6 +227,44 @@ TEST_F(PlayerProcessTest, EndingThePlayerBySignalRemovesThePicture) {
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the signal did not end the player";
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(PlayerProcessTest, APlayerKilledOutrightLeavesAFolderThatTheNextStartSweeps) {
+    test::WriteJpeg(Dir / "p.jpg", test::PatternPicture(300, 200));
+    const fs::path file = Send(Dir / "p.jpg", PlayerTrailer{});
+    // Starts a player that stays, and returns the folder of its picture.
+    const auto startStaying = [&](QProcess& process) {
+        fs::remove(ReportFile);
+        Start(process, file, true);
+        for (int i = 0; i < 600 && !ReadReport(ReportFile).Started; ++i)
+            process.waitForFinished(100);
+        const Report report = ReadReport(ReportFile);
+        EXPECT_TRUE(report.Started);
+        return report.State.count("picture") ? fs::path(report.State.at("picture")).parent_path()
+                                             : fs::path();
+    };
+
+    QProcess killed;
+    const fs::path left = startStaying(killed);
+    ASSERT_FALSE(left.empty());
+    killed.kill(); // SIGKILL: nothing of the player runs any more
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_TRUE(fs::exists(left / "mosvik.jpg")) << "the killed player cleaned up after all";
+
+    QProcess running;
+    const fs::path inUse = startStaying(running);
+    ASSERT_FALSE(inUse.empty());
+    EXPECT_FALSE(fs::exists(left)) << "the next start left the stale folder";
+    EXPECT_TRUE(fs::exists(inUse / "mosvik.jpg"));
+
+    // A third player starts and ends while the second still plays: the second's folder stays.
+    const Report third = Play(file);
+    ASSERT_TRUE(third.Started);
+    EXPECT_TRUE(fs::exists(inUse / "mosvik.jpg")) << "a running player's folder was swept";
+
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(30000));
     EXPECT_TRUE(TempIsEmpty());
 }
 #endif

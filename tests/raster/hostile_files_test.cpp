@@ -6,11 +6,16 @@
 #include <cstring>
 #include <future>
 #include <span>
+#include <string>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 #include "raster/bitmap_file.h"
@@ -199,6 +204,38 @@ void PoisonHeap(std::size_t bytes) {
     std::free(block);
 }
 
+// Returns a run-length bitmap (bits 8 or 4) of width x height whose data after the palette is
+// data; palette colour 0 is 0x0C2238, colour 1 is 0xC8C8C8.
+Bytes RunLengthBitmap(int bits, int width, int height, const Bytes& data) {
+    const int colours = 1 << bits;
+    const std::size_t offset = 54 + std::size_t(colours) * 4;
+    Bytes b(offset, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 10, std::uint32_t(offset));
+    Put32(b, 14, 40);
+    Put32(b, 18, std::uint32_t(width));
+    Put32(b, 22, std::uint32_t(height));
+    Put16(b, 26, 1);
+    Put16(b, 28, std::uint32_t(bits));
+    Put32(b, 30, bits == 8 ? 1 : 2);
+    Put32(b, 54, 0x0C2238); // colour 0
+    Put32(b, 58, 0xC8C8C8); // colour 1
+    b.insert(b.end(), data.begin(), data.end());
+    Put32(b, 2, std::uint32_t(b.size()));
+    return b;
+}
+
+// Run-length data of `runs` encoded runs of 255 pixels of colour 1, two bytes each.
+Bytes FullRuns(int bits, int runs) {
+    Bytes data;
+    for (int i = 0; i < runs; ++i) {
+        data.push_back(255);
+        data.push_back(bits == 8 ? 1 : 0x11);
+    }
+    return data;
+}
+
 TEST(HostileBitmapTest, PixelsARunLengthBitmapSkipsTakePaletteColourZero) {
     constexpr int Width = 40, Height = 20;
     struct Case {
@@ -218,23 +255,7 @@ TEST(HostileBitmapTest, PixelsARunLengthBitmapSkipsTakePaletteColourZero) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const int colours = 1 << c.Bits;
-        const std::size_t offset = 54 + std::size_t(colours) * 4;
-        Bytes b(offset, 0);
-        b[0] = 'B';
-        b[1] = 'M';
-        Put32(b, 10, std::uint32_t(offset));
-        Put32(b, 14, 40);
-        Put32(b, 18, Width);
-        Put32(b, 22, Height);
-        Put16(b, 26, 1);
-        Put16(b, 28, std::uint32_t(c.Bits));
-        Put32(b, 30, c.Bits == 8 ? 1 : 2);
-        Put32(b, 54, 0x0C2238); // colour 0
-        Put32(b, 58, 0xC8C8C8); // colour 1
-        b.insert(b.end(), c.Data.begin(), c.Data.end());
-        Put32(b, 2, std::uint32_t(b.size()));
-        test::WriteBytes(dir / "rle.bmp", b);
+        test::WriteBytes(dir / "rle.bmp", RunLengthBitmap(c.Bits, Width, Height, c.Data));
 
         PoisonHeap(std::size_t(Width) * Height);
         const Picture read = ReadBitmapFile(dir / "rle.bmp");
@@ -245,6 +266,97 @@ TEST(HostileBitmapTest, PixelsARunLengthBitmapSkipsTakePaletteColourZero) {
                 ASSERT_EQ(read.PixelRgb(x, y), y == Height - 1 ? 0xC8C8C8u : 0x0C2238u) << x << "," << y;
     }
 }
+
+TEST(HostileBitmapTest, ARunLengthBitmapIsNoLargerThanItsDataCanPaint) {
+    struct Case {
+        const char* Name;
+        int Bits;
+        int Width, Height;
+        Bytes Data;
+        bool Read;
+    };
+    const Bytes endAtOnce = {0, 1};
+    const Case cases[] = {
+        // 5000 runs of 255 paint 1,275,000 pixels at most.
+        {"8-bit, 2550 x 500 from 5000 full runs", 8, 2550, 500, FullRuns(8, 5000), true},
+        {"8-bit, one column more than those runs can paint", 8, 2551, 500, FullRuns(8, 5000), false},
+        {"4-bit, 2550 x 500 from 5000 full runs", 4, 2550, 500, FullRuns(4, 5000), true},
+        {"4-bit, one row more", 4, 2550, 501, FullRuns(4, 5000), false},
+        // Up to 2^20 pixels a picture may be all skips: that costs little whatever the data.
+        {"1024 x 1024 ended at once", 8, 1024, 1024, endAtOnce, true},
+        {"1025 x 1024 ended at once", 8, 1025, 1024, endAtOnce, false},
+        {"9990 x 9990 in 1 KB", 8, 9990, 9990, FullRuns(8, 500), false},
+        {"4-bit, 9990 x 9990 in 1 KB", 4, 9990, 9990, FullRuns(4, 500), false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = RunLengthBitmap(c.Bits, c.Width, c.Height, c.Data);
+        test::WriteBytes(dir / "rle.bmp", file);
+        if (c.Read) {
+            const Picture read = ReadBitmapFile(dir / "rle.bmp");
+            EXPECT_EQ(read.Width(), c.Width);
+            EXPECT_EQ(read.Height(), c.Height);
+            EXPECT_EQ(read.PixelRgb(0, c.Height - 1), c.Data == endAtOnce ? 0x0C2238u : 0xC8C8C8u);
+            EXPECT_EQ(ReadBitmapData(AsBytes(file)).Width(), c.Width);
+        } else {
+            EXPECT_THROW(ReadBitmapFile(dir / "rle.bmp"), RasterError);
+            EXPECT_THROW(ReadBitmapData(AsBytes(file)), RasterError);
+        }
+    }
+}
+
+#ifdef __linux__
+// What reading a bitmap file cost in a process of its own (the probe helper).
+struct ProbeReading {
+    std::string Outcome;       // "read" or "refused"; empty when the probe did not run
+    long long PeakGrowth = -1; // bytes the peak resident memory rose by; -1 when not measurable
+};
+
+ProbeReading ReadInProbe(const std::filesystem::path& file) {
+    int output[2];
+    if (::pipe(output) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const std::string program = MOSVIK_BITMAP_MEMORY_PROBE, path = file.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    const bool started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; started && (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(got));
+    ::close(output[0]);
+    if (!started) return {};
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ProbeReading reading;
+    const std::size_t space = text.find(' ');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || space == std::string::npos) return reading;
+    reading.Outcome = text.substr(0, space);
+    reading.PeakGrowth = std::stoll(text.substr(space + 1));
+    return reading;
+}
+
+TEST(HostileBitmapTest, ARunLengthBombIsRefusedBeforeItCostsMemory) {
+    // The bombs would need 100 MB for their palette indices alone, and about seven times that
+    // once converted; refused, they allocate nothing of their size.
+    constexpr long long Bound = 32ll << 20;
+    TempDir dir;
+    for (const int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        test::WriteBytes(dir / "bomb.bmp", RunLengthBitmap(bits, 9990, 9990, FullRuns(bits, 500)));
+        const ProbeReading reading = ReadInProbe(dir / "bomb.bmp");
+        EXPECT_EQ(reading.Outcome, "refused");
+        ASSERT_GE(reading.PeakGrowth, 0) << "the probe could not measure its memory";
+        EXPECT_LT(reading.PeakGrowth, Bound);
+    }
+}
+#endif
 
 #ifndef _WIN32
 TEST(HostilePathTest, FifosDevicesAndFoldersFailLikeMissingFilesWithoutBlocking) {

@@ -63,6 +63,8 @@ class FormTimesTest : public ::testing::Test {
         ASSERT_FALSE(editor.isNull()) << "no editor opened";
         ASSERT_TRUE(editor->isVisible());
         editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        ASSERT_TRUE(editor->text().isEmpty());
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         // The list takes the text from the editor once the key has been handled.
@@ -124,10 +126,10 @@ TEST_F(FormTimesTest, OkWritesTheEditedListInItsOrderAndTheCloseBoxWritesNothing
         SCOPED_TRACE(c.Name);
         ShowFreshTable();
         const std::vector<std::uint8_t> before = File();
-        // 5 x 8 becomes 1 x 4 and moves to the top of the list.
+        // 5 x 8 becomes 1 x 4, shown in the list's own form, and moves to the top of the list.
         EditRow(1, c.Column, " 1 x 4", c.ByDoubleClick);
         EXPECT_EQ(RowTexts(*Times->ListView),
-                  (QStringList{" 1 x 4|Ann|00:02:23", " 2 x  3 (6 pieces)|Bob|01:02:05"}));
+                  (QStringList{" 1 x  4 (4 pieces)|Ann|00:02:23", " 2 x  3 (6 pieces)|Bob|01:02:05"}));
         c.Leave(*Times);
         EXPECT_FALSE(Times->isVisible());
         if (c.Written) {
@@ -150,12 +152,47 @@ TEST_F(FormTimesTest, OkWritesTheEditedListInItsOrderAndTheCloseBoxWritesNothing
     }
 }
 
-TEST_F(FormTimesTest, AnEntryEditedIntoNoSizeIsDroppedByOk) {
-    EditRow(0, 0, "anything", false);
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(FormTimesTest, AnEditThatReadsAsNoNewGridKeepsTheRowAndOkLosesNothing) {
+    struct Case {
+        const char* Typed; // over the 5 x 8 row
+        QStringList Shown;
+        const char* File; // the picture's section after OK
+    };
+    const QStringList unchanged = {" 2 x  3 (6 pieces)|Bob|01:02:05", " 5 x  8 (40 pieces)|Ann|00:02:23"};
+    const char* rewritten = "0= 2~ 3~Bob~3725\r\n1= 5~ 8~Ann~143\r\n";
+    const Case cases[] = {
+        {"3x7",
+         {" 2 x  3 (6 pieces)|Bob|01:02:05", " 3 x  7 (21 pieces)|Ann|00:02:23"},
+         "0= 2~ 3~Bob~3725\r\n1= 3~ 7~Ann~143\r\n"},
+        {"abc", unchanged, rewritten},
+        {"", unchanged, rewritten},
+        {"0 x 4", unchanged, rewritten},
+        {"123 x 4", unchanged, rewritten},
+        {" 2 x 3", unchanged, rewritten}, // the other row's grid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        ShowFreshTable();
+        EditRow(1, 0, c.Typed, false);
+        EXPECT_EQ(RowTexts(*Times->ListView), c.Shown);
+        Times->OkButton->click();
+        EXPECT_EQ(Text(File()), std::string("[/pictures/tiger.jpg]\r\n") + c.File);
+    }
+}
+
+TEST_F(FormTimesTest, OkKeepsWhatAnotherCopyRecordedWhileTheListWasOpen) {
+    // Another copy of the game beats Ann's time and adds a grid while the dialog shows the table.
+    BestTimesTable other;
+    other.SetTable(Dir->Path(), Picture);
+    ASSERT_TRUE(other.RecordTime(8, 5, "Cy", 99));
+    ASSERT_TRUE(other.RecordTime(9, 9, "Di", 500));
     Times->OkButton->click();
-    const std::vector<BestTimeRow> rows = Table.Rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].Name, "Ann");
+    EXPECT_EQ(Text(File()), "[/pictures/tiger.jpg]\r\n0= 2~ 3~Bob~3725\r\n1=5~ 8 (40 pieces)~Cy~99\r\n"
+                            "2=9~ 9 (81 pieces)~Di~500\r\n");
 }
 
 } // namespace

@@ -135,16 +135,23 @@ TEST_F(FormExeTest, MemoRefusesMoreThanTheMessageHolds) {
         QString Pasted;        // inserted at once
         QString Expected;
     };
-    const QString e = QString::fromUtf8("\xC3\xA9");            // 2 bytes in UTF-8
+    const QString e = QString::fromUtf8("\xC3\xA9");            // in Windows-1252: one byte
+    const QString l = QString::fromUtf8("\xC5\x81");            // not in Windows-1252; 2 bytes in UTF-8
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // 4 bytes, a surrogate pair
     const QString full(254, 'x');
     const Case cases[] = {
         {"the 254th character is taken", QString(253, 'x'), "", "y", "", QString(253, 'x') + "y"},
         {"the 255th is refused", full, "", "y", "", full},
         {"a line break counts two", QString(253, 'x'), "", "\n", "", QString(253, 'x')},
-        {"a two-byte character past the end", QString(253, 'x'), "", e, "", QString(253, 'x')},
-        {"a two-byte character that fits", QString(252, 'x'), "", e, "", QString(252, 'x') + e},
+        {"an accented character counts one", QString(253, 'x'), "", e, "", QString(253, 'x') + e},
+        {"254 accented characters fit, the 255th is refused", e.repeated(254), "", e, "", e.repeated(254)},
+        {"a character outside Windows-1252 makes all count in UTF-8", QString(253, 'x'), "", l, "",
+         QString(253, 'x')},
+        {"that character fits in UTF-8", QString(252, 'x'), "", l, "", QString(252, 'x') + l},
+        {"typed after 200 accented characters only it is taken back", e.repeated(200), "", l, "",
+         e.repeated(200)},
         {"a pasted text keeps what fits", "ab", "cd", "", QString(300, 'p'), "ab" + QString(250, 'p') + "cd"},
+        {"pasted accented text keeps 254 characters", "", "", "", e.repeated(300), e.repeated(254)},
         {"a pasted pair is not split", QString(251, 'x'), "", "", clef, QString(251, 'x')},
         {"a pasted pair that fits", QString(250, 'x'), "", "", clef + "z", QString(250, 'x') + clef},
     };
@@ -163,7 +170,9 @@ TEST_F(FormExeTest, MemoRefusesMoreThanTheMessageHolds) {
         }
         if (!c.Pasted.isEmpty()) Form->MemoMessage->insertPlainText(c.Pasted);
         EXPECT_EQ(Form->MemoMessage->toPlainText(), c.Expected);
-        EXPECT_LE(Form->MessageText().size(), MaxMessageBytes);
+        // What the memo holds is stored whole.
+        EXPECT_LE(MessageFieldBytes(Form->MessageText()), MaxMessageBytes);
+        EXPECT_EQ(DecodeMessage(EncodeMessage(Form->MessageText())), Form->MessageText());
     }
 }
 
@@ -274,6 +283,19 @@ TEST_F(SendJigsawTest, WritesThePlayerFileUnderTheProposedName) {
     EXPECT_EQ(trailer.BackgroundColor, 0u);
     EXPECT_EQ(trailer.PictureIsBitmap, 0);
     EXPECT_EQ(trailer.PictureSize, std::int32_t(picture.size()));
+}
+
+TEST_F(SendJigsawTest, AnAccentedMessageIsStoredOneByteACharacter) {
+    const QString message = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                              "e, Zo\xC3\xAB \xE2\x82\xAC");
+    Run(Request(), [&](SendDialog& form) { TypeText(form.MemoMessage, message); });
+    const Bytes file = test::ReadBytes(Proposed);
+    ASSERT_GE(file.size(), 280u);
+    const std::string field(file.end() - 280, file.end() - 280 + 14);
+    EXPECT_EQ(field, std::string("Gr\xFC\xDF"
+                                 "e, Zo\xEB \x80\0",
+                                 14));
+    EXPECT_EQ(TrailerOf(Proposed).Message, message.toStdString());
 }
 
 TEST_F(SendJigsawTest, BrowseChoosesAnotherName) {
