@@ -121,7 +121,7 @@ class MainWindow : public GameWindow {
     static const QString GameFilter;
 
     // Where the Help menu and the About box send addresses; tests replace it.
-    UrlOpener OpenUrl = DesktopUrlOpener();
+    UrlOpener OpenUrl = DesktopUrlOpener(this);
     // The folder of the help pages.
     std::filesystem::path HelpFolder;
     // The open help window, or null; it deletes itself when closed, and goes with the window.

@@ -1,14 +1,20 @@
 #include "ui/print_play_area.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
 #include <algorithm>
+#include <filesystem>
+#include <string_view>
 
 #include "game/game.h"
+#include "raster/file_access.h"
+#include "ui/message_box.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -51,6 +57,26 @@ class PrintingLook {
     Color Remembered;
 };
 
+// Draws image at the top left of page (the printable area, in device pixels), scaled by the
+// device's resolution over the screen's and shrunk further only when it would not fit.
+bool DrawPage(QPaintDevice& device, const QRectF& page, int resolution, double screenDpi,
+              const QImage& image) {
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    // Exactly the pixels of the play area; a PDF would otherwise keep them JPEG-compressed.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    // The painter's origin is the top left of the printable area.
+    const double scale =
+        std::min({resolution / screenDpi, page.width() / image.width(), page.height() / image.height()});
+    painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
+    return painter.end();
+}
+
+bool PrintFailed(QWidget* parent) {
+    AskUser(parent, PrintFailure, Icon::Error, Buttons::Ok);
+    return false;
+}
+
 } // namespace
 
 PrintDialogs DefaultPrintDialogs() {
@@ -75,17 +101,37 @@ bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area, const Prin
     // Rendered again in white by now; the dialogs above may have run a resize, so look it up only here.
     const Image32& buffer = *game.PlayBuffer();
     const QImage image(buffer.Bits(), buffer.Width(), buffer.Height(), buffer.Stride(), QImage::Format_RGB32);
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    // Exactly the pixels of the play area; a PDF would otherwise keep them JPEG-compressed.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    // The painter's origin is the top left of the printable area.
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
     const double screenDpi = parent ? parent->logicalDpiX() : 96.0;
-    const double scale = std::min(
-        {printer.resolution() / screenDpi, page.width() / image.width(), page.height() / image.height()});
-    painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
-    return painter.end();
+
+    // Print to file: Qt's PDF engine drops write errors (a full disk, a device), so the file is made
+    // in memory and written the way the game writes its own files, where a failure is seen.
+    const QString outputFile =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!outputFile.isEmpty()) {
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&bytes);
+            pdf.setTitle(printer.docName());
+            pdf.setCreator(printer.creator());
+            pdf.setResolution(printer.resolution());
+            pdf.setPageLayout(printer.pageLayout());
+            if (!DrawPage(pdf, pdf.pageLayout().paintRectPixels(pdf.resolution()), pdf.resolution(),
+                          screenDpi, image))
+                return PrintFailed(parent);
+        }
+        const QByteArray& data = bytes.data();
+        if (ReplaceFile(std::filesystem::path(outputFile.toStdU16String()),
+                        std::string_view(data.constData(), std::size_t(data.size()))) !=
+            ReplaceResult::Replaced)
+            return PrintFailed(parent);
+        return true;
+    }
+    if (!DrawPage(printer, printer.pageRect(QPrinter::DevicePixel), printer.resolution(), screenDpi, image))
+        return PrintFailed(parent);
+    // The printing system reports what went wrong (a printer gone) once the page is sent.
+    if (printer.printerState() == QPrinter::Error) return PrintFailed(parent);
+    return true;
 }
 
 } // namespace mosvik

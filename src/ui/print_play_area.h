@@ -17,6 +17,9 @@ inline constexpr char PrintHint[] = "For best results, please do:\n\n"
                                     "* Select Level | Beginner menu\n\n"
                                     "before printing your jigsaw puzzle.";
 
+// What a print the printing system refused or failed says.
+inline constexpr char PrintFailure[] = "Unable to print.";
+
 // The two questions the print command asks; tests replace them with answers of their own.
 struct PrintDialogs {
     // Shows text in a box captioned "Mosvik" with an information icon, OK and Cancel; true for OK.
@@ -32,8 +35,9 @@ PrintDialogs DefaultPrintDialogs();
 // printer the player chooses. The image is scaled by the printer's resolution over the screen's
 // (shrunk further only when it would not fit the page) and put at the top left of the page's
 // printable area. The background colour is white while printing and restored afterwards; area
-// (may be null) shows the printing look meanwhile. Cancelling either dialog changes nothing. Returns
-// true when a page was printed. Missing dialogs in dialogs mean the real ones.
+// (may be null) shows the printing look meanwhile. Cancelling either dialog changes nothing. A
+// printer that cannot be opened or fails to take the page gives PrintFailure in an error box.
+// Returns true when a page was printed. Missing dialogs in dialogs mean the real ones.
 bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area,
                    const PrintDialogs& dialogs = DefaultPrintDialogs());
 

@@ -3,13 +3,21 @@
 #include <QUrl>
 #include <functional>
 
+class QWidget;
+
 namespace mosvik {
 
 // Hands an address to the desktop (the user's browser, or the viewer of a local file) and returns at
-// once; what the desktop makes of it is not examined. Replaceable so tests can see what was opened.
+// once; what the browser then makes of it is not examined. Replaceable so tests can see what was
+// opened.
 using UrlOpener = std::function<void(const QUrl&)>;
 
-// Returns the opener that uses QDesktopServices::openUrl.
-UrlOpener DesktopUrlOpener();
+// The message shown when no browser took the address (%s).
+inline constexpr char CannotOpenAddress[] = "Unable to open %s in a web browser.";
+
+// Returns the opener that hands addresses over with hand (QDesktopServices::openUrl when empty) and,
+// when hand reports that nothing took the address, says so in an error box over parent (which may
+// be null, or gone by then).
+UrlOpener DesktopUrlOpener(QWidget* parent = nullptr, std::function<bool(const QUrl&)> hand = {});
 
 } // namespace mosvik

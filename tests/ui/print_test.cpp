@@ -235,6 +235,37 @@ TEST_F(PrintTest, CancelInEitherDialogPrintsNothingAndChangesNothing) {
     }
 }
 
+// A printer that cannot take the page says so, and the game is put back as after a print.
+TEST_F(PrintTest, AFailedPrintSaysSo) {
+    struct Case {
+        const char* Name;
+        std::filesystem::path Output;
+    };
+    const Case cases[] = {
+        {"a full disk", "/dev/full"},
+        {"a folder that is not there", Dir / "no such folder" / "jigsaw.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Image32 before = *Form->Jigsaw().PlayBuffer();
+        Answer(true, true);
+        Pdf = c.Output;
+        QString shown;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        auto answered = test::WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+            shown = box->windowTitle() + "|" + box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_FALSE(PrintPlayArea(Form.get(), Form->Jigsaw(), Form->PlayArea(), Form->PrintHooks));
+        EXPECT_TRUE(*answered);
+        EXPECT_EQ(shown, "Mosvik|Unable to print.");
+        EXPECT_EQ(icon, QMessageBox::Critical);
+        EXPECT_EQ(Form->Jigsaw().BackgroundColor(), Navy);
+        EXPECT_TRUE(*Form->Jigsaw().PlayBuffer() == before);
+    }
+}
+
 // The real boxes: the hint with its caption, icon and buttons, and Qt's print dialog; closing each
 // with Cancel prints nothing.
 TEST_F(PrintTest, RealDialogsAskAndCancel) {

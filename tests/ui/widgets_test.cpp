@@ -15,6 +15,7 @@
 #include "ui/gui_test_support.h"
 #include "ui/message_box.h"
 #include "ui/progress_window.h"
+#include "ui/url_opener.h"
 
 namespace mosvik {
 namespace {
@@ -68,13 +69,17 @@ TEST_F(WidgetsTest, AskShowsMosvikBoxAndReturnsTheButtonChosen) {
          QMessageBox::Cancel, Answer::Cancel},
         {Icon::Question, Buttons::YesNoCancel, QMessageBox::Question, yesNoCancel, Qt::Key_Escape,
          QMessageBox::NoButton, Answer::Cancel},
+        {Icon::Question, Buttons::YesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         Qt::Key_unknown, QMessageBox::Yes, Answer::Yes},
+        {Icon::Question, Buttons::YesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         Qt::Key_Escape, QMessageBox::NoButton, Answer::No},
         {Icon::Error, Buttons::Ok, QMessageBox::Critical, QMessageBox::Ok, Qt::Key_unknown, QMessageBox::Ok,
          Answer::Ok},
         {Icon::Information, Buttons::Ok, QMessageBox::Information, QMessageBox::Ok, Qt::Key_Escape,
          QMessageBox::NoButton, Answer::Ok},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.Kind) * 100 + int(c.Click));
+        SCOPED_TRACE(int(c.Kind) * 10000 + int(c.Choice) * 1000 + int(c.Click) + int(c.Press));
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
@@ -97,6 +102,36 @@ TEST_F(WidgetsTest, AskShowsMosvikBoxAndReturnsTheButtonChosen) {
         EXPECT_EQ(text, QString::fromUtf8("Unable to open C:\\pictures\\m\xc3\xb6ve.jpg."));
         EXPECT_EQ(icon, c.ExpectedIcon);
         EXPECT_EQ(buttons, c.ExpectedButtons);
+    }
+}
+
+TEST_F(WidgetsTest, AnAddressNoBrowserTookIsShownInAnErrorBox) {
+    const QUrl address(QStringLiteral("https://www.example.org/mosvik/pictures/"));
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "refused");
+        QList<QUrl> handed;
+        QString shown;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        auto answered = test::WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+            shown = box->windowTitle() + "|" + box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        const UrlOpener open = DesktopUrlOpener(nullptr, [&](const QUrl& url) {
+            handed << url;
+            return taken;
+        });
+        open(address);
+        EXPECT_EQ(handed, QList<QUrl>{address});
+        if (taken) {
+            QTest::qWait(50);
+            EXPECT_FALSE(*answered) << "a box for an address the browser took";
+            *answered = true;
+            continue;
+        }
+        EXPECT_TRUE(*answered);
+        EXPECT_EQ(shown, "Mosvik|Unable to open https://www.example.org/mosvik/pictures/ in a web browser.");
+        EXPECT_EQ(icon, QMessageBox::Critical);
     }
 }
 
