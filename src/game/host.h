@@ -23,6 +23,12 @@ enum class Change {
     Options,
     // The seconds the clock shows.
     Clock,
+    // Whether only the edge pieces are shown (EdgePiecesOnly).
+    Filter,
+    // Groups joined on a drop: how many free pieces a screen holds may have changed.
+    Pieces,
+    // A right click sent a group to the other screen; LastSentGroup says how many pieces and where.
+    GroupSent,
 };
 
 // What the game asks of its window: boxes, the progress window, ticks and change reports. The play
