@@ -166,6 +166,27 @@ TEST(LoadPictureTest, ContentDecidesTheReader) {
     }
 }
 
+// A saved game names its picture by path; a WebP or TIFF picture comes back as a JPEG does, at the
+// saved zoom.
+TEST(LoadPictureTest, SavedGamesOfTheNewKindsComeBack) {
+    for (const char* name : {"p.webp", "p.tif"}) {
+        SCOPED_TRACE(name);
+        Table t;
+        const std::string path = (t.Dir / name).string();
+        test::WriteQtPicture(path, test::PatternPicture(500, 300), name[2] == 'w' ? "webp" : "tiff");
+        t.Game.SetZoom(80);
+        ASSERT_TRUE(t.Game.StartGame(path));
+        const SavedGame saved = t.Game.Capture();
+        const Picture thumbnail = *t.Game.ThumbnailPicture();
+        Table other;
+        ASSERT_TRUE(other.Game.Restore(saved, "saved"));
+        EXPECT_EQ(other.Game.ZoomPercent(), 80);
+        EXPECT_EQ(*other.Game.ThumbnailPicture(), thumbnail);
+        EXPECT_EQ(other.Game.Capture().Pieces, saved.Pieces);
+        EXPECT_TRUE(other.Host.Messages.empty());
+    }
+}
+
 TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
     // The play-area images are 640 x 480.
     struct Case {
