@@ -21,6 +21,12 @@ ThumbnailWindow::ThumbnailWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::Button);
     resize(150, 100);
+    FrameWatch = new QTimer(this);
+    FrameWatch->setInterval(100);
+    connect(FrameWatch, &QTimer::timeout, this, [this] {
+        if (FrameExtra() != QSize(0, 0) || ++FrameChecks >= 50) FrameWatch->stop();
+        RefitToFrame();
+    });
 }
 
 void ThumbnailWindow::SetPicture(const Picture* picture) {
@@ -61,6 +67,9 @@ void ThumbnailWindow::RefitToFrame() {
 void ThumbnailWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!HeldPlace) PlaceInCorner();
+    // A busy window manager may frame the window seconds later, and tell of it by no event.
+    FrameChecks = 0;
+    FrameWatch->start();
 }
 
 // The window system reports its frame with a move or a resize; the check waits until the event is
@@ -86,8 +95,8 @@ void ThumbnailWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void ThumbnailWindow::paintEvent(QPaintEvent*) {
-    // A window system may frame the window around the place it was given without moving it, and
-    // tell of the frame by no event; the window is painted once it is shown framed.
+    // A window system may frame the window around the place it was given without moving it; the
+    // window is painted once it is shown framed.
     QTimer::singleShot(0, this, &ThumbnailWindow::RefitToFrame);
     QPainter painter(this);
     if (!Shown || Shown->IsEmpty() || width() <= 0 || height() <= 0) {

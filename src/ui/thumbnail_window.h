@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+class QTimer;
 #include <optional>
 
 namespace mosvik {
@@ -44,6 +46,10 @@ class ThumbnailWindow : public QWidget {
     // The frame's extra width and height when the window was last placed in the corner; while the
     // window system has not framed the window yet they are zero.
     QSize PlacedFrame;
+    // Looks for the frame a few times a second after the window is shown, until it is known or a
+    // few seconds have passed; FrameChecks counts the looks.
+    QTimer* FrameWatch = nullptr;
+    int FrameChecks = 0;
     // The picture stretched to the client size at the last paint; remade when either changes.
     QImage Stretched;
 
