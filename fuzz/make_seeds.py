@@ -213,11 +213,17 @@ def rle8(width, rows):
         data += bytes([width, r % 7, 0, 0])
     return bytes(data + b"\x00\x01")
 
-def png(width, height, palette=False):
-    """An 8-bit RGB PNG, or a palette PNG with a transparent entry, rows unfiltered."""
+EXIF_QUARTER_TURN = b"MM\0*" + struct.pack(">IHHHIHHI", 8, 1, 0x112, 3, 1, 6, 0, 0)  # orientation 6
+
+
+def png(width, height, palette=False, exif=False):
+    """An 8-bit RGB PNG, or a palette PNG with a transparent entry, rows unfiltered; with exif, an eXIf
+    chunk that turns it a quarter."""
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
     out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3 if palette else 2, 0, 0, 0))
+    if exif:
+        out += chunk(b"eXIf", EXIF_QUARTER_TURN)
     if palette:
         out += chunk(b"PLTE", bytes([200, 30, 30, 30, 200, 30, 30, 30, 200]))
         out += chunk(b"tRNS", bytes([255, 128, 0]))
@@ -285,9 +291,10 @@ def tiff(width, height, big_endian=False, grey=False, orientation=1):
     return out + pixels
 
 
-def webp(width, height):
+def webp(width, height, exif=False):
     """A lossless WebP of two green levels: every prefix code is a simple one, green's with two symbols,
-    so each pixel costs one bit."""
+    so each pixel costs one bit. With exif, in the extended layout with an EXIF chunk that turns it a
+    quarter."""
     bits, count = 0, 0
     def put(value, length):
         nonlocal bits, count
@@ -309,7 +316,12 @@ def webp(width, height):
             put((x + y) % 2, 1)
     data = bits.to_bytes((count + 7) // 8, "little")
     data += b"\0" * (len(data) % 2)
-    body = b"WEBP" + b"VP8L" + struct.pack("<I", (count + 7) // 8) + data
+    body = b"VP8L" + struct.pack("<I", (count + 7) // 8) + data
+    if exif:
+        canvas = struct.pack("<I", width - 1)[:3] + struct.pack("<I", height - 1)[:3]
+        body = b"VP8X" + struct.pack("<I", 10) + b"\x08\0\0\0" + canvas + body
+        body += b"EXIF" + struct.pack("<I", len(EXIF_QUARTER_TURN)) + EXIF_QUARTER_TURN
+    body = b"WEBP" + body
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
@@ -338,6 +350,8 @@ def pictures():
         "picture/rgb.tif": tiff(5, 3, orientation=6),
         "picture/grey_big_endian.tif": tiff(6, 2, big_endian=True, grey=True),
         "picture/lossless.webp": webp(8, 6),
+        "picture/turned.png": png(6, 4, exif=True),
+        "picture/turned.webp": webp(7, 5, exif=True),
     }
 
 

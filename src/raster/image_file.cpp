@@ -6,7 +6,12 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "raster/file_access.h"
+#include "raster/orientation.h"
 #include "raster/raster_error.h"
 
 namespace mosvik {
@@ -51,6 +56,63 @@ Picture ToPicture(const QImage& read) {
         }
     }
     return picture;
+}
+
+// The most of an EXIF chunk that is read for its orientation, and the most chunks looked at for it
+// (real files have a handful before their pixels).
+constexpr qint64 MaxExifBytes = 65536;
+constexpr int MaxChunksLookedAt = 1024;
+
+// Returns the orientation the EXIF data of a PNG (its eXIf chunk) or a WebP file (its EXIF chunk)
+// records, Upright without any; Qt's readers of these formats leave it out. Walks the chunks with a
+// seek past each, and leaves the device where it was.
+Orientation EmbeddedOrientation(QIODevice& device, PictureFormat format) {
+    const qint64 start = device.pos();
+    const bool png = format == PictureFormat::Png;
+    std::vector<std::uint8_t> exif;
+    if (device.seek(start + (png ? 8 : 12))) {
+        for (int chunk = 0; chunk < MaxChunksLookedAt; ++chunk) {
+            unsigned char head[8];
+            if (device.read(reinterpret_cast<char*>(head), 8) != 8) break;
+            const std::uint32_t size = png ? std::uint32_t(head[0]) << 24 | std::uint32_t(head[1]) << 16 |
+                                                 std::uint32_t(head[2]) << 8 | head[3]
+                                           : std::uint32_t(head[7]) << 24 | std::uint32_t(head[6]) << 16 |
+                                                 std::uint32_t(head[5]) << 8 | head[4];
+            const char* kind = reinterpret_cast<const char*>(png ? head + 4 : head);
+            if (std::memcmp(kind, png ? "eXIf" : "EXIF", 4) == 0) {
+                exif.resize(std::size_t(std::min<qint64>(size, MaxExifBytes)));
+                if (device.read(reinterpret_cast<char*>(exif.data()), qint64(exif.size())) !=
+                    qint64(exif.size()))
+                    exif.clear();
+                break;
+            }
+            if (png && (std::memcmp(kind, "IEND", 4) == 0 || std::memcmp(kind, "IDAT", 4) == 0)) break;
+            // A PNG chunk ends in its checksum; a WebP chunk is padded to an even length.
+            if (!device.seek(device.pos() + qint64(size) + (png ? 4 : (size & 1)))) break;
+        }
+    }
+    device.seek(start);
+    // The chunk holds the TIFF data of an APP1 segment, mostly without its "Exif" signature.
+    static constexpr std::uint8_t Signature[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (exif.size() < 6 || !std::equal(Signature, Signature + 6, exif.begin()))
+        exif.insert(exif.begin(), Signature, Signature + 6);
+    return ExifOrientation(exif);
+}
+
+// Returns the picture turned upright from the way it is stored.
+Picture Upright(Picture stored, Orientation turn) {
+    if (turn == Orientation::Upright) return stored;
+    const OrientedAxes axes{turn, stored.Width(), stored.Height()};
+    Picture upright(axes.UprightWidth(), axes.UprightHeight(), Picture::Uninitialized{});
+    const bool swap = SwapsSides(turn);
+    for (int y = 0; y < upright.Height(); ++y) {
+        std::uint8_t* d = upright.Row(y);
+        for (int x = 0; x < upright.Width(); ++x) {
+            const int column = axes.StoredColumn(swap ? y : x), row = axes.StoredRow(swap ? x : y);
+            std::copy_n(stored.Row(row) + 3 * column, 3, d + 3 * x);
+        }
+    }
+    return upright;
 }
 
 // Returns true when a GIF's data holds its first frame whole: Qt's reader shows a frame cut short
@@ -103,7 +165,10 @@ Picture Read(QIODevice& device, PictureFormat format, long long maxPixels, const
     // Only the reader of the format named, whatever the data looks like.
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
+    // Qt turns a TIFF upright itself; the EXIF data of PNG and WebP files is read here.
+    const bool ownTurn = format == PictureFormat::Png || format == PictureFormat::WebP;
+    const Orientation turn = ownTurn ? EmbeddedOrientation(device, format) : Orientation::Upright;
+    reader.setAutoTransform(!ownTurn);
     if (!reader.canRead())
         throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
     // The header's size, before any pixel is decoded; a reader that cannot tell it is not trusted.
@@ -120,7 +185,7 @@ Picture Read(QIODevice& device, PictureFormat format, long long maxPixels, const
     if ((long long)image.width() * image.height() > w * h || image.width() > MaxPictureSide ||
         image.height() > MaxPictureSide)
         throw RasterError(("picture read larger than its header says: " + what).toStdString());
-    return ToPicture(image);
+    return Upright(ToPicture(image), turn);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "raster/bitmap_file.h"
 #include "raster/image_file.h"
@@ -230,6 +231,70 @@ TEST(ImageFileTest, ATurnedTiffComesBackUpright) {
             EXPECT_EQ(upright.PixelRgb(x, y), stored.PixelRgb(y, 2 - x)) << x << "," << y;
 }
 
+// The CRC-32 of PNG chunks.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// EXIF data whose only entry is the orientation (big-endian TIFF, as PNG and WebP files carry it).
+std::vector<std::uint8_t> ExifTurned(std::uint8_t orientation) {
+    return {'M', 'M', 0, 42, 0, 0, 0,           8, 0, 1, 0x01, 0x12, 0,
+            3,   0,   0, 0,  1, 0, orientation, 0, 0, 0, 0,    0,    0};
+}
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v, bool bigEndian) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = std::uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+// A PNG with an eXIf chunk after its header, and a WebP in the extended layout with an EXIF chunk
+// after its pixels: both record a quarter turn clockwise, which Qt's readers leave out.
+TEST(ImageFileTest, PngAndWebpExifOrientationTurnsThePictureUpright) {
+    TempDir dir;
+    const Picture stored = FewColours(5, 3);
+    const std::vector<std::uint8_t> exif = ExifTurned(6);
+
+    test::WriteQtPicture(dir / "p.png", stored, "png");
+    std::vector<std::uint8_t> png = test::ReadBytes(dir / "p.png");
+    std::vector<std::uint8_t> chunk(8 + exif.size() + 4);
+    Put32(chunk, 0, std::uint32_t(exif.size()), true);
+    std::memcpy(chunk.data() + 4, "eXIf", 4);
+    std::copy(exif.begin(), exif.end(), chunk.begin() + 8);
+    Put32(chunk, 8 + exif.size(), Crc32(chunk.data() + 4, 4 + exif.size()), true);
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end()); // after the signature and IHDR
+    test::WriteBytes(dir / "turned.png", png);
+
+    test::WriteQtPicture(dir / "p.webp", stored, "webp");
+    const std::vector<std::uint8_t> simple = test::ReadBytes(dir / "p.webp");
+    ASSERT_EQ(std::string(simple.begin() + 12, simple.begin() + 16), "VP8L");
+    std::vector<std::uint8_t> webp = {'R', 'I', 'F', 'F', 0, 0,    0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8',
+                                      'X', 10,  0,   0,   0, 0x08, 0, 0, 0,   4,   0,   0,   2,   0,   0};
+    webp.insert(webp.end(), simple.begin() + 12, simple.end());
+    webp.insert(webp.end(), {'E', 'X', 'I', 'F', 0, 0, 0, 0});
+    Put32(webp, webp.size() - 4, std::uint32_t(exif.size()), false);
+    webp.insert(webp.end(), exif.begin(), exif.end());
+    Put32(webp, 4, std::uint32_t(webp.size() - 8), false);
+    test::WriteBytes(dir / "turned.webp", webp);
+
+    for (const char* name : {"turned.png", "turned.webp"}) {
+        SCOPED_TRACE(name);
+        const Picture upright = ReadImageFile(dir / name, FormatOfFile(dir / name));
+        ASSERT_EQ(upright.Width(), 3);
+        ASSERT_EQ(upright.Height(), 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(upright.PixelRgb(x, y), stored.PixelRgb(y, 2 - x)) << x << "," << y;
+    }
+    // Without the chunk the picture is read as stored.
+    EXPECT_EQ(ReadImageFile(dir / "p.png", PictureFormat::Png), stored);
+}
+
 TEST(ImageFileTest, TransparentPixelsShowWhite) {
     TempDir dir;
     QImage image(3, 1, QImage::Format_ARGB32);
@@ -270,17 +335,7 @@ TEST(ImageFileTest, SizesAreJudgedBeforeDecoding) {
         png[std::size_t(i) + 2] = 0x75;
         png[std::size_t(i) + 3] = 0x30;
     }
-    const std::uint32_t crc = [&] {
-        std::uint32_t c = 0xFFFFFFFFu;
-        for (std::size_t i = 12; i < 29; ++i) {
-            c ^= png[i];
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-        }
-        return ~c;
-    }();
-    for (int k = 0; k < 4; ++k)
-        png[std::size_t(29 + k)] = std::uint8_t(crc >> (24 - 8 * k));
+    Put32(png, 29, Crc32(png.data() + 12, 17), true);
     test::WriteBytes(dir / "huge.png", png);
     EXPECT_THROW(ReadImageFile(dir / "huge.png", PictureFormat::Png), RasterError);
     std::vector<std::uint8_t> gif = test::ReadBytes(dir / "p.gif");
