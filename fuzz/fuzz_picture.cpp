@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to both picture readers, as the game hands them a file named .jpg or .bmp.
-// Every input must end in a picture or in RasterError, without a crash, a leak, a hang or a huge
-// allocation; a picture returned must be of a size the reader allows.
+// Feeds arbitrary bytes to every picture reader: the JPEG and bitmap readers, and Qt's PNG, GIF, WebP
+// and TIFF readers as the game uses them, each whatever the first bytes say (the game picks one by
+// them). Every input must end in a picture or in RasterError, without a crash, a leak, a hang or a
+// huge allocation; a picture returned must be of a size the reader allows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <QtGlobal>
 
 #include "raster/bitmap_file.h"
+#include "raster/image_file.h"
 #include "raster/jpeg_file.h"
+#include "raster/picture_format.h"
 #include "raster/raster_error.h"
 
 namespace {
@@ -46,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         CheckPicture(mosvik::ReadBitmapData(bytes, FuzzMaxPixels));
     } catch (const mosvik::RasterError&) {
+    }
+    using mosvik::PictureFormat;
+    for (PictureFormat format :
+         {PictureFormat::Png, PictureFormat::Gif, PictureFormat::WebP, PictureFormat::Tiff}) {
+        try {
+            CheckPicture(mosvik::ReadImageData(bytes, format, FuzzMaxPixels));
+        } catch (const mosvik::RasterError&) {
+        }
     }
     return 0;
 }

@@ -5,7 +5,8 @@ fuzz_saved_game starts from well-formed saved games of the pictures "p.bmp" (170
 "q.bmp" (220 x 140) that the target makes for itself, each with records for its whole grid;
 fuzz_best_times from small tables in both entry forms and from tables near the size limit of
 the store the target keeps them in (see the "\0PAD" prefix in fuzz_best_times.cpp); fuzz_picture from bitmaps of every row
-layout, run-length bitmaps and JPEG files (baseline, restart markers, progressive) written here.
+layout, run-length bitmaps, JPEG files (baseline, restart markers, progressive), and PNG, GIF,
+TIFF and lossless WebP files, all written here.
 The folder may also hold reproducers of past findings, kept as they were found.
 Usage: python3 fuzz/make_seeds.py [folder]; then e.g.
   build-fuzz/fuzz/fuzz_saved_game -max_total_time=600 $PWD/corpus-mzk $PWD/fuzz/seeds/saved_game
@@ -13,6 +14,7 @@ Usage: python3 fuzz/make_seeds.py [folder]; then e.g.
 import os
 import struct
 import sys
+import zlib
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "seeds")
 
@@ -211,6 +213,118 @@ def rle8(width, rows):
         data += bytes([width, r % 7, 0, 0])
     return bytes(data + b"\x00\x01")
 
+EXIF_QUARTER_TURN = b"MM\0*" + struct.pack(">IHHHIHHI", 8, 1, 0x112, 3, 1, 6, 0, 0)  # orientation 6
+
+
+def png(width, height, palette=False, exif=False):
+    """An 8-bit RGB PNG, or a palette PNG with a transparent entry, rows unfiltered; with exif, an eXIf
+    chunk that turns it a quarter."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3 if palette else 2, 0, 0, 0))
+    if exif:
+        out += chunk(b"eXIf", EXIF_QUARTER_TURN)
+    if palette:
+        out += chunk(b"PLTE", bytes([200, 30, 30, 30, 200, 30, 30, 30, 200]))
+        out += chunk(b"tRNS", bytes([255, 128, 0]))
+    rows = b"".join(b"\0" + (bytes((x + y) % 3 for x in range(width)) if palette else
+                             bytes(v for x in range(width) for v in (x * 20 % 256, y * 30 % 256, 90)))
+                    for y in range(height))
+    return out + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def gif(width, height, frames=2):
+    """A GIF89a of frames, each with a 4-colour local table, as 9-bit LZW codes with a clear code before
+    the table would grow."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0, 0, 0)
+    for f in range(frames):
+        out += b"\x21\xf9\x04\x00\x0a\x00\x00\x00"  # a tenth of a second each
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0x81)
+        out += bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0])
+        bits, count, data, codes = 0, 0, bytearray(), [256]
+        for i in range(width * height):
+            if i and i % 100 == 0:
+                codes.append(256)
+            codes.append((i + f) % 4)
+        codes.append(257)
+        for c in codes:
+            bits |= c << count
+            count += 9
+            while count >= 8:
+                data.append(bits & 0xFF)
+                bits >>= 8
+                count -= 8
+        if count:
+            data.append(bits)
+        out += b"\x08" + b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+        out += b"\0"
+    return out + b"\x3b"
+
+
+def tiff(width, height, big_endian=False, grey=False, orientation=1):
+    """An uncompressed TIFF of one strip: RGB or 8-bit grey, with an orientation tag."""
+    e = ">" if big_endian else "<"
+    channels = 1 if grey else 3
+    pixels = bytes((x * 30 + y * 7 + c * 50) % 256 for y in range(height) for x in range(width) for c in range(channels))
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (259, 3, 1, 1), (262, 3, 1, 1 if grey else 2),
+               (273, 4, 1, 0), (274, 3, 1, orientation), (277, 3, 1, channels), (278, 3, 1, height),
+               (279, 4, 1, len(pixels))]
+    if not grey:
+        entries.append((258, 3, 3, 0))  # bits per sample: 8, 8, 8 after the directory
+    else:
+        entries.append((258, 3, 1, 8))
+    entries.sort()
+    directory = 8
+    after = directory + 2 + 12 * len(entries) + 4
+    bits_at, data_at = after, after + 6
+    out = (b"MM" if big_endian else b"II") + struct.pack(e + "HI", 42, directory) + struct.pack(e + "H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            value = data_at
+        if tag == 258 and count == 3:
+            value = bits_at
+        if kind == 3 and count == 1:
+            out += struct.pack(e + "HHIHH", tag, kind, count, value, 0)
+        else:
+            out += struct.pack(e + "HHII", tag, kind, count, value)
+    out += struct.pack(e + "I", 0) + struct.pack(e + "HHH", 8, 8, 8)
+    return out + pixels
+
+
+def webp(width, height, exif=False):
+    """A lossless WebP of two green levels: every prefix code is a simple one, green's with two symbols,
+    so each pixel costs one bit. With exif, in the extended layout with an EXIF chunk that turns it a
+    quarter."""
+    bits, count = 0, 0
+    def put(value, length):
+        nonlocal bits, count
+        bits |= value << count
+        count += length
+    put(0x2F, 8)
+    put(width - 1, 14)
+    put(height - 1, 14)
+    put(0, 1)  # no alpha
+    put(0, 3)  # version
+    put(0, 1)  # no transform
+    put(0, 1)  # no colour cache
+    put(0, 1)  # no meta prefix codes
+    put(1, 1); put(1, 1); put(1, 1); put(0x20, 8); put(0xC0, 8)  # green: two 8-bit symbols
+    for symbol in (0x80, 0x40, 0xFF, 0):  # red, blue, alpha, distance: one symbol each
+        put(1, 1); put(0, 1); put(1, 1); put(symbol, 8)
+    for y in range(height):
+        for x in range(width):
+            put((x + y) % 2, 1)
+    data = bits.to_bytes((count + 7) // 8, "little")
+    data += b"\0" * (len(data) % 2)
+    body = b"VP8L" + struct.pack("<I", (count + 7) // 8) + data
+    if exif:
+        canvas = struct.pack("<I", width - 1)[:3] + struct.pack("<I", height - 1)[:3]
+        body = b"VP8X" + struct.pack("<I", 10) + b"\x08\0\0\0" + canvas + body
+        body += b"EXIF" + struct.pack("<I", len(EXIF_QUARTER_TURN)) + EXIF_QUARTER_TURN
+    body = b"WEBP" + body
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def pictures():
     rle = bytearray(rle8(12, 5))
     rle4 = bytes([12, 0x12, 0, 0, 0, 2, 3, 1, 4, 0x34, 0, 0, 0, 1])
@@ -230,6 +344,14 @@ def pictures():
         "picture/restarts.jpg": jpeg(32, 16, 3, restart=3),
         "picture/progressive.jpg": jpeg(24, 24, 3, progressive=True),
         "picture/progressive_grey.jpg": jpeg(17, 9, 1, progressive=True),
+        "picture/rgb.png": png(9, 5),
+        "picture/palette.png": png(7, 4, palette=True),
+        "picture/frames.gif": gif(6, 4),
+        "picture/rgb.tif": tiff(5, 3, orientation=6),
+        "picture/grey_big_endian.tif": tiff(6, 2, big_endian=True, grey=True),
+        "picture/lossless.webp": webp(8, 6),
+        "picture/turned.png": png(6, 4, exif=True),
+        "picture/turned.webp": webp(7, 5, exif=True),
     }
 
 

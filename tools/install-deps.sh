@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-image-formats-plugins  # Qt's WebP and TIFF readers
   libjpeg62-turbo-dev
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libbenchmark-dev

@@ -116,11 +116,26 @@ void Game::SetPlacement(PiecePlacement placement) {
 }
 
 Scene Game::CurrentScene() {
-    return {PieceStack.get(), Source.get(), Screen, Background, Sizes.PieceSize, Sizes.KnobSize};
+    MarkShownGroups();
+    return {PieceStack.get(),
+            Source.get(),
+            Screen,
+            Background,
+            Sizes.PieceSize,
+            Sizes.KnobSize,
+            EdgesOnly && PieceStack ? &ShownGroups : nullptr};
 }
 
-bool Game::OnCurrentScreen(const Piece& p) const {
-    return !Kind.HasScreens || p.Screen == Screen;
+void Game::MarkShownGroups() {
+    if (!EdgesOnly || !PieceStack) return;
+    ShownGroups.assign(65536, 0);
+    for (const auto& p : *PieceStack)
+        if (p->HasStraightSide()) ShownGroups[std::uint16_t(p->Group)] = 1;
+}
+
+bool Game::IsShown(const Piece& p) const {
+    return (!Kind.HasScreens || p.Screen == Screen) &&
+           (!EdgesOnly || ShownGroups[std::uint16_t(p.Group)] != 0);
 }
 
 void Game::ShowScreen(int screen) {
@@ -171,17 +186,21 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
     if (path) {
         if (Kind.HasScreens) ShowScreen(0);
         DropPicture();
-        const auto readFailed = [&] {
-            Window.Ask(FormatMessage("Unable to open %s.", *path), Icon::Error, Buttons::Ok);
+        const auto readFailed = [&](const std::string& pattern) {
+            Window.Ask(FormatMessage(pattern, *path), Icon::Error, Buttons::Ok);
             ResetToNoGame();
             ForgetImageFileName();
             return false;
         };
+        const std::string cannotOpen = "Unable to open %s.";
         std::unique_ptr<PictureDecoder> file;
         try {
             file = Pictures->Open(*path);
+        } catch (const UnknownPictureFormat&) {
+            // No kind of picture at all: say which kinds would do.
+            return readFailed(cannotOpen + " Mosvik opens " + ReadablePictureKinds + " pictures.");
         } catch (const std::exception&) {
-            return readFailed();
+            return readFailed(cannotOpen);
         }
         const long long w = file->Width(), h = file->Height();
         const Image32* buffer = Area.PlayBuffer();
@@ -201,7 +220,7 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
         try {
             Source = std::make_unique<mosvik::Picture>(file->Decode(Width, Height));
         } catch (const std::exception&) {
-            return readFailed();
+            return readFailed(cannotOpen);
         }
         file.reset();
         if (zoomOut) {
@@ -225,6 +244,10 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
 }
 
 void Game::ClearPieces() {
+    if (EdgesOnly) {
+        EdgesOnly = false;
+        Window.GameChanged(Change::Filter);
+    }
     if (!PieceStack) return;
     Area.Forget();
     PieceStack.reset();
@@ -351,7 +374,7 @@ bool Game::CutPicture() {
     }
     // Either layout renders the play area.
     if (Layout == PiecePlacement::Grid)
-        LayOutInGrid();
+        LayOutInGrid(false);
     else
         LayOutAtRandom();
     Window.ProgressEnd();
@@ -383,6 +406,7 @@ void Game::ScatterPieces() {
 
 void Game::LayOutAtRandom() {
     if (!PieceStack) return;
+    MarkShownGroups();
     const int p = Sizes.PieceSize;
     const Image32* buffer = Area.PlayBuffer();
     const int xr = (buffer ? buffer->Width() : 0) - p - 10;
@@ -391,7 +415,7 @@ void Game::LayOutAtRandom() {
     for (auto it = PieceStack->begin(); it != PieceStack->end();) {
         auto next = std::next(it);
         Piece& piece = **it;
-        if (IsFree(piece, counts) && OnCurrentScreen(piece)) {
+        if (IsFree(piece, counts) && IsShown(piece)) {
             int x = Rng.Mod(xr);
             int y = Rng.Mod(yr);
             if (Kind.PlacedPiecesToFront) PieceStack->splice(PieceStack->begin(), *PieceStack, it);
@@ -405,12 +429,29 @@ void Game::LayOutAtRandom() {
 
 void Game::ArrangeInGrid() {
     if (!PieceStack) return;
-    LayOutInGrid();
+    LayOutInGrid(false);
     PiecesChanged();
 }
 
-void Game::LayOutInGrid() {
+void Game::ArrangeEdgesFirst() {
+    if (!PieceStack || Area.GrabbedPiece()) return;
+    LayOutInGrid(true);
+    PiecesChanged();
+}
+
+void Game::ShowEdgePiecesOnly(bool on) {
+    if (EdgesOnly == on || Area.GrabbedPiece()) return;
+    EdgesOnly = on;
+    RenderPlayArea();
+    Area.Invalidate();
+    Window.GameChanged(Change::Filter);
+}
+
+// With edgesFirst the free pieces are laid out in two rounds over the shuffled list, the edge pieces
+// in the first; the grid goes on where the first round ended.
+void Game::LayOutInGrid(bool edgesFirst) {
     if (!PieceStack) return;
+    MarkShownGroups();
     const int p = Sizes.PieceSize;
     const Image32* buffer = Area.PlayBuffer();
     const int pw = buffer ? buffer->Width() : 0;
@@ -418,8 +459,7 @@ void Game::LayOutInGrid() {
     for (int pass = 0; pass < 10; ++pass) {
         for (auto it = PieceStack->begin(); it != PieceStack->end();) {
             auto next = std::next(it);
-            if (OnCurrentScreen(**it) && Rng.Next() % 2 == 0)
-                PieceStack->splice(PieceStack->end(), *PieceStack, it);
+            if (IsShown(**it) && Rng.Next() % 2 == 0) PieceStack->splice(PieceStack->end(), *PieceStack, it);
             it = next;
         }
     }
@@ -427,30 +467,40 @@ void Game::LayOutInGrid() {
     const int rowLimit = Kind.GridRowEndsOnePieceEarly ? pw - p : pw;
     int m = 10;
     Rect box{10, 10, 10 + p, 10 + p};
-    for (auto it = PieceStack->begin(); it != PieceStack->end();) {
-        auto next = std::next(it);
-        Piece& piece = **it;
-        if (IsFree(piece, counts) && OnCurrentScreen(piece)) {
-            if (Kind.PlacedPiecesToFront) PieceStack->splice(PieceStack->begin(), *PieceStack, it);
-            piece.Bounds = box;
-            box.Left += p + 5;
-            box.Right += p + 5;
-            if (box.Right > rowLimit) {
-                box.Top += p + 5;
-                box.Bottom += p + 5;
-                if (box.Bottom > ph) {
-                    m += 10;
-                    box.Top = m;
-                    box.Bottom = m + p;
+    for (int round = edgesFirst ? 0 : 1; round < 2; ++round) {
+        for (auto it = PieceStack->begin(); it != PieceStack->end();) {
+            auto next = std::next(it);
+            Piece& piece = **it;
+            const bool inRound = !edgesFirst || piece.HasStraightSide() == (round == 0);
+            if (inRound && IsFree(piece, counts) && IsShown(piece)) {
+                if (Kind.PlacedPiecesToFront) PieceStack->splice(PieceStack->begin(), *PieceStack, it);
+                piece.Bounds = box;
+                box.Left += p + 5;
+                box.Right += p + 5;
+                if (box.Right > rowLimit) {
+                    box.Top += p + 5;
+                    box.Bottom += p + 5;
+                    if (box.Bottom > ph) {
+                        m += 10;
+                        box.Top = m;
+                        box.Bottom = m + p;
+                    }
+                    box.Left = m;
+                    box.Right = m + p;
                 }
-                box.Left = m;
-                box.Right = m + p;
             }
+            it = next;
         }
-        it = next;
     }
     RenderPlayArea();
     Area.Invalidate();
+}
+
+int Game::FreePieces(int screen) const {
+    if (!PieceStack) return 0;
+    const std::vector<int> counts = GroupCounts();
+    return int(std::count_if(PieceStack->begin(), PieceStack->end(),
+                             [&](const auto& p) { return p->Screen == screen && IsFree(*p, counts); }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -549,7 +599,12 @@ void Game::MouseDown(MouseButton button, int x, int y) {
         Area.Press(CurrentScene(), x, y);
     } else if (button == MouseButton::Right && Kind.HasScreens) {
         if (Area.GrabbedPiece() || Over) return;
-        if (Area.SendToOtherScreen(CurrentScene(), x, y)) PiecesChanged();
+        const int sent = Area.SendToOtherScreen(CurrentScene(), x, y);
+        if (sent > 0) {
+            LastSent = {sent, Screen == 0 ? 1 : 0};
+            Window.GameChanged(Change::GroupSent);
+            PiecesChanged();
+        }
     }
 }
 
@@ -558,7 +613,11 @@ void Game::MouseMove(int x, int y) {
 }
 
 void Game::MouseUp(int x, int y) {
-    if (!Area.Release(CurrentScene(), x, y) || Over) return;
+    if (!Area.Release(CurrentScene(), x, y)) return;
+    if (Over) {
+        Window.GameChanged(Change::Pieces);
+        return;
+    }
     PiecesChanged();
     const std::int16_t first = PieceStack->front()->Group;
     const bool solved =

@@ -70,6 +70,13 @@ class Game {
     void ResetToNoGame();
     void ScatterPieces();
     void ArrangeInGrid();
+    // Lays the free pieces of the current screen out as ArrangeInGrid does, every edge piece before
+    // every other one; changes no setting. Does nothing while a group is held.
+    void ArrangeEdgesFirst();
+    // Shows only the groups that hold an edge piece, or every group again; the others keep their
+    // places and can be neither picked nor snapped to meanwhile. Not saved; a new or loaded game
+    // shows every group. Does nothing while a group is held.
+    void ShowEdgePiecesOnly(bool on);
 
     // Saved games.
     // Returns the game as a saved-game file holds it: the picture path, level, zoom, the seconds
@@ -97,6 +104,13 @@ class Game {
     void MouseUp(int x, int y);
     // Stops the clock and hands the solved puzzle to the window; runs once per solved game.
     void PuzzleSolved();
+    // What the last right click sent to the other screen.
+    struct SentGroup {
+        int Pieces = 0;
+        // The screen it went to, 0 or 1.
+        int Screen = 0;
+    };
+    const SentGroup& LastSentGroup() const { return LastSent; }
 
     // Clock and status.
     // Returns the elapsed seconds the clock shows now.
@@ -131,6 +145,9 @@ class Game {
     std::int32_t KnobSize() const { return Sizes.KnobSize; }
     std::int32_t Level() const { return CurrentLevel; }
     PiecePlacement Placement() const { return Layout; }
+    bool EdgePiecesOnly() const { return EdgesOnly; }
+    // Returns how many pieces of a screen (0 or 1) are joined to no other piece.
+    int FreePieces(int screen) const;
     std::uint8_t CurrentScreen() const { return Screen; }
     Color BackgroundColor() const { return Background; }
     std::int32_t ZoomPercent() const { return Zoom; }
@@ -173,16 +190,22 @@ class Game {
     PieceView PieceReader{PieceStack};
     std::unique_ptr<mosvik::Picture> Source;
     std::unique_ptr<mosvik::Picture> Thumbnail;
+    bool EdgesOnly = false;
+    // While EdgesOnly: non-zero for the groups that hold an edge piece, by group number as unsigned
+    // 16 bits; brought up to date by MarkShownGroups.
+    std::vector<std::uint8_t> ShownGroups;
+    SentGroup LastSent;
 
     // SetLevel without telling the window.
     void ApplyLevel(int n);
     // Notes that pieces moved and tells the window.
     void PiecesChanged();
-    // The layouts of ScatterPieces and ArrangeInGrid, which a new cut uses too.
+    // The layout of ScatterPieces, which a new cut uses too (as it uses LayOutInGrid).
     void LayOutAtRandom();
-    void LayOutInGrid();
     Scene CurrentScene();
-    bool OnCurrentScreen(const Piece& p) const;
+    void MarkShownGroups();
+    // On the current screen and not hidden by the edge filter (as MarkShownGroups last found).
+    bool IsShown(const Piece& p) const;
     std::vector<int> GroupCounts() const;
     bool IsFree(const Piece& p, const std::vector<int>& counts) const;
     void ClearPieces();
@@ -195,6 +218,7 @@ class Game {
     bool CutPicture();
     // Reports a failed cut and leaves no picture and no pieces.
     bool CutFailed();
+    void LayOutInGrid(bool edgesFirst);
     // Builds the outline of each piece on the picture, in the order given, moving the progress bar
     // (which the caller opened) to i + 1 before piece i. With Bevel::Later the bevels are baked at
     // the end, band by band in the order given.

@@ -17,7 +17,8 @@ enum class Change {
     GameStarted,
     // Pieces, grid, file names, or the game ended (solved, failed, discarded).
     GameState,
-    // Pieces were moved, joined or sent to the other screen: the game has changes not saved.
+    // Pieces were moved, joined or sent to the other screen (how many free pieces a screen holds may
+    // have changed); unless the game is over, it has changes not saved.
     Pieces,
     // CurrentScreen.
     Screen,
@@ -25,6 +26,10 @@ enum class Change {
     Options,
     // The seconds the clock shows.
     Clock,
+    // Whether only the edge pieces are shown (EdgePiecesOnly).
+    Filter,
+    // A right click sent a group to the other screen; LastSentGroup says how many pieces and where.
+    GroupSent,
 };
 
 // What the game asks of its window: boxes, the progress window, ticks and change reports. The play

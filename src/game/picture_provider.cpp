@@ -1,22 +1,17 @@
 #include "game/picture_provider.h"
 
-#include <algorithm>
-#include <cctype>
+#include <utility>
 
 #include "raster/bitmap_file.h"
+#include "raster/image_file.h"
 #include "raster/jpeg_file.h"
+#include "raster/picture_format.h"
 #include "raster/raster_error.h"
 #include "raster/raster_ops.h"
 
 namespace mosvik {
 
 namespace {
-
-bool IsBitmapExtension(const std::string& path, std::size_t dot) {
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-    return ext == ".BMP";
-}
 
 // A JPEG file is decoded straight to the size asked for; the full-size picture is never held.
 class JpegDecoder : public PictureDecoder {
@@ -30,10 +25,11 @@ class JpegDecoder : public PictureDecoder {
     JpegReader Reader;
 };
 
-// A bitmap is read whole at the open and stretched when another size is asked for.
-class BitmapDecoder : public PictureDecoder {
+// A bitmap, or a picture Qt's readers decode, is read whole at the open and stretched when another
+// size is asked for.
+class WholeDecoder : public PictureDecoder {
   public:
-    explicit BitmapDecoder(const std::string& path) : Full(ReadBitmapFile(path)) {
+    explicit WholeDecoder(Picture full) : Full(std::move(full)) {
         if (Full.IsEmpty()) throw RasterError("empty picture");
     }
     long long Width() const override { return Full.Width(); }
@@ -50,13 +46,26 @@ class BitmapDecoder : public PictureDecoder {
     Picture Full;
 };
 
+// The name says nothing of the kind of picture: a player keeps whatever it carries under one name.
 class FileProvider : public PictureProvider {
   public:
     std::unique_ptr<PictureDecoder> Open(const std::string& path) override {
-        const std::size_t dot = path.rfind('.');
-        if (dot == std::string::npos) throw RasterError("no extension");
-        if (IsBitmapExtension(path, dot)) return std::make_unique<BitmapDecoder>(path);
-        return std::make_unique<JpegDecoder>(path);
+        if (path.rfind('.') == std::string::npos) throw RasterError("no extension");
+        const PictureFormat format = FormatOfFile(path);
+        switch (format) {
+        case PictureFormat::Jpeg:
+            return std::make_unique<JpegDecoder>(path);
+        case PictureFormat::Bitmap:
+            return std::make_unique<WholeDecoder>(ReadBitmapFile(path));
+        case PictureFormat::Png:
+        case PictureFormat::Gif:
+        case PictureFormat::WebP:
+        case PictureFormat::Tiff:
+            return std::make_unique<WholeDecoder>(ReadImageFile(path, format));
+        case PictureFormat::Unknown:
+            break;
+        }
+        throw UnknownPictureFormat("not a picture: " + path);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "raster/picture.h"
+#include "raster/raster_error.h"
 
 namespace mosvik {
 
@@ -19,16 +20,27 @@ class PictureDecoder {
     virtual Picture Decode(int width, int height) = 0;
 };
 
+// Raised by a PictureProvider for a readable file that is none of the kinds of picture it reads.
+class UnknownPictureFormat : public RasterError {
+  public:
+    using RasterError::RasterError;
+};
+
 // Where the game's pictures come from.
 class PictureProvider {
   public:
     virtual ~PictureProvider() = default;
-    // Opens the picture a path names (UTF-8): a Windows bitmap when the name ends in ".bmp" in
-    // any case, otherwise a JPEG; throws when it cannot be read.
+    // Opens the picture a path names (UTF-8), whose name must have an extension; throws
+    // UnknownPictureFormat for a file that is no kind of picture the provider reads, another
+    // exception when it cannot be read.
     virtual std::unique_ptr<PictureDecoder> Open(const std::string& path) = 0;
 };
 
-// Returns the provider that reads picture files; it holds no state.
+// The kinds of picture PictureFiles reads, as a message names them.
+inline constexpr const char* ReadablePictureKinds = "JPEG, PNG, WebP, TIFF, GIF and BMP";
+
+// Returns the provider that reads picture files, whatever their names, by their first bytes: JPEG,
+// Windows bitmap, PNG, GIF (first frame), WebP and TIFF (first page). It holds no state.
 PictureProvider& PictureFiles();
 
 } // namespace mosvik

@@ -142,6 +142,14 @@ bool FitsPartner(const Piece& o, const Piece& w, int s, int k, bool exactOnly, i
     return true;
 }
 
+// How far the span [first, end) must move along an axis of the play area [0, limit) so that at
+// least need of it lies inside (positive: right or down); 0 for a span wider than the play area.
+int MoveIntoSpan(int first, int end, int limit, int need) {
+    const int inside = std::min(end, limit) - std::max(first, 0);
+    if (inside >= need || (first < 0 && end > limit)) return 0;
+    return first < 0 ? need - inside : inside - need;
+}
+
 std::uint32_t CellKey(int column, int row) {
     return (std::uint32_t(std::uint16_t(column)) << 16) | std::uint16_t(row);
 }
@@ -192,6 +200,31 @@ bool PlaySurface::OnCurrentScreen(const Scene& scene, const Piece& p) const {
     return !Kind.HasScreens || p.Screen == scene.CurrentScreen;
 }
 
+bool PlaySurface::Shown(const Scene& scene, const Piece& p) const {
+    return OnCurrentScreen(scene, p) &&
+           (!scene.ShownGroups || (*scene.ShownGroups)[std::uint16_t(p.Group)] != 0);
+}
+
+// Each axis is moved in until half the box's side lies inside. In a corner that leaves a quarter of
+// the box inside, so both axes then move in together, a pixel at a time, until half of its area does.
+std::pair<int, int> PlaySurface::MoveToReach(const Rect& box) const {
+    const int w = box.Width(), h = box.Height();
+    if (w <= 0 || h <= 0) return {0, 0};
+    int dx = MoveIntoSpan(box.Left, box.Right, Width, (w + 1) / 2);
+    int dy = MoveIntoSpan(box.Top, box.Bottom, Height, (h + 1) / 2);
+    const Rect moved = box.Translated(dx, dy);
+    const int insideW = std::min(moved.Right, Width) - std::max(moved.Left, 0);
+    const int insideH = std::min(moved.Bottom, Height) - std::max(moved.Top, 0);
+    if (insideW >= w || insideH >= h || 2LL * insideW * insideH >= (long long)w * h) return {dx, dy};
+    const int signX = moved.Left < 0 ? 1 : -1, signY = moved.Top < 0 ? 1 : -1;
+    int t = 0;
+    while (2LL * std::min(insideW + t, w) * std::min(insideH + t, h) < (long long)w * h)
+        ++t;
+    dx += signX * std::min(t, w - insideW);
+    dy += signY * std::min(t, h - insideH);
+    return {dx, dy};
+}
+
 void PlaySurface::Resize(int playWidth, int playHeight) {
     Width = std::max(playWidth, 0);
     Height = std::max(playHeight, 0);
@@ -208,7 +241,7 @@ void PlaySurface::Render(const Scene& scene) {
     Fill(*Background, Background->Bounds(), scene.Background);
     if (!scene.Pieces || !scene.Source) return;
     for (const auto& p : *scene.Pieces)
-        if (OnCurrentScreen(scene, *p)) p->Draw(*Play, *scene.Source);
+        if (Shown(scene, *p)) p->Draw(*Play, *scene.Source);
 }
 
 void PlaySurface::Invalidate() {
@@ -227,7 +260,7 @@ bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
     Grabbed = nullptr;
     if (!scene.Pieces) return false;
     for (auto it = scene.Pieces->rbegin(); it != scene.Pieces->rend(); ++it) {
-        if ((*it)->HitTest(x, y) && OnCurrentScreen(scene, **it)) {
+        if ((*it)->HitTest(x, y) && Shown(scene, **it)) {
             Grabbed = it->get();
             break;
         }
@@ -303,7 +336,7 @@ void PlaySurface::RepairUnder(const Scene& scene) {
     std::vector<int> bands;
     std::vector<std::pair<int, int>> spans;
     for (const auto& d : *scene.Pieces) {
-        if (d->Group == group || !OnCurrentScreen(scene, *d)) continue;
+        if (d->Group == group || !Shown(scene, *d)) continue;
         const Rect& b = d->Bounds;
         if (Intersect(b, extent).IsEmpty()) continue;
         const int c0 = (std::max(b.Left - cell + 1, extent.Left) - extent.Left) / cell;
@@ -460,17 +493,18 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
     View.ConfineCursor({1, 1, Width - 2, Height - 2});
 }
 
-bool PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
-    if (Grabbed || !PickUp(scene, x, y)) return false;
+int PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
+    if (Grabbed || !PickUp(scene, x, y)) return 0;
     RepairUnder(scene);
     for (Piece* h : Held)
         h->Screen = scene.CurrentScreen == 0 ? 1 : 0;
     Rect area = Intersect(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2),
                           Play->Bounds());
     if (!area.IsEmpty()) View.ShowRect(*Play, area);
+    const int sent = int(Held.size());
     Held.clear();
     Grabbed = nullptr;
-    return true;
+    return sent;
 }
 
 Rect PlaySurface::RepaintRect(int x, int y) const {
@@ -505,7 +539,8 @@ bool PlaySurface::SnapSearch(const Scene& scene, bool exactOnly, Piece*& held, P
     if (Held.size() <= 8) {
         for (Piece* o : Held)
             for (const auto& w : *scene.Pieces)
-                if (FitsPartner(*o, *w, scene.PieceSize, scene.KnobSize, exactOnly, targetLeft, targetTop)) {
+                if (Shown(scene, *w) &&
+                    FitsPartner(*o, *w, scene.PieceSize, scene.KnobSize, exactOnly, targetLeft, targetTop)) {
                     held = o;
                     partner = w.get();
                     return true;
@@ -515,8 +550,10 @@ bool PlaySurface::SnapSearch(const Scene& scene, bool exactOnly, Piece*& held, P
     std::vector<Entry> byCell;
     byCell.reserve(scene.Pieces->size());
     int order = 0;
-    for (const auto& p : *scene.Pieces)
-        byCell.push_back({CellKey(p->Column, p->Row), order++, p.get()});
+    for (const auto& p : *scene.Pieces) {
+        if (Shown(scene, *p)) byCell.push_back({CellKey(p->Column, p->Row), order, p.get()});
+        ++order;
+    }
     std::sort(byCell.begin(), byCell.end());
     static constexpr int Neighbours[4][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
     for (Piece* o : Held) {
@@ -566,6 +603,24 @@ void PlaySurface::Join(const Scene& scene, Piece* held, Piece* partner, int targ
 bool PlaySurface::Release(const Scene& scene, int x, int y) {
     View.ReleaseCursor();
     if (!Grabbed) return false;
+    // The cursor was kept inside the play area, but the grabbed piece may hang out of it by all but
+    // the grabbed point; then the group comes in before it is put down.
+    const auto [dx, dy] = MoveToReach(Grabbed->Bounds);
+    Rect reached;
+    if (dx != 0 || dy != 0) {
+        for (Piece* h : Held) {
+            h->Bounds = h->Bounds.Translated(dx, dy);
+            const Rect& b = h->Bounds;
+            reached = reached.IsEmpty()
+                          ? b
+                          : Rect{std::min(reached.Left, b.Left), std::min(reached.Top, b.Top),
+                                 std::max(reached.Right, b.Right), std::max(reached.Bottom, b.Bottom)};
+        }
+        if (Sprite) {
+            Sprite->X += dx;
+            Sprite->Y += dy;
+        }
+    }
     // Play already shows every other piece correctly under the group's new place (the group
     // was cut out of it at the press and nothing else moved), so only the group is put back, along
     // the sprite's runs, which hold the held pieces of the current screen as drawing them would.
@@ -581,6 +636,8 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     }
     Rect shown = Intersect(RepaintRect(x, y), Play->Bounds());
     if (!shown.IsEmpty()) View.ShowRect(*Play, shown);
+    shown = Intersect(Rect{reached.Left, reached.Top, reached.Right + 2, reached.Bottom + 2}, Play->Bounds());
+    if (!reached.IsEmpty() && !shown.IsEmpty()) View.ShowRect(*Play, shown);
 
     bool joined = false;
     Piece* held = nullptr;
@@ -595,8 +652,16 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     }
     if (joined) {
         const std::int16_t group = Held.front()->Group;
-        for (const auto& p : *scene.Pieces)
-            if (p->Group == group) p->Draw(*Play, *scene.Source);
+        // Snapping may have taken the grabbed piece out again: then the whole joined group comes in.
+        const auto [jx, jy] = MoveToReach(Grabbed->Bounds);
+        if (jx != 0 || jy != 0) {
+            for (const auto& p : *scene.Pieces)
+                if (p->Group == group) p->Bounds = p->Bounds.Translated(jx, jy);
+            Render(scene);
+        } else {
+            for (const auto& p : *scene.Pieces)
+                if (p->Group == group) p->Draw(*Play, *scene.Source);
+        }
         Invalidate();
     }
     Held.clear();

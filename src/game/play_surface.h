@@ -98,6 +98,10 @@ struct Scene {
     Color Background = 0;
     int PieceSize = 96;
     int KnobSize = 16;
+    // Null while every piece of the current screen is shown. Otherwise only the groups it marks
+    // (indexed by the group number as unsigned 16 bits) are shown; the others are neither drawn,
+    // picked nor snapped to.
+    const std::vector<std::uint8_t>* ShownGroups = nullptr;
 };
 
 // The play area of a game: its two images (PlayBuffer, what the pieces look like; BackgroundBuffer,
@@ -126,12 +130,14 @@ class PlaySurface {
     bool PickUp(const Scene& scene, int x, int y);
     // The left button's press: picks up the group under (x, y) and prepares the drag.
     void Press(const Scene& scene, int x, int y);
-    // The right button's press: sends the group under (x, y) to the other screen; false when there
-    // was none.
-    bool SendToOtherScreen(const Scene& scene, int x, int y);
+    // The right button's press: sends the group under (x, y) to the other screen; returns how many
+    // pieces went (0 when nothing was there).
+    int SendToOtherScreen(const Scene& scene, int x, int y);
     // Moves the held group to follow the mouse.
     void Drag(int x, int y);
-    // Drops the held group at (x, y), snapping and joining it; false when nothing was held.
+    // Drops the held group at (x, y), snapping and joining it; false when nothing was held. A group
+    // whose grabbed piece would keep less than half of its box inside the play area is first moved
+    // in just far enough.
     bool Release(const Scene& scene, int x, int y);
 
     const Image32* PlayBuffer() const { return Play.get(); }
@@ -167,6 +173,11 @@ class PlaySurface {
     std::unique_ptr<HeldSprite> Sprite;
 
     bool OnCurrentScreen(const Scene& scene, const Piece& p) const;
+    // On the current screen and not hidden by the scene's filter.
+    bool Shown(const Scene& scene, const Piece& p) const;
+    // How far a group must move so that at least half of box lies inside the play area: (0, 0)
+    // when it does already.
+    std::pair<int, int> MoveToReach(const Rect& box) const;
     // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
     // the current screen again.
     void RepairUnder(const Scene& scene);

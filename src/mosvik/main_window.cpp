@@ -44,9 +44,11 @@
 
 namespace mosvik {
 
-const QString MainWindow::PictureFilter =
-    QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
-                   "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+const QString MainWindow::PictureFilter = QStringLiteral(
+    "All (*.jpg;*.jpeg;*.png;*.webp;*.tif;*.tiff;*.gif;*.bmp)|"
+    "*.jpg;*.jpeg;*.png;*.webp;*.tif;*.tiff;*.gif;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+    "JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|WebP Image File (*.webp)|*.webp|"
+    "TIFF Image File (*.tif;*.tiff)|*.tif;*.tiff|GIF Image File (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp");
 const QString MainWindow::GameFilter = QStringLiteral("Mosvik files (*.mzk)|*.mzk");
 
 namespace {
@@ -120,6 +122,17 @@ QAction* MainWindow::AddItem(QMenu* menu, const QString& caption, const QKeySequ
     return item;
 }
 
+QActionGroup* MainWindow::OneOf(std::initializer_list<QAction*> items) {
+    // An exclusive group draws radio marks; a zoom left by the automatic zoom-out ticks none.
+    auto* group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* item : items) {
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    return group;
+}
+
 void MainWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
 
@@ -141,7 +154,8 @@ void MainWindow::CreateMenus() {
     PrintMenu = AddItem(GameMenu, QStringLiteral("&Print jigsaw..."), QKeySequence(Qt::CTRL | Qt::Key_P));
     SendMenu = AddItem(GameMenu, QStringLiteral("Send jigsaw to &friend..."));
     GameMenu->addSeparator();
-    ExitMenu = AddItem(GameMenu, QStringLiteral("E&xit"));
+    // Ctrl+Q and F1 (below) as desktops have them; neither clashes with a key of ours.
+    ExitMenu = AddItem(GameMenu, QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (QAction* item : {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu})
         item->setEnabled(false);
     connect(NewGameMenu, &QAction::triggered, this, &MainWindow::NewGameMenuClick);
@@ -161,9 +175,9 @@ void MainWindow::CreateMenus() {
     int level = 1;
     for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu}) {
         item->setData(level++);
-        item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item] { BeginnerMenuClick(item); });
     }
+    LevelItems = OneOf({BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu});
 
     ResizeMenu = bar->addMenu(QStringLiteral("&Resize"));
     NormalMenu = AddItem(ResizeMenu, QStringLiteral("&Normal size"));
@@ -181,25 +195,32 @@ void MainWindow::CreateMenus() {
                                               {Zoom60Menu, 60},  {Zoom50Menu, 50}};
     for (auto [item, percent] : zooms) {
         item->setData(percent);
-        item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item = item] { NormalMenuClick(item); });
     }
+    ZoomItems = OneOf(
+        {NormalMenu, Zoom125Menu, Zoom150Menu, Zoom90Menu, Zoom80Menu, Zoom70Menu, Zoom60Menu, Zoom50Menu});
 
     ScreenMenu = bar->addMenu(QStringLiteral("&Screen"));
     Screen1Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&1"), QKeySequence(Qt::CTRL | Qt::Key_F1));
     Screen2Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&2"), QKeySequence(Qt::CTRL | Qt::Key_F2));
-    Screen1Menu->setCheckable(true);
-    Screen2Menu->setCheckable(true);
+    ScreenItems = OneOf({Screen1Menu, Screen2Menu});
     connect(Screen1Menu, &QAction::triggered, this, &MainWindow::Screen1MenuClick);
     connect(Screen2Menu, &QAction::triggered, this, &MainWindow::Screen2MenuClick);
 
     PiecesMenu = bar->addMenu(QStringLiteral("&Pieces"));
     ArrangeGridMenu = AddItem(PiecesMenu, QStringLiteral("Arrange in &grid"));
     RandomMenu = AddItem(PiecesMenu, QStringLiteral("&Random"));
-    ArrangeGridMenu->setCheckable(true);
-    RandomMenu->setCheckable(true);
+    PlacementItems = OneOf({ArrangeGridMenu, RandomMenu});
+    PiecesMenu->addSeparator();
+    EdgePiecesFirstMenu =
+        AddItem(PiecesMenu, QStringLiteral("&Edge pieces first"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EdgePiecesOnlyMenu = AddItem(PiecesMenu, QStringLiteral("Edge pieces &only"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    EdgePiecesOnlyMenu->setCheckable(true);
     connect(ArrangeGridMenu, &QAction::triggered, this, &MainWindow::ArrangeGridMenuClick);
     connect(RandomMenu, &QAction::triggered, this, &MainWindow::RandomMenuClick);
+    connect(EdgePiecesFirstMenu, &QAction::triggered, this, &MainWindow::EdgePiecesFirstMenuClick);
+    connect(EdgePiecesOnlyMenu, &QAction::triggered, this, &MainWindow::EdgePiecesOnlyMenuClick);
 
     OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
     ShowThumbnailMenu = ThumbnailAction();
@@ -211,11 +232,17 @@ void MainWindow::CreateMenus() {
     SetBackgroundMenu = AddItem(OptionsMenu, QStringLiteral("Set background &color..."));
     FullScreenMenu->setCheckable(true);
     connect(FullScreenMenu, &QAction::triggered, this, &MainWindow::FullScreenMenuClick);
+    // Not in a menu: the window's own key, live only while there is a full screen to leave.
+    LeaveFullScreen = new QAction(QStringLiteral("Leave full screen"), this);
+    LeaveFullScreen->setShortcut(Qt::Key_Escape);
+    LeaveFullScreen->setEnabled(false);
+    addAction(LeaveFullScreen);
+    connect(LeaveFullScreen, &QAction::triggered, this, &MainWindow::FullScreenMenuClick);
     connect(SetMusicMenu, &QAction::triggered, this, &MainWindow::SetMusicMenuClick);
     connect(SetBackgroundMenu, &QAction::triggered, this, &MainWindow::SetBackgroundMenuClick);
 
     HelpMenu = bar->addMenu(QStringLiteral("&Help"));
-    HelpContentsMenu = AddItem(HelpMenu, QStringLiteral("Help &contents"));
+    HelpContentsMenu = AddItem(HelpMenu, QStringLiteral("Help &contents"), Qt::Key_F1);
     HelpMenu->addSeparator();
     CorvaneHomePageMenu = AddItem(HelpMenu, QStringLiteral("Corvane &home page"));
     MosvikHomePageMenu = AddItem(HelpMenu, QStringLiteral("&Mosvik home page"));
@@ -256,8 +283,8 @@ void MainWindow::CreateToolBar() {
     PanelToolbar->addSeparator();
     ButtonBestTimes = AddButton(QStringLiteral("Best times"), 4, &MainWindow::BestTimesMenuClick);
     PanelToolbar->addSeparator();
-    ButtonScreen1 = AddButton(QStringLiteral("Screen #&1"), 5, &MainWindow::Screen1MenuClick);
-    ButtonScreen2 = AddButton(QStringLiteral("Screen #&2"), 6, &MainWindow::Screen2MenuClick);
+    ButtonScreen1 = AddButton(QStringLiteral("Screen #1"), 5, &MainWindow::Screen1MenuClick);
+    ButtonScreen2 = AddButton(QStringLiteral("Screen #2"), 6, &MainWindow::Screen2MenuClick);
     PanelToolbar->addSeparator();
     // The menu's own item, with the button's picture and hint; the menu shows no picture.
     ButtonThumbnail = ShowThumbnailMenu;
@@ -271,11 +298,6 @@ void MainWindow::CreateToolBar() {
     ButtonSetBackground =
         AddButton(QStringLiteral("Set background color"), 9, &MainWindow::SetBackgroundMenuClick);
 
-    // The button texts would make mnemonics of "&1" and "&2"; the hints keep the ampersand as written.
-    ButtonScreen1->setText(QStringLiteral("Screen #1"));
-    ButtonScreen2->setText(QStringLiteral("Screen #2"));
-    ButtonScreen1->setToolTip(QStringLiteral("Screen #&1"));
-    ButtonScreen2->setToolTip(QStringLiteral("Screen #&2"));
     ScreenButtons = new QActionGroup(this);
     ScreenButtons->setExclusive(true);
     for (QAction* button : {ButtonScreen1, ButtonScreen2}) {
@@ -347,9 +369,8 @@ void MainWindow::FirstShown() {
 void MainWindow::LoadSettings() {
     mosvik::LoadSettings(Jigsaw(), ProgramSettings, ProgramFolder);
     FullScreen = ProgramSettings.FullScreen;
-    const SettingsTicks ticks = TicksFor(Jigsaw(), ProgramSettings);
-    // Level and placement ticks follow the game's own change reports.
-    FullScreenMenu->setChecked(ticks.FullScreen);
+    // Level and placement ticks follow the game's own change reports; the full-screen tick shows the
+    // window, not the stored setting.
     Music->SetPlaylist(ProgramSettings.Playlist);
 }
 
@@ -491,12 +512,25 @@ void MainWindow::ShowChange(Change what) {
     case Change::Screen:
         CheckScreenItem(Jigsaw().CurrentScreen());
         break;
+    case Change::Filter:
+        EdgePiecesOnlyMenu->setChecked(Jigsaw().EdgePiecesOnly());
+        break;
+    case Change::Pieces:
+        UpdateScreenHints();
+        break;
+    case Change::GroupSent: {
+        const Game::SentGroup& sent = Jigsaw().LastSentGroup();
+        statusBar()->showMessage(
+            (sent.Pieces == 1 ? QStringLiteral("1 piece") : QStringLiteral("%1 pieces").arg(sent.Pieces)) +
+                QStringLiteral(" went to Screen #%1.").arg(sent.Screen + 1),
+            SentMessageMilliseconds);
+        UpdateScreenHints();
+        break;
+    }
     case Change::Options:
         CheckLevelItem();
         CheckZoomItem(Jigsaw().ZoomPercent());
         CheckPlacementItem();
-        break;
-    case Change::Pieces:
         break;
     case Change::GameStarted:
         Music->GameStarted();
@@ -505,7 +539,23 @@ void MainWindow::ShowChange(Change what) {
     case Change::GameState:
         UpdateStatus();
         EnableGameCommands();
+        UpdateScreenHints();
         break;
+    }
+}
+
+void MainWindow::UpdateScreenHints() {
+    const bool pieces = Jigsaw().HasPieces();
+    const std::pair<QAction*, int> buttons[] = {{ButtonScreen1, 0}, {ButtonScreen2, 1}};
+    for (auto [button, screen] : buttons) {
+        const int free = pieces ? Jigsaw().FreePieces(screen) : 0;
+        const QString name = QStringLiteral("Screen #%1").arg(screen + 1);
+        if (!pieces)
+            button->setToolTip(name);
+        else if (free == 1)
+            button->setToolTip(name + QStringLiteral(": 1 free piece"));
+        else
+            button->setToolTip(name + QStringLiteral(": %1 free pieces").arg(free));
     }
 }
 
@@ -711,9 +761,19 @@ void MainWindow::RandomMenuClick() {
 }
 
 void MainWindow::FullScreenMenuClick() {
-    // The tick shows the stored setting, not the window's state.
-    FullScreenMenu->setChecked(FullScreen);
     SetBorderNone(!IsBorderNone());
+    FullScreenMenu->setChecked(IsBorderNone());
+    LeaveFullScreen->setEnabled(IsBorderNone());
+}
+
+void MainWindow::EdgePiecesFirstMenuClick() {
+    if (Jigsaw().HasPicture() && Jigsaw().HasPieces()) Jigsaw().ArrangeEdgesFirst();
+}
+
+void MainWindow::EdgePiecesOnlyMenuClick() {
+    // The click has toggled the tick already; the game's report brings it in line.
+    Jigsaw().ShowEdgePiecesOnly(!Jigsaw().EdgePiecesOnly());
+    EdgePiecesOnlyMenu->setChecked(Jigsaw().EdgePiecesOnly());
 }
 
 void MainWindow::SetMusicMenuClick() {

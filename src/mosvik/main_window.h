@@ -106,6 +106,8 @@ class MainWindow : public GameWindow {
     void Screen2MenuClick();
     void ArrangeGridMenuClick();
     void RandomMenuClick();
+    void EdgePiecesFirstMenuClick();
+    void EdgePiecesOnlyMenuClick();
     void FullScreenMenuClick();
     void SetMusicMenuClick();
     void SetBackgroundMenuClick();
@@ -182,9 +184,20 @@ class MainWindow : public GameWindow {
     QMenu* PiecesMenu = nullptr;
     QAction* ArrangeGridMenu = nullptr;
     QAction* RandomMenu = nullptr;
+    QAction* EdgePiecesFirstMenu = nullptr;
+    // Checkable: ticked while only the edge pieces are shown.
+    QAction* EdgePiecesOnlyMenu = nullptr;
+    // The one-of choices: each menu's items show radio marks.
+    QActionGroup* LevelItems = nullptr;
+    QActionGroup* ZoomItems = nullptr;
+    QActionGroup* ScreenItems = nullptr;
+    QActionGroup* PlacementItems = nullptr;
     QMenu* OptionsMenu = nullptr;
     QAction* ShowThumbnailMenu = nullptr;
+    // Ticked while the window is full screen.
     QAction* FullScreenMenu = nullptr;
+    // Escape: leaves full screen; enabled only then.
+    QAction* LeaveFullScreen = nullptr;
     QAction* SetMusicMenu = nullptr;
     QAction* SetBackgroundMenu = nullptr;
     QMenu* HelpMenu = nullptr;
@@ -212,8 +225,10 @@ class MainWindow : public GameWindow {
     // Panel 0 the elapsed time, 1 the grid size, 2 the picture path.
     std::array<QLabel*, 3> StatusPanels{};
 
-    // The stored full-screen setting; only the tick of FullScreenMenu shows it.
+    // The stored full-screen setting, kept as it was read and written back unchanged.
     bool FullScreen = false;
+    // How long the status bar tells where a right click sent a group, in milliseconds.
+    static constexpr int SentMessageMilliseconds = 4000;
 
   protected:
     void FirstShown() override;
@@ -243,6 +258,10 @@ class MainWindow : public GameWindow {
     // extension opens nothing.
     void OpenFile(const QString& path);
     void SelectScreen(int screen);
+    // Puts into each Screen button's hint how many free pieces its screen holds.
+    void UpdateScreenHints();
+    // Groups the items as one-of choices; none need be ticked.
+    QActionGroup* OneOf(std::initializer_list<QAction*> items);
 
     void LoadSettings();
     void SaveSettings();

@@ -37,6 +37,7 @@ void PlayerWindow::CreateMenus() {
     NewGameMenu->setShortcut(Qt::Key_F2);
     GameMenu->addSeparator();
     ExitMenu = GameMenu->addAction(QStringLiteral("E&xit"));
+    ExitMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
     ShowThumbnailMenu = ThumbnailAction();
     OptionsMenu->addAction(ShowThumbnailMenu);

@@ -43,6 +43,8 @@ class Piece {
     void DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
     // Blackens the piece's silhouette moved 2 pixels right and 2 pixels down.
     void DrawShadow(Image32& canvas) const;
+    // Returns true for an edge piece: one with a straight side on the picture's border.
+    bool HasStraightSide() const { return TopFlat || LeftFlat || RightFlat || BottomFlat; }
 
     Rect Bounds;
     std::int32_t SourceX = 0;

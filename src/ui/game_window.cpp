@@ -121,6 +121,7 @@ void GameWindow::SetBorderNone(bool none) {
     setWindowFlags(BorderNone ? NoBorder : SingleBorder);
     FitToWorkArea();
     show();
+    if (ThumbnailShown) ThumbnailShown->FollowOwner();
     // Once shown again the window system has applied the new frame.
     QTimer::singleShot(50, this, &GameWindow::FitToWorkArea);
 }

@@ -21,6 +21,12 @@ ThumbnailWindow::ThumbnailWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::Button);
     resize(150, 100);
+    FrameWatch = new QTimer(this);
+    FrameWatch->setInterval(100);
+    connect(FrameWatch, &QTimer::timeout, this, [this] {
+        if (FrameExtra() != QSize(0, 0) || ++FrameChecks >= 50) FrameWatch->stop();
+        RefitToFrame();
+    });
 }
 
 void ThumbnailWindow::SetPicture(const Picture* picture) {
@@ -38,24 +44,60 @@ void ThumbnailWindow::PlaceInCorner() {
                                                                  : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect work = screen->availableGeometry();
-    // The frame is known once the window system has decorated the window; until then the two
-    // sizes are equal and the window is placed again after its first showing.
-    const QSize outer = size() + (frameGeometry().size() - geometry().size());
+    // The frame is known once the window system has decorated the window, which may be well after
+    // the window was shown; until then the two sizes are equal, and RefitToFrame places the window
+    // again when the frame arrives.
+    PlacedFrame = FrameExtra();
+    const QSize outer = size() + PlacedFrame;
     move(work.x() + work.width() - outer.width() - 1, work.y() + work.height() - outer.height() - 1);
+}
+
+void ThumbnailWindow::RefitToFrame() {
+    const QSize frame = FrameExtra();
+    // Not framed (yet, or again after being shown anew): nothing is known to fit.
+    if (!isVisible() || frame == QSize(0, 0)) return;
+    if (HeldPlace) {
+        if (pos() != *HeldPlace) move(*HeldPlace);
+        HeldPlace.reset();
+    } else if (frame != PlacedFrame) {
+        PlaceInCorner();
+    }
 }
 
 void ThumbnailWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    PlaceInCorner();
-    QTimer::singleShot(100, this, &ThumbnailWindow::PlaceInCorner);
+    if (!HeldPlace) PlaceInCorner();
+    // A busy window manager may frame the window seconds later, and tell of it by no event.
+    FrameChecks = 0;
+    FrameWatch->start();
+}
+
+// The window system reports its frame with a move or a resize; the check waits until the event is
+// over, when the frame is known.
+void ThumbnailWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    QTimer::singleShot(0, this, &ThumbnailWindow::RefitToFrame);
+}
+
+void ThumbnailWindow::FollowOwner() {
+    if (!isVisible()) return;
+    // A tool window is bound to its owner's native window when it is shown. Shown again it is framed
+    // anew, and goes back where it was once the frame is known.
+    HeldPlace = pos();
+    hide();
+    show();
 }
 
 void ThumbnailWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     update();
+    QTimer::singleShot(0, this, &ThumbnailWindow::RefitToFrame);
 }
 
 void ThumbnailWindow::paintEvent(QPaintEvent*) {
+    // A window system may frame the window around the place it was given without moving it; the
+    // window is painted once it is shown framed.
+    QTimer::singleShot(0, this, &ThumbnailWindow::RefitToFrame);
     QPainter painter(this);
     if (!Shown || Shown->IsEmpty() || width() <= 0 || height() <= 0) {
         painter.fillRect(rect(), Qt::white);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
+
+class QTimer;
+#include <optional>
 
 namespace mosvik {
 
@@ -20,6 +24,9 @@ class ThumbnailWindow : public QWidget {
     // and places the window at the bottom right of the work area.
     void SetPicture(const Picture* picture);
     const Picture* DisplayedPicture() const { return Shown; }
+    // The owner's native window was made anew (its frame changed): shows this window again where it
+    // is, so that it belongs to the new one and stays above it.
+    void FollowOwner();
 
   signals:
     // The window's own close box was used; the owner deletes the window later.
@@ -27,16 +34,30 @@ class ThumbnailWindow : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     const Picture* Shown = nullptr;
+    // Where the window was before it was shown anew for its owner; it goes back there once framed.
+    std::optional<QPoint> HeldPlace;
+    // The frame's extra width and height when the window was last placed in the corner; while the
+    // window system has not framed the window yet they are zero.
+    QSize PlacedFrame;
+    // Looks for the frame a few times a second after the window is shown, until it is known or a
+    // few seconds have passed; FrameChecks counts the looks.
+    QTimer* FrameWatch = nullptr;
+    int FrameChecks = 0;
     // The picture stretched to the client size at the last paint; remade when either changes.
     QImage Stretched;
 
     void PlaceInCorner();
+    // Places the window in the corner again once the window system reports another frame than the
+    // one it was placed with; a window the user moved keeps its frame, and its place.
+    void RefitToFrame();
+    QSize FrameExtra() const { return frameGeometry().size() - geometry().size(); }
 };
 
 } // namespace mosvik

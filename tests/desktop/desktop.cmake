@@ -4,8 +4,12 @@ add_test(NAME window_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/window_manager_test.py $<TARGET_FILE:mosvik>)
 add_test(NAME game_windows_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/game_window_test.py $<TARGET_FILE:mosvik>)
-set_tests_properties(window_under_window_manager game_windows_under_window_manager PROPERTIES RUN_SERIAL TRUE)
+add_test(NAME thumbnail_under_window_manager
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/thumbnail_window_test.py $<TARGET_FILE:mosvik>)
+set_tests_properties(window_under_window_manager game_windows_under_window_manager thumbnail_under_window_manager
+  PROPERTIES RUN_SERIAL TRUE)
 mosvik_test_timeout(window_under_window_manager 120)
+mosvik_test_timeout(thumbnail_under_window_manager 120)
 # Its screen is 4096x3072 and the program cuts about 6000 pieces there.
 mosvik_test_timeout(game_windows_under_window_manager 240)
 

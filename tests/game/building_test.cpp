@@ -71,43 +71,119 @@ TEST(FitGridTest, WorkedExamplesForBothPrograms) {
     }
 }
 
-TEST(LoadPictureTest, ExtensionDecidesTheReader) {
+// The first bytes of a file decide how it is read, whatever its name; a name needs an extension all
+// the same. A file that is no picture at all names the kinds that are read, one that is damaged
+// does not.
+TEST(LoadPictureTest, ContentDecidesTheReader) {
+    enum Kind { Bitmap, Jpeg, Png, WebP, Tiff, Gif, Text, CutPng, CutWebP, CutJpeg, Missing };
+    const std::string unknown = " Mosvik opens JPEG, PNG, WebP, TIFF, GIF and BMP pictures.";
     struct Case {
         const char* Name;
-        bool WriteBitmap; // else JPEG; nullopt-like text below
-        bool Text;
-        bool Loads;
+        Kind Writes;
+        const char* MessageTail; // after "Unable to open <path>."; null when the picture loads
     };
     const Case cases[] = {
-        {"a.Bmp", true, false, true},   {"b.jpeg", false, false, true},
-        {"c.JPG", false, false, true},  {"d.bmp", false, false, false}, // a JPEG named .bmp
-        {"e.jpg", true, false, false}, // a bitmap named .jpg goes to the JPEG decoder
-        {"f.png", false, true, false}, // a text file named .png
-        {"nodot", false, false, false},
+        {"a.Bmp", Bitmap, nullptr}, {"b.jpeg", Jpeg, nullptr},        {"c.JPG", Jpeg, nullptr},
+        {"d.bmp", Jpeg, nullptr},   {"e.jpg", Bitmap, nullptr},       {"f.png", Png, nullptr},
+        {"g.webp", WebP, nullptr},  {"h.tif", Tiff, nullptr},         {"i.gif", Gif, nullptr},
+        {"j.jpg", Png, nullptr},    {"k.png", Text, unknown.c_str()}, {"l.txt", Text, unknown.c_str()},
+        {"m.png", CutPng, ""},      {"n.webp", CutWebP, ""},          {"o.jpg", CutJpeg, ""},
+        {"nodot", Jpeg, ""},        {"p.png", Missing, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         Table t;
         auto path = t.Dir / c.Name;
-        if (c.Text)
+        const Picture picture = test::PatternPicture(300, 200);
+        const auto cut = [&](const char* format) {
+            test::WriteQtPicture(path, picture, format);
+            std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+            bytes.resize(bytes.size() / 2);
+            test::WriteBytes(path, bytes);
+        };
+        switch (c.Writes) {
+        case Bitmap:
+            test::WriteBitmap24(path, picture);
+            break;
+        case Jpeg:
+            test::WriteJpeg(path, picture);
+            break;
+        case Png:
+            test::WriteQtPicture(path, picture, "png");
+            break;
+        case WebP:
+            test::WriteQtPicture(path, picture, "webp");
+            break;
+        case Tiff:
+            test::WriteQtPicture(path, picture, "tiff");
+            break;
+        case Gif: {
+            Picture squares(300, 200);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 300; ++x)
+                    squares.SetPixel(x, y, std::uint8_t(60 * ((x / 20 + y / 20) % 4)), 90, 140);
+            test::WriteGif(path, {squares});
+            break;
+        }
+        case Text:
             test::WriteBytes(path, {'t', 'e', 'x', 't'});
-        else if (c.WriteBitmap)
-            test::WriteBitmap24(path, test::PatternPicture(300, 200));
-        else
-            test::WriteJpeg(path, test::PatternPicture(300, 200));
-        bool ok = t.Game.StartGame(path.string());
-        EXPECT_EQ(ok, c.Loads) << c.Name;
-        if (!c.Loads) {
-            ASSERT_EQ(t.Host.Texts(), std::vector<std::string>{"Unable to open " + path.string() + "."})
-                << c.Name;
+            break;
+        case CutPng:
+            cut("png");
+            break;
+        case CutWebP:
+            cut("webp");
+            break;
+        case CutJpeg:
+            test::WriteJpeg(path, picture);
+            test::WriteBytes(path, [&] {
+                std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+                bytes.resize(bytes.size() / 2);
+                return bytes;
+            }());
+            break;
+        case Missing:
+            break;
+        }
+        const bool ok = t.Game.StartGame(path.string());
+        EXPECT_EQ(ok, c.MessageTail == nullptr);
+        if (c.MessageTail) {
+            ASSERT_EQ(t.Host.Texts(),
+                      std::vector<std::string>{"Unable to open " + path.string() + "." + c.MessageTail});
             EXPECT_EQ(t.Host.Messages[0].Kind, Icon::Error);
             EXPECT_FALSE(t.Game.HasPicture());
             EXPECT_FALSE(t.Game.HasPieces());
             EXPECT_FALSE(t.Game.ImageFileName().has_value());
             EXPECT_TRUE(t.Game.GameOver());
         } else {
-            EXPECT_TRUE(t.Host.Messages.empty()) << c.Name;
+            EXPECT_EQ(t.Host.Texts(), std::vector<std::string>{});
             EXPECT_EQ(t.Game.ImageFileName(), path.string());
+            // Lossless formats give the picture as made, with the bevels of the pieces left out.
+            if (c.Writes == Bitmap || c.Writes == Png || c.Writes == WebP || c.Writes == Tiff) {
+                EXPECT_EQ(*t.Game.ThumbnailPicture(), picture);
+            }
         }
+    }
+}
+
+// A saved game names its picture by path; a WebP or TIFF picture comes back as a JPEG does, at the
+// saved zoom.
+TEST(LoadPictureTest, SavedGamesOfTheNewKindsComeBack) {
+    for (const char* name : {"p.webp", "p.tif"}) {
+        SCOPED_TRACE(name);
+        Table t;
+        const std::string path = (t.Dir / name).string();
+        test::WriteQtPicture(path, test::PatternPicture(500, 300), name[2] == 'w' ? "webp" : "tiff");
+        t.Game.SetZoom(80);
+        ASSERT_TRUE(t.Game.StartGame(path));
+        const SavedGame saved = t.Game.Capture();
+        const Picture thumbnail = *t.Game.ThumbnailPicture();
+        Table other;
+        ASSERT_TRUE(other.Game.Restore(saved, "saved"));
+        EXPECT_EQ(other.Game.ZoomPercent(), 80);
+        EXPECT_EQ(*other.Game.ThumbnailPicture(), thumbnail);
+        EXPECT_EQ(other.Game.Capture().Pieces, saved.Pieces);
+        EXPECT_TRUE(other.Host.Messages.empty());
     }
 }
 
@@ -320,6 +396,51 @@ TEST(PlacementTest, JoinedPiecesAndTheOtherScreenStayPut) {
             moved += !(p->Bounds == before[id]);
     }
     EXPECT_GT(moved, 40);
+}
+
+// The boxes fill the grid row by row; every edge piece's box comes before every inner piece's, and
+// pieces that are joined or on the other screen stay where they were, as does the placement setting.
+TEST(PlacementTest, EdgePiecesFirstTakeTheFirstBoxesOfTheGrid) {
+    Table t; // a 1000 x 700 image holds one layer of 9 x 6 boxes
+    t.Game.SetPlacement(PiecePlacement::Random);
+    ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
+    ASSERT_EQ(t.Game.Columns() * t.Game.Rows(), 48);
+    SavedGame layout = t.Game.Capture();
+    for (SavedPiece& p : layout.Pieces) {
+        if (p.Row == 1 && p.Column <= 1) { // an edge piece joined to an inner one
+            p.Group = 100;
+            p.Left = 300 + 80 * p.Column;
+            p.Top = 300;
+        }
+        if (p.Column == 7 && p.Row == 5) p.Screen = 1; // a corner on the other screen
+    }
+    ASSERT_TRUE(t.Game.Restore(layout, "layout"));
+    std::map<std::pair<int, int>, Rect> before;
+    for (const auto& p : *t.Game.Pieces())
+        before[{p->Column, p->Row}] = p->Bounds;
+
+    t.Game.ArrangeEdgesFirst();
+    EXPECT_EQ(t.Game.Placement(), PiecePlacement::Random);
+    std::map<std::pair<int, int>, const Piece*> byBox;
+    int edges = 0;
+    for (const auto& p : *t.Game.Pieces()) {
+        const bool stays = (p->Row == 1 && p->Column <= 1) || p->Screen == 1;
+        if (stays) {
+            EXPECT_EQ(p->Bounds, (before[{p->Column, p->Row}])) << p->Column << "," << p->Row;
+            continue;
+        }
+        byBox[{p->Bounds.Top, p->Bounds.Left}] = p;
+        edges += p->HasStraightSide();
+    }
+    ASSERT_EQ(byBox.size(), 45u);
+    EXPECT_EQ(edges, 22); // 24 edge pieces, less the joined one and the one on the other screen
+    int k = 0;
+    for (const auto& [corner, piece] : byBox) {
+        EXPECT_EQ(corner, std::make_pair(10 + 101 * (k / 9), 10 + 101 * (k % 9))) << k;
+        EXPECT_EQ(piece->HasStraightSide(), k < edges)
+            << "box " << k << " holds " << piece->Column << "," << piece->Row;
+        ++k;
+    }
 }
 
 TEST(StartGameTest, FailedOpenLeavesTheTableClearAndTheClockStopped) {

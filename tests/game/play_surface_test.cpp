@@ -548,6 +548,169 @@ TEST(ScreenTest, SwitchingDrawsAndPicksOnlyTheCurrentScreen) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Dropping at the edges of the play area
+
+// A pair joined in a row is dragged by a point near a corner of its left piece's body, so that the
+// grabbed point stays inside the play area (999 x 700; the cursor is confined to 1..997 x 1..698)
+// while the box may hang out of it. At least half of the grabbed piece's box stays inside after the
+// drop: 48 of its 96 pixels across a side, and in a corner half its area (68 x 68 pixels).
+TEST(ReachTest, ADropKeepsHalfOfTheGrabbedPiecesBoxInside) {
+    struct Case {
+        const char* Name;
+        int GrabX, GrabY; // where in the box the piece is grabbed
+        int ToX, ToY;     // where the mouse lets go
+        int Left, Top;    // the box after the drop
+    };
+    const Case cases[] = {
+        {"bottom", 20, 20, 320, 698, 300, 652},
+        {"top", 20, 76, 320, 1, 300, -48},
+        {"left", 76, 20, 1, 320, -48, 300},
+        {"right", 20, 20, 997, 320, 951, 300},
+        {"bottom right corner", 20, 20, 997, 698, 931, 632},
+        {"top left corner", 76, 76, 1, 1, -28, -28},
+        {"bottom, exactly half inside", 20, 20, 320, 672, 300, 652},
+        {"bottom, one pixel short of half", 20, 20, 320, 673, 300, 652},
+        {"inside", 20, 20, 500, 400, 480, 380},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Board b(240, 160);
+        b.Group({{0, 0}, {1, 0}}, 300, 300);
+        b.Settle();
+        const Piece& grabbed = b.At(0, 0);
+        const Piece& other = b.At(1, 0);
+        ASSERT_TRUE(grabbed.HitTest(300 + c.GrabX, 300 + c.GrabY));
+        b.Game.MouseDown(MouseButton::Left, 300 + c.GrabX, 300 + c.GrabY);
+        ASSERT_EQ(b.Game.Surface().GrabbedPiece(), &grabbed);
+        EXPECT_EQ(b.Host.Confinement, (Rect{1, 1, 997, 698})); // the grabbed point's bounds as before
+        b.Game.MouseMove(c.ToX, c.ToY);
+        b.Game.MouseUp(c.ToX, c.ToY);
+        EXPECT_EQ(grabbed.Bounds, Rect::FromSize(c.Left, c.Top, 96, 96));
+        EXPECT_EQ(other.Bounds, grabbed.Bounds.Translated(b.Step(), 0)); // the group moves as one
+        EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(0)));
+        // The window shows the group where it now lies.
+        const Rect box = Intersect(grabbed.Bounds, b.Game.PlayBuffer()->Bounds());
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = box.Left; x < box.Right; ++x)
+                ASSERT_EQ(b.Host.Screen.Pixel(x, y), b.Game.PlayBuffer()->Pixel(x, y)) << x << "," << y;
+    }
+}
+
+// A snap may move the held group by up to the snap tolerance after it was brought in; if that takes
+// the grabbed piece out again, the joined group comes in as a whole.
+TEST(ReachTest, AJoinNearTheEdgeStillLeavesHalfInside) {
+    Board b(160, 160);
+    // (0,1) lies with its box half inside at the bottom; (0,0) joins onto it from above.
+    b.Put({0, 1}, 300, 700 - 48 + 4);
+    b.Put({0, 0}, 100, 100);
+    b.Settle();
+    const Piece& upper = b.At(0, 0);
+    const Piece& lower = b.At(0, 1);
+    b.DragTo(upper, 300 + 3, 700 - 48 + 4 - b.Step() + 3);
+    ASSERT_EQ(upper.Group, lower.Group);
+    EXPECT_EQ(lower.Bounds.Left - upper.Bounds.Left, 0);
+    EXPECT_EQ(lower.Bounds.Top - upper.Bounds.Top, b.Step());
+    EXPECT_GE(700 - upper.Bounds.Top, 48);
+    EXPECT_TRUE(SameImage(*b.Game.PlayBuffer(), b.Drawn(0)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing the edge pieces only
+
+// A 4 x 4 puzzle laid out apart: its inner pieces (1,1), (2,1), (1,2), (2,2); (1,1) and (2,1)
+// are joined, and (1,2) is joined to the edge piece (0,2).
+struct FilterScene : Board {
+    FilterScene() : Board(320, 320) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                Put({c, r}, 10 + 130 * c, 10 + 130 * r);
+        Group({{1, 1}, {2, 1}}, 140, 140);
+        Group({{0, 2}, {1, 2}}, 10, 270);
+        Put({2, 2}, 560, 420);
+        Settle();
+    }
+    bool Hidden(const Piece& p) const {
+        const Cell c{p.Column, p.Row};
+        return c == Cell(1, 1) || c == Cell(2, 1) || c == Cell(2, 2);
+    }
+    // Background, then every shown piece in list order.
+    Image32 DrawnEdgesOnly() const {
+        Image32 image(Game.PlayBuffer()->Width(), Game.PlayBuffer()->Height());
+        Fill(image, image.Bounds(), Game.BackgroundColor());
+        for (const auto& p : *Game.Pieces())
+            if (!Hidden(*p)) p->Draw(image, *Game.Picture());
+        return image;
+    }
+    std::vector<SavedPiece> Records() const { return Game.Capture().Pieces; }
+};
+
+TEST(EdgeFilterTest, HiddenGroupsCannotBePickedOrJoinedAndComeBackUnchanged) {
+    FilterScene s;
+    ASSERT_EQ(s.Game.Columns(), 4);
+    ASSERT_EQ(s.Game.Rows(), 4);
+    const std::vector<SavedPiece> before = s.Records();
+
+    s.Host.Changes.clear();
+    s.Game.ShowEdgePiecesOnly(true);
+    EXPECT_TRUE(s.Game.EdgePiecesOnly());
+    EXPECT_EQ(s.Host.Changes, std::vector<Change>{Change::Filter});
+    EXPECT_TRUE(SameImage(*s.Game.PlayBuffer(), s.DrawnEdgesOnly()));
+    // The filter is no part of the game as a saved game keeps it.
+    EXPECT_EQ(s.Records(), before);
+
+    // Neither button picks a hidden piece; the background is hit instead.
+    const Piece& inner = s.At(2, 2);
+    const int ix = inner.Bounds.Left + 48, iy = inner.Bounds.Top + 48;
+    ASSERT_TRUE(inner.HitTest(ix, iy));
+    s.Game.MouseDown(MouseButton::Left, ix, iy);
+    EXPECT_EQ(s.Game.Surface().GrabbedPiece(), nullptr);
+    s.Game.MouseUp(ix, iy);
+    s.Game.MouseDown(MouseButton::Right, ix, iy);
+    EXPECT_EQ(inner.Screen, 0);
+    // An edge piece put exactly where it belongs above a hidden piece does not join it.
+    const Piece& top = s.At(2, 0);
+    const Piece& below = s.At(2, 1);
+    s.DragTo(top, below.Bounds.Left, below.Bounds.Top - s.Step());
+    EXPECT_NE(top.Group, below.Group);
+    // The grid commands move the shown free pieces only.
+    s.Game.ArrangeInGrid();
+    s.Game.ArrangeEdgesFirst();
+    s.Game.ScatterPieces();
+    EXPECT_TRUE(SameImage(*s.Game.PlayBuffer(), s.DrawnEdgesOnly()));
+
+    s.Host.Changes.clear();
+    s.Game.ShowEdgePiecesOnly(false);
+    EXPECT_EQ(s.Host.Changes, std::vector<Change>{Change::Filter});
+    EXPECT_TRUE(SameImage(*s.Game.PlayBuffer(), s.Drawn(0)));
+    // The hidden pieces kept their places, groups and screens.
+    const std::vector<SavedPiece> after = s.Records();
+    int compared = 0;
+    for (const SavedPiece& b : before) {
+        const Piece& p = s.At(b.Column, b.Row);
+        if (!s.Hidden(p)) continue;
+        const auto same = std::find_if(after.begin(), after.end(), [&](const SavedPiece& a) {
+            return a.Column == b.Column && a.Row == b.Row;
+        });
+        ASSERT_NE(same, after.end());
+        EXPECT_TRUE(*same == b) << b.Column << "," << b.Row;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+    // Shown again, the hidden piece is picked where it lay.
+    s.Game.MouseDown(MouseButton::Left, ix, iy);
+    EXPECT_EQ(s.Game.Surface().GrabbedPiece(), &inner);
+    s.Game.MouseUp(ix, iy);
+
+    // A new game shows every piece.
+    s.Game.ShowEdgePiecesOnly(true);
+    s.Host.Changes.clear();
+    ASSERT_TRUE(s.Game.StartGame(std::nullopt));
+    EXPECT_FALSE(s.Game.EdgePiecesOnly());
+    EXPECT_EQ(std::count(s.Host.Changes.begin(), s.Host.Changes.end(), Change::Filter), 1);
+    EXPECT_TRUE(SameImage(*s.Game.PlayBuffer(), s.Drawn(0)));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Completion
 
 TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {

@@ -131,12 +131,16 @@ TEST_F(PlayerProcessTest, PlaysThePictureWithTheSendersSettings) {
         {"no message", "p.jpeg", "", {}, 3, 2, 50, 0x808000, "808000"},
         {"the longest message", "x.BMP", longest, {"information " + longest}, 1, 1, 100, 0x123456, "123456"},
         {"254 accented characters", "p.jpg", accented, {"information " + accented}, 4, 1, 100, 0, "000000"},
+        // Kept as "mosvik.jpg" and recognised by its content.
+        {"PNG", "p.png", "Hi", {"information Hi"}, 2, 1, 100, 0x000080, "000080"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const fs::path picture = Dir / c.Picture;
         if (IsBitmapPicture(c.Picture))
             test::WriteBitmap24(picture, test::PatternPicture(400, 300));
+        else if (picture.extension() == ".png")
+            test::WriteQtPicture(picture, test::PatternPicture(400, 300), "png");
         else
             test::WriteJpeg(picture, test::PatternPicture(400, 300));
         PlayerTrailer settings;

@@ -132,7 +132,7 @@ TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
                                 (item->isCheckable() ? " [x]" : ""));
         menus << menu->text() + ": " + items.join(", ");
     }
-    EXPECT_EQ(menus, (QStringList{"&Game: &New game F2, -, E&xit", "&Options: Show &thumbnail [x]",
+    EXPECT_EQ(menus, (QStringList{"&Game: &New game F2, -, E&xit Ctrl+Q", "&Options: Show &thumbnail [x]",
                                   "&Help: &About"}));
     EXPECT_TRUE(Form->findChildren<QToolBar*>().isEmpty());
     EXPECT_EQ(Form->findChild<QStatusBar*>(), nullptr);

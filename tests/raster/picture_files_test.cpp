@@ -3,9 +3,12 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "raster/bitmap_file.h"
+#include "raster/image_file.h"
 #include "raster/jpeg_file.h"
+#include "raster/picture_format.h"
 #include "raster/raster_error.h"
 #include "support/test_files.h"
 
@@ -132,6 +135,245 @@ TEST(JpegFileTest, AbsurdSizesFailBeforeAllocation) {
         test::WriteBytes(dir / "big.jpg", bytes);
         EXPECT_THROW(ReadJpegFile(dir / "big.jpg"), RasterError) << c.Width << "x" << c.Height;
     }
+}
+
+// A few flat colours, so that a GIF palette holds them all, in a pattern that shows misplaced rows
+// and columns.
+Picture FewColours(int width, int height, int shift = 0) {
+    static const std::uint8_t colours[5][3] = {
+        {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {250, 250, 10}, {0, 0, 0}};
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& c = colours[(x + 2 * y + shift) % 5];
+            p.SetPixel(x, y, c[0], c[1], c[2]);
+        }
+    return p;
+}
+
+TEST(PictureFormatTest, TheFirstBytesTellTheFormat) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        Bytes Head;
+        PictureFormat Format;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0}, PictureFormat::Jpeg},
+        {{'B', 'M', 0, 0}, PictureFormat::Bitmap},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, PictureFormat::Png},
+        {{'G', 'I', 'F', '8', '7', 'a'}, PictureFormat::Gif},
+        {{'G', 'I', 'F', '8', '9', 'a'}, PictureFormat::Gif},
+        {{'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'P'}, PictureFormat::WebP},
+        {{'I', 'I', 42, 0}, PictureFormat::Tiff},
+        {{'M', 'M', 0, 42}, PictureFormat::Tiff},
+        {{'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'A', 'V', 'E'}, PictureFormat::Unknown},
+        {{'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B'}, PictureFormat::Unknown}, // cut short
+        {{0x89, 'P', 'N', 'G'}, PictureFormat::Unknown},
+        {{'G', 'I', 'F', '8', '8', 'a'}, PictureFormat::Unknown},
+        {{0xFF, 0xD8}, PictureFormat::Unknown},
+        {{'<', 's', 'v', 'g'}, PictureFormat::Unknown},
+        {{}, PictureFormat::Unknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatOfContent(c.Head), c.Format) << std::string(c.Head.begin(), c.Head.end());
+    }
+    TempDir dir;
+    EXPECT_THROW(FormatOfFile(dir / "missing.png"), RasterError);
+    EXPECT_THROW(FormatOfFile(dir.Path()), RasterError);
+}
+
+// Each format holds a picture made here; what comes back is that picture, pixel for pixel (WebP is
+// written lossless, GIF with a palette that holds every colour). A GIF gives its first frame.
+TEST(ImageFileTest, ReadsPngWebpTiffAndTheFirstFrameOfAGif) {
+    TempDir dir;
+    const Picture picture = FewColours(13, 7);
+    struct Case {
+        const char* Name;
+        PictureFormat Format;
+    };
+    const Case cases[] = {{"p.png", PictureFormat::Png},
+                          {"p.webp", PictureFormat::WebP},
+                          {"p.tif", PictureFormat::Tiff},
+                          {"p.gif", PictureFormat::Gif}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto path = dir / c.Name;
+        if (c.Format == PictureFormat::Gif)
+            test::WriteGif(path, {picture, FewColours(13, 7, 1)});
+        else
+            test::WriteQtPicture(path, picture,
+                                 c.Format == PictureFormat::Png    ? "png"
+                                 : c.Format == PictureFormat::WebP ? "webp"
+                                                                   : "tiff");
+        EXPECT_EQ(FormatOfFile(path), c.Format);
+        const Picture read = ReadImageFile(path, c.Format);
+        EXPECT_EQ(read, picture);
+        // The same bytes from memory.
+        const std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+        EXPECT_EQ(ReadImageData(std::as_bytes(std::span(bytes)), c.Format), picture);
+        // Named as another format, the reader refuses the file rather than guess.
+        const PictureFormat other = c.Format == PictureFormat::Png ? PictureFormat::Gif : PictureFormat::Png;
+        EXPECT_THROW(ReadImageFile(path, other), RasterError);
+    }
+}
+
+// A TIFF file may record that its rows are stored turned; the picture comes back upright.
+TEST(ImageFileTest, ATurnedTiffComesBackUpright) {
+    TempDir dir;
+    const Picture stored = FewColours(5, 3);
+    test::WriteQtPicture(dir / "turned.tif", stored, "tiff", true);
+    const Picture upright = ReadImageFile(dir / "turned.tif", PictureFormat::Tiff);
+    ASSERT_EQ(upright.Width(), 3);
+    ASSERT_EQ(upright.Height(), 5);
+    // A quarter turn clockwise: the stored picture's bottom row becomes the upright left column.
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(upright.PixelRgb(x, y), stored.PixelRgb(y, 2 - x)) << x << "," << y;
+}
+
+// The CRC-32 of PNG chunks.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// EXIF data whose only entry is the orientation (big-endian TIFF, as PNG and WebP files carry it).
+std::vector<std::uint8_t> ExifTurned(std::uint8_t orientation) {
+    return {'M', 'M', 0, 42, 0, 0, 0,           8, 0, 1, 0x01, 0x12, 0,
+            3,   0,   0, 0,  1, 0, orientation, 0, 0, 0, 0,    0,    0};
+}
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v, bool bigEndian) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = std::uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+// A PNG with an eXIf chunk after its header, and a WebP in the extended layout with an EXIF chunk
+// after its pixels: both record a quarter turn clockwise, which Qt's readers leave out.
+TEST(ImageFileTest, PngAndWebpExifOrientationTurnsThePictureUpright) {
+    TempDir dir;
+    const Picture stored = FewColours(5, 3);
+    const std::vector<std::uint8_t> exif = ExifTurned(6);
+
+    test::WriteQtPicture(dir / "p.png", stored, "png");
+    std::vector<std::uint8_t> png = test::ReadBytes(dir / "p.png");
+    std::vector<std::uint8_t> chunk(8 + exif.size() + 4);
+    Put32(chunk, 0, std::uint32_t(exif.size()), true);
+    std::memcpy(chunk.data() + 4, "eXIf", 4);
+    std::copy(exif.begin(), exif.end(), chunk.begin() + 8);
+    Put32(chunk, 8 + exif.size(), Crc32(chunk.data() + 4, 4 + exif.size()), true);
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end()); // after the signature and IHDR
+    test::WriteBytes(dir / "turned.png", png);
+
+    test::WriteQtPicture(dir / "p.webp", stored, "webp");
+    const std::vector<std::uint8_t> simple = test::ReadBytes(dir / "p.webp");
+    ASSERT_EQ(std::string(simple.begin() + 12, simple.begin() + 16), "VP8L");
+    std::vector<std::uint8_t> webp = {'R', 'I', 'F', 'F', 0, 0,    0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8',
+                                      'X', 10,  0,   0,   0, 0x08, 0, 0, 0,   4,   0,   0,   2,   0,   0};
+    webp.insert(webp.end(), simple.begin() + 12, simple.end());
+    webp.insert(webp.end(), {'E', 'X', 'I', 'F', 0, 0, 0, 0});
+    Put32(webp, webp.size() - 4, std::uint32_t(exif.size()), false);
+    webp.insert(webp.end(), exif.begin(), exif.end());
+    Put32(webp, 4, std::uint32_t(webp.size() - 8), false);
+    test::WriteBytes(dir / "turned.webp", webp);
+
+    for (const char* name : {"turned.png", "turned.webp"}) {
+        SCOPED_TRACE(name);
+        const Picture upright = ReadImageFile(dir / name, FormatOfFile(dir / name));
+        ASSERT_EQ(upright.Width(), 3);
+        ASSERT_EQ(upright.Height(), 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(upright.PixelRgb(x, y), stored.PixelRgb(y, 2 - x)) << x << "," << y;
+    }
+    // Without the chunk the picture is read as stored.
+    EXPECT_EQ(ReadImageFile(dir / "p.png", PictureFormat::Png), stored);
+}
+
+TEST(ImageFileTest, TransparentPixelsShowWhite) {
+    TempDir dir;
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(10, 20, 30, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(2, 0, qRgba(200, 0, 100, 128));
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "a.png").string()), "png"));
+    const Picture read = ReadImageFile(dir / "a.png", PictureFormat::Png);
+    EXPECT_EQ(read.PixelRgb(0, 0), 0x0A141Eu);
+    EXPECT_EQ(read.PixelRgb(1, 0), 0xFFFFFFu);
+    // Half covered: half of the colour, half white (premultiplied 100, 0, 50 plus 127).
+    EXPECT_EQ(read.PixelRgb(2, 0), 0xE37FB1u);
+}
+
+// The size comes from the header and is judged before the pixels are decoded: a limit one pixel
+// short refuses the picture, and a header that promises a huge picture fails at once.
+TEST(ImageFileTest, SizesAreJudgedBeforeDecoding) {
+    TempDir dir;
+    const Picture picture = FewColours(20, 10);
+    for (const char* format : {"png", "webp", "tiff"}) {
+        SCOPED_TRACE(format);
+        const auto path = dir / (std::string("p.") + format);
+        test::WriteQtPicture(path, picture, format);
+        const PictureFormat kind = FormatOfFile(path);
+        EXPECT_EQ(ReadImageFile(path, kind, 200).Width(), 20);
+        EXPECT_THROW(ReadImageFile(path, kind, 199), RasterError);
+    }
+    test::WriteGif(dir / "p.gif", {picture});
+    EXPECT_THROW(ReadImageFile(dir / "p.gif", PictureFormat::Gif, 199), RasterError);
+
+    // A PNG whose header promises 30000 x 30000 pixels (the header's checksum made right), and a GIF
+    // whose canvas is 40000 pixels wide.
+    test::WriteQtPicture(dir / "small.png", picture, "png");
+    std::vector<std::uint8_t> png = test::ReadBytes(dir / "small.png");
+    for (int i : {16, 20}) {
+        png[std::size_t(i)] = 0;
+        png[std::size_t(i) + 1] = 0;
+        png[std::size_t(i) + 2] = 0x75;
+        png[std::size_t(i) + 3] = 0x30;
+    }
+    Put32(png, 29, Crc32(png.data() + 12, 17), true);
+    test::WriteBytes(dir / "huge.png", png);
+    EXPECT_THROW(ReadImageFile(dir / "huge.png", PictureFormat::Png), RasterError);
+    std::vector<std::uint8_t> gif = test::ReadBytes(dir / "p.gif");
+    gif[6] = 0x40;
+    gif[7] = 0x9C;
+    test::WriteBytes(dir / "wide.gif", gif);
+    EXPECT_THROW(ReadImageFile(dir / "wide.gif", PictureFormat::Gif), RasterError);
+}
+
+TEST(ImageFileTest, DamagedFilesAreCleanErrors) {
+    TempDir dir;
+    const Picture picture = test::PatternPicture(64, 48);
+    test::WriteQtPicture(dir / "p.png", picture, "png");
+    test::WriteQtPicture(dir / "p.webp", picture, "webp");
+    test::WriteQtPicture(dir / "p.tif", picture, "tiff");
+    test::WriteGif(dir / "p.gif", {FewColours(64, 48)});
+    for (const char* name : {"p.png", "p.webp", "p.tif", "p.gif"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> whole = test::ReadBytes(dir / name);
+        const PictureFormat format = FormatOfContent(whole);
+        std::vector<std::vector<std::uint8_t>> damaged = {
+            std::vector<std::uint8_t>(whole.begin(), whole.begin() + 12),
+            std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
+        };
+        // Damage inside a complete GIF frame is no failure (its codes are all plain colours).
+        if (format != PictureFormat::Gif) {
+            std::vector<std::uint8_t> scrambled = whole;
+            for (std::size_t i = 12; i < scrambled.size(); i += 3)
+                scrambled[i] ^= 0x5A;
+            damaged.push_back(scrambled);
+        }
+        for (std::size_t i = 0; i < damaged.size(); ++i) {
+            test::WriteBytes(dir / "bad", damaged[i]);
+            EXPECT_THROW(ReadImageFile(dir / "bad", format), RasterError) << "case " << i;
+        }
+    }
+    EXPECT_THROW(ReadImageFile(dir / "missing.png", PictureFormat::Png), RasterError);
+    EXPECT_THROW(ReadImageFile(dir / "p.png", PictureFormat::Jpeg), RasterError);
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string_view>
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QImageWriter>
+#include <QString>
 
 #include <jpeglib.h>
 
@@ -100,6 +106,79 @@ void WriteBitmap24(const std::filesystem::path& path, const Picture& picture) {
     for (int y = 0; y < h; ++y)
         std::copy(picture.Row(y), picture.Row(y) + 3 * w,
                   out.begin() + 54 + std::ptrdiff_t(h - 1 - y) * stride);
+    WriteBytes(path, out);
+}
+
+void WriteQtPicture(const std::filesystem::path& path, const Picture& picture, const char* format,
+                    bool turned) {
+    QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            image.setPixel(x, y, 0xFF000000u | picture.PixelRgb(x, y));
+    QImageWriter writer(QString::fromStdString(path.string()), format);
+    if (std::string_view(format) == "webp") writer.setQuality(100); // lossless
+    if (turned) writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    if (!writer.write(image))
+        throw std::runtime_error("cannot write " + path.string() + ": " + writer.errorString().toStdString());
+}
+
+void WriteGif(const std::filesystem::path& path, const std::vector<Picture>& frames) {
+    std::vector<std::uint32_t> palette;
+    for (const Picture& frame : frames)
+        for (int y = 0; y < frame.Height(); ++y)
+            for (int x = 0; x < frame.Width(); ++x)
+                if (std::find(palette.begin(), palette.end(), frame.PixelRgb(x, y)) == palette.end())
+                    palette.push_back(frame.PixelRgb(x, y));
+    if (frames.empty() || palette.size() > 256) throw std::runtime_error("too many colours for a GIF");
+    palette.resize(256, 0);
+    std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto put16 = [&](int v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    };
+    put16(frames[0].Width());
+    put16(frames[0].Height());
+    out.insert(out.end(), {0xF7, 0, 0}); // a global table of 256 colours
+    for (std::uint32_t c : palette)
+        out.insert(out.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
+    for (const Picture& frame : frames) {
+        out.push_back(0x2C);
+        put16(0);
+        put16(0);
+        put16(frame.Width());
+        put16(frame.Height());
+        out.push_back(0);
+        // Codes of 9 bits, 256 clears the table, 257 ends; a clear before the table would grow to
+        // 10-bit codes keeps every code a plain colour index.
+        std::vector<std::uint8_t> data;
+        std::uint32_t bits = 0;
+        int count = 0;
+        const auto code = [&](int c) {
+            bits |= std::uint32_t(c) << count;
+            for (count += 9; count >= 8; count -= 8, bits >>= 8)
+                data.push_back(std::uint8_t(bits));
+        };
+        int sinceClear = 0;
+        code(256);
+        for (int y = 0; y < frame.Height(); ++y)
+            for (int x = 0; x < frame.Width(); ++x) {
+                if (sinceClear++ == 100) {
+                    code(256);
+                    sinceClear = 1;
+                }
+                code(int(std::find(palette.begin(), palette.end(), frame.PixelRgb(x, y)) - palette.begin()));
+            }
+        code(257);
+        if (count > 0) data.push_back(std::uint8_t(bits));
+        out.push_back(8);
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+            out.push_back(std::uint8_t(n));
+            out.insert(out.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
     WriteBytes(path, out);
 }
 

@@ -31,6 +31,13 @@ void WriteJpeg(const std::filesystem::path& path, const Picture& picture, JpegKi
                const std::vector<std::vector<std::uint8_t>>& app1Segments = {});
 // Writes a 24-bit Windows bitmap file.
 void WriteBitmap24(const std::filesystem::path& path, const Picture& picture);
+// Writes a picture through Qt's writer for format ("png", "tiff", or "webp", which is written
+// lossless), recording a quarter turn clockwise as its orientation when turned (TIFF only).
+void WriteQtPicture(const std::filesystem::path& path, const Picture& picture, const char* format,
+                    bool turned = false);
+// Writes a GIF of the frames (each at the top left of a canvas of the first frame's size) with one
+// palette of at most 256 colours taken from them, as uncompressed LZW codes.
+void WriteGif(const std::filesystem::path& path, const std::vector<Picture>& frames);
 // Writes bytes to a file.
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -16,8 +17,10 @@
 #include <QToolBar>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
+#include "game/saved_game.h"
 #include "mosvik/main_window.h"
 #include "mosvik/recent_files_menu.h"
 #include "support/test_files.h"
@@ -72,7 +75,7 @@ TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
          {"&Normal size", "-", "Zoom in 1&25%", "Zoom in &150%", "-", "Zoom out &90%", "Zoom out &80%",
           "Zoom out &70%", "Zoom out &60%", "Zoom out &50%"}},
         {"&Screen", {"Screen #&1", "Screen #&2"}},
-        {"&Pieces", {"Arrange in &grid", "&Random"}},
+        {"&Pieces", {"Arrange in &grid", "&Random", "-", "&Edge pieces first", "Edge pieces &only"}},
         {"&Options",
          {"Show &thumbnail", "&Full screen", "-", "Set &music...", "-", "Set background &color..."}},
         {"&Help",
@@ -108,7 +111,7 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
         {"BestTimesMenu", &MainWindow::BestTimesMenu, none, 0, false, false},
         {"PrintMenu", &MainWindow::PrintMenu, QKeySequence(Qt::CTRL | Qt::Key_P), 0, false, false},
         {"SendMenu", &MainWindow::SendMenu, none, 0, false, false},
-        {"ExitMenu", &MainWindow::ExitMenu, none, 0, true, false},
+        {"ExitMenu", &MainWindow::ExitMenu, QKeySequence(Qt::CTRL | Qt::Key_Q), 0, true, false},
         {"BeginnerMenu", &MainWindow::BeginnerMenu, none, 1, true, true},
         {"NoviceMenu", &MainWindow::NoviceMenu, none, 2, true, false},
         {"IntermediateMenu", &MainWindow::IntermediateMenu, none, 3, true, false},
@@ -125,11 +128,15 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
         {"Screen2Menu", &MainWindow::Screen2Menu, QKeySequence(Qt::CTRL | Qt::Key_F2), 0, true, false},
         {"ArrangeGridMenu", &MainWindow::ArrangeGridMenu, none, 0, true, true},
         {"RandomMenu", &MainWindow::RandomMenu, none, 0, true, false},
+        {"EdgePiecesFirstMenu", &MainWindow::EdgePiecesFirstMenu, QKeySequence(Qt::CTRL | Qt::Key_E), 0, true,
+         false},
+        {"EdgePiecesOnlyMenu", &MainWindow::EdgePiecesOnlyMenu,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, true, false},
         {"ShowThumbnailMenu", &MainWindow::ShowThumbnailMenu, none, 0, true, false},
         {"FullScreenMenu", &MainWindow::FullScreenMenu, QKeySequence(Qt::Key_F12), 0, true, false},
         {"SetMusicMenu", &MainWindow::SetMusicMenu, none, 0, true, false},
         {"SetBackgroundMenu", &MainWindow::SetBackgroundMenu, none, 0, true, false},
-        {"HelpContentsMenu", &MainWindow::HelpContentsMenu, none, 0, true, false},
+        {"HelpContentsMenu", &MainWindow::HelpContentsMenu, QKeySequence(Qt::Key_F1), 0, true, false},
         {"CorvaneHomePageMenu", &MainWindow::CorvaneHomePageMenu, none, 0, true, false},
         {"MosvikHomePageMenu", &MainWindow::MosvikHomePageMenu, none, 0, true, false},
         {"FreePicturesMenu", &MainWindow::FreePicturesMenu, none, 0, true, false},
@@ -153,7 +160,7 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
 TEST_F(FormMainTest, ToolbarButtonsHintsGroupsAndStates) {
     EXPECT_EQ(Entries(Form->PanelToolbar->actions(), true),
               QStringList({"New game", "-", "Open image", "Open game", "-", "Save game", "-", "Best times",
-                           "-", "Screen #&1", "Screen #&2", "-", "Show thumbnail", "-", "Set music", "-",
+                           "-", "Screen #1", "Screen #2", "-", "Show thumbnail", "-", "Set music", "-",
                            "Set background color"}));
     struct Button {
         const char* Name;
@@ -263,6 +270,57 @@ TEST_F(FormMainTest, ShortcutsReachTheirCommands) {
     EXPECT_TRUE(Form->Screen1Menu->isChecked());
 }
 
+// A menu draws radio marks for the items of an exclusive group and check boxes for the others.
+TEST_F(FormMainTest, OneOfChoicesAreRadioItemsAndHintsShowNoAmpersand) {
+    const std::vector<std::vector<QAction*>> oneOf = {
+        {Form->BeginnerMenu, Form->NoviceMenu, Form->IntermediateMenu, Form->AdvancedMenu},
+        {Form->NormalMenu, Form->Zoom125Menu, Form->Zoom150Menu, Form->Zoom90Menu, Form->Zoom80Menu,
+         Form->Zoom70Menu, Form->Zoom60Menu, Form->Zoom50Menu},
+        {Form->Screen1Menu, Form->Screen2Menu},
+        {Form->ArrangeGridMenu, Form->RandomMenu},
+    };
+    std::vector<const QActionGroup*> groups;
+    for (const auto& items : oneOf) {
+        const QActionGroup* group = items.front()->actionGroup();
+        ASSERT_NE(group, nullptr) << items.front()->text().toStdString();
+        EXPECT_TRUE(group->isExclusive());
+        EXPECT_EQ(group->actions().size(), qsizetype(items.size()));
+        for (const QAction* item : items)
+            EXPECT_EQ(item->actionGroup(), group) << item->text().toStdString();
+        EXPECT_EQ(std::count(groups.begin(), groups.end(), group), 0);
+        groups.push_back(group);
+    }
+    for (const QAction* toggle : {Form->ShowThumbnailMenu, Form->FullScreenMenu, Form->EdgePiecesOnlyMenu}) {
+        EXPECT_TRUE(toggle->isCheckable()) << toggle->text().toStdString();
+        EXPECT_EQ(toggle->actionGroup(), nullptr) << toggle->text().toStdString();
+    }
+    // A zoom the automatic zoom-out left ticks no item.
+    Form->CheckZoomItem(40);
+    for (QAction* zoom : oneOf[1])
+        EXPECT_FALSE(zoom->isChecked());
+    Form->CheckZoomItem(90);
+    EXPECT_TRUE(Form->Zoom90Menu->isChecked());
+    for (const QAction* button : Form->PanelToolbar->actions())
+        EXPECT_FALSE(button->toolTip().contains('&')) << button->toolTip().toStdString();
+}
+
+TEST_F(FormMainTest, HelpAndQuitKeysReachTheirCommands) {
+    test::TempDir help;
+    test::WriteBytes(help / "index.html", {'<', 'p', '>', 'H', 'i', '<', '/', 'p', '>'});
+    Form->HelpFolder = help.Path();
+    ShowForm();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_F1);
+    ASSERT_NE(Form->Help, nullptr);
+    EXPECT_TRUE(Form->Help->isVisible());
+    Form->Help->close();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(Form->isVisible());
+}
+
 TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
     struct Step {
         QAction* MainWindow::*Item;
@@ -307,13 +365,33 @@ TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
     EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
     // Without a border the client area is the screen (a window system may report stale margins).
     EXPECT_EQ(Form->geometry(), whole);
-    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    EXPECT_TRUE(Form->FullScreenMenu->isChecked());
     EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw().PlayHeight() == Form->PlayArea()->height(); }));
     EXPECT_EQ(Form->Jigsaw().PlayWidth(), Form->PlayArea()->width());
     Form->FullScreenMenu->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_FALSE(Form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(Form->frameGeometry(), work);
+    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+
+    // Escape leaves full screen, and does nothing otherwise.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Form->IsBorderNone());
+    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    Form->FullScreenMenu->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(Form->IsBorderNone());
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_FALSE(Form->IsBorderNone());
+    EXPECT_FALSE(Form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    // The stored setting is written back as it was read, whatever the window did.
+    EXPECT_FALSE(Form->FullScreen);
 }
 
 // A picture on disk and a window that shows it.
@@ -365,7 +443,8 @@ TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
         box->accept();
     });
     EXPECT_FALSE(Form->StartGame(notPicture));
-    EXPECT_EQ(message, QString::fromStdString("Unable to open " + notPicture + "."));
+    EXPECT_EQ(message, QString::fromStdString("Unable to open " + notPicture +
+                                              ". Mosvik opens JPEG, PNG, WebP, TIFF, GIF and BMP pictures."));
     EXPECT_EQ(Form->StatusPanels[2]->text(), " ");
     for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
                              Form->ButtonSaveGame, Form->ButtonBestTimes})
@@ -424,14 +503,101 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_FALSE(confine.IsEmpty());
     const QPoint far(-400, Form->PlayArea()->height() + 400);
     SendMouse(Form->PlayArea(), QEvent::MouseMove, far, Qt::LeftButton);
-    SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, far, Qt::NoButton);
-    EXPECT_FALSE(Form->PlayArea()->CursorConfinement().has_value());
-    EXPECT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), nullptr);
-
     // The piece followed the position clamped into the rectangle the game asked for (Right and
     // Bottom exclusive).
     const QPoint clamped(confine.Left, confine.Bottom - 1);
-    EXPECT_EQ(piece->Bounds, before.Translated(clamped.x() - grip.x(), clamped.y() - grip.y()));
+    const Rect dragged = before.Translated(clamped.x() - grip.x(), clamped.y() - grip.y());
+    EXPECT_EQ(piece->Bounds, dragged);
+    SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, far, Qt::NoButton);
+    EXPECT_FALSE(Form->PlayArea()->CursorConfinement().has_value());
+    EXPECT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), nullptr);
+    // In the corner only a quarter of the box was inside; the drop brought it in, up and right alike,
+    // until half of it is.
+    const Rect inside =
+        Intersect(piece->Bounds, Rect{0, 0, Form->Jigsaw().PlayWidth(), Form->Jigsaw().PlayHeight()});
+    EXPECT_GE(2 * inside.Width() * inside.Height(), piece->Bounds.Width() * piece->Bounds.Height());
+    const int in = piece->Bounds.Left - dragged.Left;
+    EXPECT_GT(in, 0);
+    EXPECT_EQ(piece->Bounds, dragged.Translated(in, -in));
+}
+
+// The right button as a user presses it on the play area.
+void RightClick(QWidget* area, QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), QPointF(area->mapToGlobal(at)), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+    }
+}
+
+// Where a right click sent a group shows in the status bar for a while, and each Screen button's hint
+// says how many free pieces its screen holds.
+TEST_F(FormMainGameTest, ARightClickSaysWhereTheGroupWent) {
+    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1");
+    ASSERT_TRUE(Form->StartGame(PicturePath));
+    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1: 48 free pieces");
+    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 0 free pieces");
+    const Piece* top = Form->Jigsaw().Pieces()->back();
+    const QPoint middle((top->Bounds.Left + top->Bounds.Right) / 2,
+                        (top->Bounds.Top + top->Bounds.Bottom) / 2);
+    ASSERT_TRUE(top->HitTest(middle.x(), middle.y()));
+    RightClick(Form->PlayArea(), middle);
+    EXPECT_EQ(top->Screen, 1);
+    EXPECT_EQ(Form->statusBar()->currentMessage(), "1 piece went to Screen #2.");
+    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1: 47 free pieces");
+    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 1 free piece");
+
+    // A group of three joined on the first screen goes back from the second one.
+    SavedGame layout = Form->Jigsaw().Capture();
+    for (SavedPiece& p : layout.Pieces) {
+        if (p.Row == 0 && p.Column < 3) {
+            p.Group = 1;
+            p.Left = 100 + 80 * p.Column;
+            p.Top = 100;
+            p.Screen = 1;
+        }
+    }
+    ASSERT_TRUE(Form->Jigsaw().Restore(layout, "layout"));
+    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1: 44 free pieces");
+    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 1 free piece");
+    Form->Screen2Menu->trigger();
+    RightClick(Form->PlayArea(), QPoint(100 + 80 + 48, 100 + 48));
+    EXPECT_EQ(Form->statusBar()->currentMessage(), "3 pieces went to Screen #1.");
+    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 1 free piece");
+    // The message goes after a few seconds; the status panels stay.
+    EXPECT_TRUE(WaitFor([&] { return Form->statusBar()->currentMessage().isEmpty(); }));
+    EXPECT_TRUE(Form->StatusPanels[2]->isVisible());
+}
+
+// The two edge-piece commands reach the game, and only the filter's tick follows it.
+TEST_F(FormMainGameTest, EdgePieceCommandsLayOutAndFilterThePieces) {
+    ASSERT_TRUE(Form->StartGame(PicturePath));
+    Form->RandomMenu->trigger();
+    Form->EdgePiecesFirstMenu->trigger();
+    EXPECT_TRUE(Form->RandomMenu->isChecked());
+    EXPECT_EQ(Form->Jigsaw().Placement(), PiecePlacement::Random);
+    // The first box of the grid holds an edge piece, the last of the 48 an inner one.
+    std::map<std::pair<int, int>, const Piece*> byBox;
+    for (const Piece* p : *Form->Jigsaw().Pieces())
+        byBox[{p->Bounds.Top, p->Bounds.Left}] = p;
+    ASSERT_EQ(byBox.size(), 48u);
+    EXPECT_TRUE(byBox.begin()->second->HasStraightSide());
+    EXPECT_FALSE(byBox.rbegin()->second->HasStraightSide());
+
+    Form->EdgePiecesOnlyMenu->trigger();
+    EXPECT_TRUE(Form->Jigsaw().EdgePiecesOnly());
+    EXPECT_TRUE(Form->EdgePiecesOnlyMenu->isChecked());
+    // What is painted holds no inner piece: the last box shows the background.
+    const Rect last = byBox.rbegin()->second->Bounds;
+    const QImage shown = Painted();
+    EXPECT_EQ(shown.pixel((last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2),
+              ToPixel(Form->Jigsaw().BackgroundColor()));
+    Form->EdgePiecesOnlyMenu->trigger();
+    EXPECT_FALSE(Form->Jigsaw().EdgePiecesOnly());
+    EXPECT_FALSE(Form->EdgePiecesOnlyMenu->isChecked());
+    Form->EdgePiecesOnlyMenu->trigger();
+    ASSERT_TRUE(Form->StartGame(PicturePath));
+    EXPECT_FALSE(Form->EdgePiecesOnlyMenu->isChecked());
 }
 
 TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {

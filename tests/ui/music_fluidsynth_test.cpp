@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -133,7 +135,9 @@ bool PollUntilHeardOf(MusicPlayer& music, FluidSynthPlayer& synth, const Strings
 TEST(FluidSynthOutput, AMissingSoundFontIsToldOnceAndLeavesTheMusicSilent) {
     test::TempDir dir;
     const std::filesystem::path soundFont = dir / "none.sf2";
-    FluidSynthPlayer synth(soundFont);
+    // Without a device: the font is loaded only once an output is open, and whether one opens
+    // depends on the machine.
+    FluidSynthPlayer synth(soundFont, FluidSynthPlayer::Output::Manual);
     Strings messages;
     MusicPlayer music(synth, [&](const std::string& text) { messages.push_back(text); });
     music.List.Assign({(MusicFolder / "mosvik1.mid").string()});
@@ -148,20 +152,65 @@ TEST(FluidSynthOutput, AMissingSoundFontIsToldOnceAndLeavesTheMusicSilent) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST(FluidSynthOutput, WithoutASoundDeviceTheMusicIsToldOnceAndStaysSilent) {
+// Neither sound system answers: PulseAudio finds no server, ALSA no configuration and so no device.
+// The sound font, which exists, is then not loaded at all.
+TEST(FluidSynthOutput, WithoutASoundDeviceTheMusicIsToldOnceAndNoSoundFontIsLoaded) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(DefaultSoundFont));
+    test::TempDir dir;
+    ::setenv("PULSE_SERVER", ("unix:" + (dir / "no-server").string()).c_str(), 1);
+    ::setenv("ALSA_CONFIG_PATH", (dir / "no-configuration").string().c_str(), 1);
     FluidSynthPlayer synth;
     Strings messages;
     MusicPlayer music(synth, [&](const std::string& text) { messages.push_back(text); });
     music.List.Assign({(MusicFolder / "mosvik2.mid").string()});
     music.StartMusic();
     ASSERT_TRUE(PollUntilHeardOf(music, synth, messages));
-    if (messages.empty()) GTEST_SKIP() << "this machine has a sound output; the track is playing";
     EXPECT_EQ(messages,
               Strings{"No sound output could be opened (neither PulseAudio nor ALSA answered), so no "
                       "music can be played."});
+    EXPECT_FALSE(synth.SoundFontLoaded());
+    EXPECT_NE(music.GetMode(), MusicPlayer::Mode::Playing);
     music.StartMusic();
     music.Poll();
     EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(synth.SoundFontLoaded());
+}
+
+// Each track's instruments are loaded before it starts, and those the next track does not select are
+// let go: the second track plays the piano alone.
+TEST(FluidSynthOutput, OnlyTheInstrumentsOfThePlayingTrackAreLoaded) {
+    using Instruments = std::vector<std::pair<int, int>>;
+    struct Step {
+        const char* Track;
+        Instruments Loaded;
+    };
+    const Step steps[] = {
+        {"mosvik1.mid", {{0, 0}, {0, 45}, {0, 48}, {0, 49}, {0, 71}, {0, 73}}},
+        {"mosvik2.mid", {{0, 0}}},
+        {"mosvik4.mid", {{0, 24}, {0, 32}, {0, 40}, {0, 74}}},
+        {"mosvik1.mid", {{0, 0}, {0, 45}, {0, 48}, {0, 49}, {0, 71}, {0, 73}}},
+    };
+    FluidSynthPlayer synth(DefaultSoundFont, FluidSynthPlayer::Output::Manual);
+    EXPECT_FALSE(synth.SoundFontLoaded());
+    std::vector<float> left(4410), right(4410);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Track);
+        std::string error;
+        ASSERT_TRUE(synth.Open(MusicFolder / step.Track, error)) << error;
+        ASSERT_TRUE(synth.Play(error)) << error;
+        EXPECT_TRUE(synth.SoundFontLoaded());
+        EXPECT_EQ(synth.LoadedInstruments(), step.Loaded);
+        // A few seconds of music sound with what was loaded.
+        double sumOfSquares = 0;
+        for (int block = 0; block < 40; ++block) {
+            synth.Render(left, right);
+            synth.Progress();
+            for (float v : left)
+                sumOfSquares += double(v) * v;
+        }
+        EXPECT_GT(sumOfSquares, 0.0);
+        EXPECT_EQ(synth.LoadedInstruments(), step.Loaded);
+    }
 }
 
 } // namespace

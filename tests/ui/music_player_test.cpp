@@ -301,5 +301,45 @@ TEST(MidiFile, RefusesWhatIsNotACompleteMidiFile) {
     }
 }
 
+// A format-1 file of two tracks from their events (delta ticks and bytes), at 96 ticks a quarter.
+std::vector<std::uint8_t> TwoTracks(const std::vector<std::uint8_t>& first,
+                                    const std::vector<std::uint8_t>& second) {
+    std::vector<std::uint8_t> file = Bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96});
+    for (const auto* track : {&first, &second}) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, std::uint8_t(track->size())});
+        file.insert(file.end(), track->begin(), track->end());
+    }
+    return file;
+}
+
+// Instruments in the order of time across the tracks: a note before any program change sounds with
+// the default (piano, or the drum kit on channel 9), a bank select goes with the program change after
+// it, a program change and a note at one tick count the program change first, a note-on of velocity
+// 0 selects nothing, and a repeated program change is listed once.
+TEST(MidiFile, ListsTheInstrumentsEachChannelSelects) {
+    const auto file = TwoTracks(Bytes({0,  0x90, 60,   100, // t0: channel 0 plays before any program
+                                       2,  0x95, 60,   100, // t2: channel 5 plays
+                                       8,  0xC0, 40,        // t10: channel 0 becomes a violin
+                                       10, 0xC0, 40,        // t20: again
+                                       5,  0x94, 60,   100, // t25: channel 4 plays
+                                       5,  0xB1, 0,    8,   // t30: channel 1 selects bank 8
+                                       0,  0xC1, 24,        // and program 24 there
+                                       0,  0xFF, 0x2F, 0}),
+                                Bytes({0,  0xC4, 11,        // t0: channel 4's program, before its note
+                                       0,  0x99, 36,   100, // t0: a drum
+                                       1,  0xC5, 5,         // t1: channel 5's program, before its note
+                                       4,  0x92, 60,   0,   // t5: a note-on that is a note-off
+                                       0,  0x93, 60,   100, // t5: channel 3 plays
+                                       0,  0xC3, 73,        // t5: and selects a flute at that tick
+                                       10, 0xC9, 16,        // t15: another drum kit
+                                       0,  0xFF, 0x2F, 0}));
+    std::string why;
+    ASSERT_TRUE(ReadMidiFileInfo(file, why)) << why;
+    const std::vector<MidiInstrument> expected = {{0, 0, 0},  {0, 0, 40}, {1, 8, 24},  {3, 0, 73},
+                                                  {4, 0, 11}, {5, 0, 5},  {9, 128, 0}, {9, 128, 16}};
+    EXPECT_EQ(InstrumentsOfMidiFile(file), expected);
+    EXPECT_TRUE(InstrumentsOfMidiFile(std::vector<std::uint8_t>(file.begin(), file.end() - 4)).empty());
+}
+
 } // namespace
 } // namespace mosvik

@@ -16,6 +16,10 @@ std::string Quoted(const std::filesystem::path& file) {
     return "\"" + std::string(name.begin(), name.end()) + "\"";
 }
 
+constexpr int MidiChannels = 16;
+// The controller message that sets a channel's controllers back to their defaults.
+constexpr int ResetAllControllers = 121;
+
 } // namespace
 
 FluidSynthPlayer::FluidSynthPlayer(std::filesystem::path soundFont, Output output)
@@ -26,11 +30,17 @@ FluidSynthPlayer::FluidSynthPlayer(std::filesystem::path soundFont, Output outpu
     Settings = new_fluid_settings();
     fluid_settings_setnum(Settings, "synth.sample-rate", SampleRate);
     fluid_settings_setnum(Settings, "synth.gain", 0.7);
+    // A sound font's samples are read when an instrument is selected or pinned, not all at its load:
+    // a General MIDI font of 150 MB would otherwise stay in memory whole for five short tracks.
+    fluid_settings_setint(Settings, "synth.dynamic-sample-loading", 1);
+    // The player's own reset at a song's start would select the piano and the drum kit on every
+    // channel and load them; StartPlayer sets the channels up itself.
+    fluid_settings_setint(Settings, "player.reset-synth", 0);
     Synth = new_fluid_synth(Settings);
 }
 
 FluidSynthPlayer::~FluidSynthPlayer() {
-    if (SetupThread.joinable()) SetupThread.join();
+    JoinLoader();
     if (Driver) delete_fluid_audio_driver(Driver);
     if (Player) delete_fluid_player(Player);
     delete_fluid_synth(Synth);
@@ -40,6 +50,7 @@ FluidSynthPlayer::~FluidSynthPlayer() {
 bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& error) {
     Stop();
     Track.clear();
+    Instruments.clear();
     std::error_code code;
     if (!std::filesystem::is_regular_file(file, code)) {
         error = "The music file " + Quoted(file) + " cannot be found.";
@@ -57,24 +68,30 @@ bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& erro
         return false;
     }
     Track = std::move(bytes);
+    Instruments = InstrumentsOfMidiFile(Track);
     return true;
 }
 
 bool FluidSynthPlayer::Play(std::string& error) {
     if (Track.empty()) return false;
-    if (SetupState == State::NotStarted) StartSetup();
-    switch (SetupState.load()) {
-    case State::Failed:
+    PlayPending = true;
+    if (!Loading) {
+        JoinLoader();
+        const bool ready = SetupState == State::Ready && Prepared == PresetsOf(Instruments);
+        if (SetupState != State::Failed && !ready) StartLoading();
+    }
+    // Known by now when the loading ran at once, or failed in an earlier run.
+    if (SetupState == State::Failed) {
+        PlayPending = false;
         error = FailureTold ? std::string() : SetupError;
         FailureTold = true;
         return false;
-    case State::Ready:
-        StartPlayer();
-        return true;
-    default:
-        PlayPending = true;
-        return true;
     }
+    if (!Loading && SetupState == State::Ready) {
+        PlayPending = false;
+        StartPlayer();
+    }
+    return true;
 }
 
 void FluidSynthPlayer::Stop() {
@@ -83,12 +100,20 @@ void FluidSynthPlayer::Stop() {
 }
 
 TrackProgress FluidSynthPlayer::Progress() {
-    if (PlayPending && SetupState == State::Ready) {
-        PlayPending = false;
-        StartPlayer();
+    if (PlayPending && !Loading) {
+        JoinLoader();
+        if (SetupState == State::Ready) {
+            // The track may have changed while the loading ran for another one.
+            if (Prepared == PresetsOf(Instruments)) {
+                PlayPending = false;
+                StartPlayer();
+            } else {
+                StartLoading();
+            }
+        }
     }
     TrackProgress progress;
-    if (PlayPending && SetupState == State::Failed) progress.Done = true;
+    if (PlayPending && !Loading && SetupState == State::Failed) progress.Done = true;
     std::lock_guard guard(Lock);
     if (Player) {
         progress.Tick = fluid_player_get_current_tick(Player);
@@ -99,7 +124,7 @@ TrackProgress FluidSynthPlayer::Progress() {
 }
 
 std::string FluidSynthPlayer::TakeFailure() {
-    if (!PlayPending || SetupState != State::Failed) return {};
+    if (!PlayPending || Loading || SetupState != State::Failed) return {};
     PlayPending = false;
     if (FailureTold) return {};
     FailureTold = true;
@@ -117,22 +142,68 @@ void FluidSynthPlayer::Render(std::span<float> left, std::span<float> right) {
     fluid_synth_write_float(Synth, frames, left.data(), 0, 1, right.data(), 0, 1);
 }
 
-void FluidSynthPlayer::StartSetup() {
-    SetupState = State::Starting;
+std::vector<std::pair<int, int>> FluidSynthPlayer::LoadedInstruments() const {
+    std::vector<std::pair<int, int>> loaded;
+    for (const Preset& p : Pinned)
+        loaded.emplace_back(p.Bank, p.Program);
+    std::sort(loaded.begin(), loaded.end());
+    return loaded;
+}
+
+std::vector<FluidSynthPlayer::Preset>
+FluidSynthPlayer::PresetsOf(const std::vector<MidiInstrument>& instruments) {
+    std::vector<Preset> presets;
+    for (const MidiInstrument& i : instruments)
+        presets.push_back({i.Bank, i.Program});
+    std::sort(presets.begin(), presets.end());
+    presets.erase(std::unique(presets.begin(), presets.end()), presets.end());
+    return presets;
+}
+
+void FluidSynthPlayer::StartLoading() {
+    std::vector<Preset> wanted = PresetsOf(Instruments);
+    Loading = true;
+    if (SetupState == State::NotStarted) SetupState = State::Starting;
     if (Kind == Output::Manual)
-        Setup();
+        Load(std::move(wanted));
     else
-        SetupThread = std::thread([this] { Setup(); });
+        Loader = std::thread([this, wanted = std::move(wanted)]() mutable { Load(std::move(wanted)); });
+}
+
+void FluidSynthPlayer::JoinLoader() {
+    if (Loader.joinable()) Loader.join();
+}
+
+// Loading an instrument reads its samples from the font, which may take a tenth of a second; the
+// sound output renders silence meanwhile, as no track plays.
+void FluidSynthPlayer::Load(std::vector<Preset> wanted) {
+    if (SetupState != State::Ready) Setup();
+    if (SetupState == State::Ready) {
+        {
+            // No channel holds an instrument now (StopPlayer let them go), so those the track does
+            // not select are freed at once; the output must not render from them meanwhile.
+            std::lock_guard guard(Lock);
+            for (auto it = Pinned.begin(); it != Pinned.end();) {
+                if (std::find(wanted.begin(), wanted.end(), *it) == wanted.end()) {
+                    fluid_synth_unpin_preset(Synth, FontId, it->Bank, it->Program);
+                    it = Pinned.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        // An instrument the font lacks is not pinned; FluidSynth picks another when the track
+        // selects it.
+        for (const Preset& p : wanted)
+            if (std::find(Pinned.begin(), Pinned.end(), p) == Pinned.end() &&
+                fluid_synth_pin_preset(Synth, FontId, p.Bank, p.Program) == FLUID_OK)
+                Pinned.push_back(p);
+        Prepared = std::move(wanted);
+    }
+    Loading = false;
 }
 
 void FluidSynthPlayer::Setup() {
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(SoundFont, code) ||
-        fluid_synth_sfload(Synth, SoundFont.string().c_str(), 1) == FLUID_FAILED) {
-        SetupError = "The sound font " + Quoted(SoundFont) + " cannot be loaded, so no music can be played.";
-        SetupState = State::Failed;
-        return;
-    }
     if (Kind == Output::Device) {
         // Both give up at once when no sound server or card answers; JACK is left out, as it may
         // start a server of its own and wait for it.
@@ -148,6 +219,22 @@ void FluidSynthPlayer::Setup() {
             return;
         }
     }
+    // Only with an output to play on: the font's instrument list alone takes several megabytes. No
+    // channel is given an instrument; each track's are loaded when it starts.
+    std::error_code code;
+    const int id = std::filesystem::is_regular_file(SoundFont, code)
+                       ? fluid_synth_sfload(Synth, SoundFont.string().c_str(), 0)
+                       : FLUID_FAILED;
+    if (id == FLUID_FAILED) {
+        if (Driver) {
+            delete_fluid_audio_driver(Driver);
+            Driver = nullptr;
+        }
+        SetupError = "The sound font " + Quoted(SoundFont) + " cannot be loaded, so no music can be played.";
+        SetupState = State::Failed;
+        return;
+    }
+    FontId = id;
     SetupState = State::Ready;
 }
 
@@ -163,23 +250,36 @@ int FluidSynthPlayer::RenderCallback(void* self, int length, int effectCount, fl
     return fluid_synth_process(player.Synth, length, effectCount, effects, outCount, out);
 }
 
+// Each channel starts from its default controllers with the first instrument the track selects on it
+// (loaded already), so a note before the track's own program change sounds as it would after a reset.
 void FluidSynthPlayer::StartPlayer() {
     std::lock_guard guard(Lock);
     if (Player) delete_fluid_player(Player);
-    fluid_synth_system_reset(Synth);
+    fluid_synth_all_sounds_off(Synth, -1);
+    for (int channel = 0; channel < MidiChannels; ++channel)
+        fluid_synth_cc(Synth, channel, ResetAllControllers, 0);
+    int last = -1;
+    for (const MidiInstrument& i : Instruments) {
+        if (i.Channel == last) continue;
+        fluid_synth_program_select(Synth, i.Channel, FontId, i.Bank, i.Program);
+        last = i.Channel;
+    }
     Player = new_fluid_player(Synth);
     fluid_player_add_mem(Player, Track.data(), Track.size());
     fluid_player_play(Player);
 }
 
+// The channels let go of their instruments, so that the next track's loading can free those it does
+// not select.
 void FluidSynthPlayer::StopPlayer() {
-    if (SetupState != State::Ready) return;
     std::lock_guard guard(Lock);
     if (!Player) return;
     fluid_player_stop(Player);
     delete_fluid_player(Player);
     Player = nullptr;
     fluid_synth_all_sounds_off(Synth, -1);
+    for (int channel = 0; channel < MidiChannels; ++channel)
+        fluid_synth_unset_program(Synth, channel);
 }
 
 } // namespace mosvik

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "ui/music/midi_file.h"
 #include "ui/music/synthesiser.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -21,15 +23,18 @@ namespace mosvik {
 // The General MIDI sound font the set-up installs.
 inline const std::filesystem::path DefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-// Plays MIDI files with FluidSynth. The sound font and the sound output are opened once, at the
-// first Play, on a thread of their own, so a large sound font or a sound system that does not answer
-// never holds up the UI thread; a track played before they are ready starts when they are. When they
-// cannot be opened the music stays silent for the rest of the run, and that is told once.
+// Plays MIDI files with FluidSynth. The sound output is opened, and then the sound font, once, at
+// the first Play; no sound font is loaded when no output opens. Only the samples of the instruments
+// the track being played selects are held in memory: each track's are loaded before it starts and
+// those no longer needed are let go. Opening and loading run on a thread of their own, so a large
+// sound font or a sound system that does not answer never holds up the UI thread; a track starts
+// once its instruments are ready. When the output or the font cannot be opened the music stays
+// silent for the rest of the run, and that is told once.
 class FluidSynthPlayer : public Synthesiser {
   public:
     enum class Output {
         Device, // the sound system (PulseAudio, then ALSA)
-        Manual  // no device: the caller pulls the sound through Render
+        Manual  // no device: the caller pulls the sound through Render; everything runs on its thread
     };
 
     explicit FluidSynthPlayer(std::filesystem::path soundFont = DefaultSoundFont,
@@ -50,33 +55,59 @@ class FluidSynthPlayer : public Synthesiser {
     // Frames a second of the rendered sound.
     static constexpr int SampleRate = 44100;
 
+    // True once the sound font has been loaded.
+    bool SoundFontLoaded() const { return FontId >= 0; }
+    // The instruments (bank, program) whose samples the last track's loading left in memory, in
+    // order; call it while no loading runs (after a track has started).
+    std::vector<std::pair<int, int>> LoadedInstruments() const;
+
   private:
     enum class State { NotStarted, Starting, Ready, Failed };
+    struct Preset {
+        int Bank = 0;
+        int Program = 0;
+        friend bool operator==(const Preset&, const Preset&) = default;
+        friend auto operator<=>(const Preset&, const Preset&) = default;
+    };
 
     std::filesystem::path SoundFont;
     Output Kind;
     fluid_settings_t* Settings = nullptr;
     fluid_synth_t* Synth = nullptr;
     fluid_audio_driver_t* Driver = nullptr;
+    // Written by the loading before SetupState becomes Ready.
+    std::atomic<int> FontId = -1;
 
-    // Set by the set-up (on its own thread for Output::Device); SetupError is written before
-    // SetupState becomes Failed.
+    // Written by the loading; SetupError before SetupState becomes Failed.
     std::atomic<State> SetupState = State::NotStarted;
     std::string SetupError;
-    std::thread SetupThread;
     bool FailureTold = false;
 
-    // The open file, checked to be a complete MIDI file.
+    // The loading for one track: the output and the font the first time, then the track's
+    // instruments. Loader runs it for Output::Device; Loading is true from its start to its end.
+    std::thread Loader;
+    std::atomic<bool> Loading = false;
+    // The presets whose samples the loading keeps, and those it was last asked for; written by the
+    // loading only, read by others once it has ended.
+    std::vector<Preset> Pinned;
+    std::vector<Preset> Prepared;
+
+    // The open file, checked to be a complete MIDI file, and the instruments it selects.
     std::vector<std::uint8_t> Track;
-    // Play was asked for while the set-up was still running.
+    std::vector<MidiInstrument> Instruments;
+    // Play was asked for and waits for the loading.
     bool PlayPending = false;
 
     // Guards Player and the synthesiser against the sound output's thread.
     std::mutex Lock;
     fluid_player_t* Player = nullptr;
 
-    void StartSetup();
+    static std::vector<Preset> PresetsOf(const std::vector<MidiInstrument>& instruments);
+    // Starts loading for the open track: on Loader for Output::Device, at once otherwise.
+    void StartLoading();
+    void Load(std::vector<Preset> wanted);
     void Setup();
+    void JoinLoader();
     void StartPlayer();
     void StopPlayer();
     static int RenderCallback(void* self, int length, int effectCount, float* effects[], int outCount,

@@ -60,8 +60,10 @@ class Reader {
     std::size_t Position = 0;
 };
 
-// Reads one track's events; returns its length in ticks and adds its tempo changes to tempi.
-std::uint32_t ReadTrack(Reader track, std::map<std::uint64_t, std::uint32_t>& tempi) {
+// Walks one track's events up to its End of Track: meta(tick, type, data) for meta events,
+// channel(tick, status, data) for channel messages (one or two data bytes). Returns the track's
+// length in ticks.
+template <class Meta, class Channel> std::uint32_t WalkTrack(Reader track, Meta meta, Channel channel) {
     std::uint64_t tick = 0;
     std::uint8_t running = 0;
     while (!track.AtEnd()) {
@@ -77,8 +79,7 @@ std::uint32_t ReadTrack(Reader track, std::map<std::uint64_t, std::uint32_t>& te
             const std::uint8_t type = track.Byte();
             const std::uint32_t length = track.Variable();
             const auto data = track.Take(length);
-            if (type == 0x51 && length == 3)
-                tempi[tick] = std::uint32_t(data[0]) << 16 | std::uint32_t(data[1]) << 8 | data[2];
+            meta(tick, type, data);
             if (type == 0x2F) break;
         } else if (status == 0xF0 || status == 0xF7) {
             track.Skip(track.Variable());
@@ -87,15 +88,96 @@ std::uint32_t ReadTrack(Reader track, std::map<std::uint64_t, std::uint32_t>& te
         } else {
             running = status;
             const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+            std::uint8_t data[2] = {0, 0};
             for (int i = 0; i < dataBytes; ++i)
-                if (track.Byte() & 0x80) throw Damaged{};
+                if ((data[i] = track.Byte()) & 0x80) throw Damaged{};
+            channel(tick, status, data);
         }
     }
     if (tick > 0xFFFFFFF) throw Damaged{};
     return std::uint32_t(tick);
 }
 
+// Reads one track's events; returns its length in ticks and adds its tempo changes to tempi.
+std::uint32_t ReadTrack(Reader track, std::map<std::uint64_t, std::uint32_t>& tempi) {
+    return WalkTrack(
+        track,
+        [&](std::uint64_t tick, std::uint8_t type, std::span<const std::uint8_t> data) {
+            if (type == 0x51 && data.size() == 3)
+                tempi[tick] = std::uint32_t(data[0]) << 16 | std::uint32_t(data[1]) << 8 | data[2];
+        },
+        [](std::uint64_t, std::uint8_t, const std::uint8_t*) {});
+}
+
+// Calls each(chunk) for every track chunk of a file whose header ReadMidiFileInfo accepts.
+template <class Each> void ForEachTrack(Reader& file, Each each) {
+    if (!file.Tag("MThd")) throw Damaged{};
+    const std::uint32_t headerLength = file.Big(4);
+    if (headerLength < 6) throw Damaged{};
+    file.Big(2);
+    const std::uint32_t tracks = file.Big(2);
+    file.Big(2);
+    file.Skip(headerLength - 6);
+    for (std::uint32_t found = 0; found < tracks;) {
+        const bool isTrack = file.Tag("MTrk");
+        if (!isTrack) file.Skip(4);
+        const std::uint32_t length = file.Big(4);
+        const auto chunk = file.Take(length);
+        if (isTrack) {
+            each(chunk);
+            ++found;
+        }
+    }
+}
+
 } // namespace
+
+std::vector<MidiInstrument> InstrumentsOfMidiFile(std::span<const std::uint8_t> bytes) {
+    std::string why;
+    if (!ReadMidiFileInfo(bytes, why)) return {};
+    // Program changes (with the bank their track selected last) and first notes, in the order of
+    // time; at one tick a program change comes before a note, and the tracks keep their order.
+    struct Event {
+        std::uint64_t Tick;
+        int Channel;
+        int Bank; // -1 for a note
+        int Program;
+    };
+    std::vector<Event> events;
+    Reader file(bytes);
+    ForEachTrack(file, [&](std::span<const std::uint8_t> chunk) {
+        int banks[16] = {};
+        WalkTrack(
+            Reader(chunk), [](std::uint64_t, std::uint8_t, std::span<const std::uint8_t>) {},
+            [&](std::uint64_t tick, std::uint8_t status, const std::uint8_t* data) {
+                const int channel = status & 0x0F;
+                if ((status & 0xF0) == 0xB0 && data[0] == 0)
+                    banks[channel] = data[1];
+                else if ((status & 0xF0) == 0xC0)
+                    events.push_back({tick, channel, channel == 9 ? 128 : banks[channel], data[0]});
+                else if ((status & 0xF0) == 0x90 && data[1] > 0)
+                    events.push_back({tick, channel, -1, 0});
+            });
+    });
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        if (a.Tick != b.Tick) return a.Tick < b.Tick;
+        return (a.Bank >= 0) > (b.Bank >= 0);
+    });
+    std::vector<MidiInstrument> found[16];
+    for (const Event& e : events) {
+        auto& list = found[e.Channel];
+        MidiInstrument instrument{e.Channel, e.Bank, e.Program};
+        if (e.Bank < 0) {
+            if (!list.empty()) continue;
+            instrument.Bank = e.Channel == 9 ? 128 : 0;
+        }
+        if (std::find(list.begin(), list.end(), instrument) == list.end()) list.push_back(instrument);
+    }
+    std::vector<MidiInstrument> instruments;
+    for (const auto& list : found)
+        instruments.insert(instruments.end(), list.begin(), list.end());
+    return instruments;
+}
 
 std::optional<MidiFileInfo> ReadMidiFileInfo(std::span<const std::uint8_t> bytes, std::string& why) {
     Reader file(bytes);
