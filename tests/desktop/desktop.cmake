@@ -23,3 +23,9 @@ add_test(NAME player_window_under_window_manager
     $<TARGET_FILE:make_player_file> $<TARGET_FILE:mosvik_player>)
 set_tests_properties(player_window_under_window_manager PROPERTIES RUN_SERIAL TRUE)
 mosvik_test_timeout(player_window_under_window_manager 120)
+
+# A game kept across SIGKILL, a clean exit and SIGTERM.
+add_test(NAME recovery_under_window_manager
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/recovery_test.py $<TARGET_FILE:mosvik>)
+set_tests_properties(recovery_under_window_manager PROPERTIES RUN_SERIAL TRUE)
+mosvik_test_timeout(recovery_under_window_manager 240)
