@@ -39,7 +39,7 @@ GameFixture& Fixture(int size) {
     auto& game = games[size];
     if (!game)
         game =
-            size == 1 ? std::make_unique<GameFixture>(1700, 1000) : std::make_unique<GameFixture>(3880, 3016);
+            size == 1 ? std::make_unique<GameFixture>(1700, 1000) : std::make_unique<GameFixture>(3232, 2512);
     return *game;
 }
 
