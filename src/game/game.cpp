@@ -140,12 +140,9 @@ void Game::SetPlacement(PiecePlacement placement) {
 Scene Game::CurrentScene() {
     MarkShownGroups();
     return {PieceStack.get(),
-            DrawingScale() > 1 ? ScaledSource.get() : Source.get(),
-            Screen,
-            Background,
-            Sizes.PieceSize,
-            Sizes.KnobSize,
-            EdgesOnly && PieceStack ? &ShownGroups : nullptr};
+            // The picture at the scale the surface's images have; none when that is missing.
+            Area.Scale() > 1 ? ScaledSource.get() : Source.get(), Screen, Background, Sizes.PieceSize,
+            Sizes.KnobSize, EdgesOnly && PieceStack ? &ShownGroups : nullptr};
 }
 
 void Game::MarkShownGroups() {
