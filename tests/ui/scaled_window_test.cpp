@@ -64,12 +64,19 @@ void CheckWindowAt(const Ratio& ratio) {
             for (int x = 0; x < shot.width(); ++x)
                 ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFFu, buffer.Pixel(x, y) & 0xFFFFFFu) << x << "," << y;
     } else {
-        // Scaled down smoothly: inside a piece's body the screen shows about the image's colour.
-        const QRgb shown = shot.pixel(int(cx * ratio.Value), int(cy * ratio.Value));
-        const std::uint32_t drawn = buffer.Pixel(cx * ratio.Scale, cy * ratio.Scale);
-        EXPECT_NEAR(qRed(shown), int(drawn >> 16 & 0xFF), 40);
-        EXPECT_NEAR(qGreen(shown), int(drawn >> 8 & 0xFF), 40);
-        EXPECT_NEAR(qBlue(shown), int(drawn & 0xFF), 40);
+        // Scaled down smoothly: the screen shows the image brought to its size, up to the filter.
+        const QImage image(reinterpret_cast<const uchar*>(buffer.Row(0)), buffer.Width(), buffer.Height(),
+                           buffer.Stride(), QImage::Format_RGB32);
+        const QImage expected = image.copy(0, 0, area->width() * ratio.Scale, area->height() * ratio.Scale)
+                                    .scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double difference = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb a = shot.pixel(x, y), b = expected.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LT(difference / (3.0 * shot.width() * shot.height()), 4.0);
     }
     // The mouse works in logical pixels.
     ASSERT_TRUE(piece.HitTest(cx, cy));
