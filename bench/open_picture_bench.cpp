@@ -111,8 +111,10 @@ void Record(benchmark::State& state, const std::vector<Report>& reports) {
     state.SetLabel(TheFiles().Paths[std::size_t(state.range(0))].filename().string());
 }
 
+// A game on a 1920 x 1080 logical play area drawn at scale device pixels per logical pixel.
 struct QuietGame {
-    QuietGame() : TheGame(Host, Host, GameVariant::Main(), 1) {
+    explicit QuietGame(int scale) : TheGame(Host, Host, GameVariant::Main(), 1) {
+        TheGame.SetDeviceScale(scale);
         TheGame.RecreateBuffers(1920, 1080);
         TheGame.SetZoom(100);
     }
@@ -122,12 +124,16 @@ struct QuietGame {
 
 void BM_OpenInGame(benchmark::State& state) {
     const auto path = TheFiles().Paths[std::size_t(state.range(0))];
+    const int scale = int(state.range(1));
     std::vector<Report> reports;
     for (auto _ : state) {
-        Report r = InChild([] { return std::make_unique<QuietGame>(); },
+        Report r = InChild([scale] { return std::make_unique<QuietGame>(scale); },
                            [&](std::unique_ptr<QuietGame>& g) {
                                if (!g->TheGame.LoadPicture(path.string(), false)) return 0.0;
-                               return 3.0 * g->TheGame.PictureWidth() * g->TheGame.PictureHeight() * 2;
+                               // The zoomed picture, its thumbnail and at a scale the sharp picture.
+                               const double logical =
+                                   3.0 * g->TheGame.PictureWidth() * g->TheGame.PictureHeight();
+                               return logical * 2 + (scale > 1 ? logical * scale * scale : 0.0);
                            });
         if (!r.Ok) state.SkipWithError("open failed");
         state.SetIterationTime(r.Seconds);
@@ -159,7 +165,15 @@ void EachFile(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
-BENCHMARK(BM_OpenInGame)->Apply(EachFile);
+// Each file opened on a screen with one and with two device pixels per logical pixel.
+void EachFileAndScale(benchmark::internal::Benchmark* b) {
+    for (std::size_t i = 0; i < TheFiles().Paths.size(); ++i)
+        for (int scale : {1, 2})
+            b->Args({int(i), scale});
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+BENCHMARK(BM_OpenInGame)->Apply(EachFileAndScale);
 BENCHMARK(BM_DecodeWithLibjpegAlone)->Apply(EachFile);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "game/game.h"
 #include "game/saved_game.h"
@@ -58,10 +59,12 @@ std::pair<int, int> BlockOf(int pieces) {
 
 // The puzzle with one group of the given size laid out at its home offsets from (40, 40), on top
 // of the pile and held by its middle piece. The other pieces keep their scattered places, except the group's
-// grid neighbours, which are parked at the right edge so that no drop ever joins.
+// grid neighbours, which are parked at the right edge so that no drop ever joins. The play area is
+// playHeight logical pixels high, drawn at scale device pixels per logical pixel.
 struct Scene {
-    Scene(int groupSize, int playHeight) : Game(Window, Window, GameVariant::Main(), 99) {
+    Scene(int groupSize, int playHeight, int scale) : Game(Window, Window, GameVariant::Main(), 99) {
         const int playWidth = playHeight * 16 / 9;
+        Game.SetDeviceScale(scale);
         Game.RecreateBuffers(playWidth, playHeight);
         Game.SetLevel(4);
         Game.SetPlacement(PiecePlacement::Random);
@@ -111,10 +114,12 @@ struct Scene {
             groups.insert(p->Group);
         return int(groups.size());
     }
-    // The repaint rectangle of one drag step, clipped to the play-area images.
+    // The repaint rectangle of one drag step in device pixels, clipped to the play-area images.
     Rect StepRect() const {
         const int dw = Game.Surface().DragBounds().Width(), dh = Game.Surface().DragBounds().Height();
-        Rect r = Rect::FromSize(PressX - dw - 2, PressY - dh - 2, Move + 2 * dw + 4, 2 * dh + 4);
+        const int k = Game.Surface().Scale();
+        Rect r = Rect::FromSize((PressX - dw - 2) * k, (PressY - dh - 2) * k, (Move + 2 * dw + 4) * k,
+                                (2 * dh + 4) * k);
         return Intersect(r, Game.PlayBuffer()->Bounds());
     }
 
@@ -126,10 +131,10 @@ struct Scene {
 };
 
 Scene& SceneFor(const benchmark::State& state) {
-    static std::map<std::pair<int, int>, std::unique_ptr<Scene>> scenes;
-    const int groupSize = int(state.range(0)), playHeight = int(state.range(1));
-    auto& scene = scenes[{groupSize, playHeight}];
-    if (!scene) scene = std::make_unique<Scene>(groupSize, playHeight);
+    static std::map<std::tuple<int, int, int>, std::unique_ptr<Scene>> scenes;
+    const int groupSize = int(state.range(0)), playHeight = int(state.range(1)), scale = int(state.range(2));
+    auto& scene = scenes[{groupSize, playHeight, scale}];
+    if (!scene) scene = std::make_unique<Scene>(groupSize, playHeight, scale);
     return *scene;
 }
 
@@ -230,11 +235,15 @@ void BM_RenderPlayArea(benchmark::State& state) {
     state.counters["pieces"] = s.Pieces;
 }
 
+// Arguments: group size, logical play-area height, device pixels per logical pixel.
 void GroupSizes(benchmark::internal::Benchmark* b) {
     for (int groupSize : {1, 100, 1000})
-        b->Args({groupSize, 1080});
+        b->Args({groupSize, 1080, 1});
     for (int groupSize : {1, 100, 1000, 4000})
-        b->Args({groupSize, 2160});
+        b->Args({groupSize, 2160, 1});
+    // A 1920 x 1080 logical play area on a screen with two device pixels per logical pixel.
+    for (int groupSize : {1, 100, 1000})
+        b->Args({groupSize, 1080, 2});
     b->Unit(benchmark::kMicrosecond);
 }
 
@@ -242,9 +251,21 @@ BENCHMARK(BM_DragStep)->Apply(GroupSizes);
 BENCHMARK(BM_MemcpyRect)->Apply(GroupSizes);
 BENCHMARK(BM_Drop)->Apply(GroupSizes);
 BENCHMARK(BM_Press)->Apply(GroupSizes);
-BENCHMARK(BM_CopyPlayArea)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyPlayAreaToFreshMemory)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderPlayArea)->Args({1, 1080})->Args({1, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyPlayArea)
+    ->Args({1, 1080, 1})
+    ->Args({1, 2160, 1})
+    ->Args({1, 1080, 2})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyPlayAreaToFreshMemory)
+    ->Args({1, 1080, 1})
+    ->Args({1, 2160, 1})
+    ->Args({1, 1080, 2})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPlayArea)
+    ->Args({1, 1080, 1})
+    ->Args({1, 2160, 1})
+    ->Args({1, 1080, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace mosvik

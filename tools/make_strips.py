@@ -3,7 +3,7 @@
 
 Rerun after changing the design below (the normal build only embeds the committed files):
 
-    python3 tools/make_strips.py            # writes data/strips/151.bmp ... 288.bmp
+    python3 tools/make_strips.py            # writes data/strips/151.bmp ... 288.bmp, x2/, x3/
     python3 tools/make_strips.py --check    # compares the files on disk instead of writing
 
 Python 3 standard library only. The output is deterministic, so rerunning it without a design
@@ -20,6 +20,13 @@ shade strip (4 bits, standard 16-colour palette) per side and kind:
     right    M+0    M+4    K x P   (P-K, 0)
 
 with M = 151 + 10 * (level - 1) for masks and M + 100 for shades.
+
+For screens with more device pixels per logical pixel the same strips are drawn again at scales 2
+and 3 (data/strips/x2/, data/strips/x3/, same numbers, every size times the scale). All scales come
+from one continuous description: the level-1 knob profile and wedge reach, read between their
+samples by linear interpolation and stretched to the level and scale. At scale 1 that reading lands
+exactly on the samples, so the scale-1 strips are the ones the game has always had. The bevel line is
+as many pixels thick as the scale, so it keeps its look at every scale.
 
 Everything is drawn as the top strip (row 0 = the box edge, row K-1 touches the body) and turned
 onto the other sides without ever reversing the long axis: bottom row r is top row K-1-r, the left
@@ -86,27 +93,51 @@ def round_half_up(v):
     return int(v + 0.5)
 
 
-def design(level):
-    """Returns the knob half-widths per row and the wedge reaches per half-band row of a level."""
+def sizes(level, scale):
+    """Returns the box side, band width and widest knob of a level in pixels at a scale."""
+    p, k, widest = LEVELS[level - 1]
+    return p * scale, k * scale, widest * scale
+
+
+def design(level, scale=1):
+    """Returns the knob half-widths per row and the wedge reaches per half-band row of a level.
+
+    The level's scale-1 design is the description the larger scales are read from: its profiles,
+    taken as continuous between their samples, stretched to the scale's rows and widths.
+    """
     p, k, widest = LEVELS[level - 1]
     if level == 1:
-        return list(KNOB_HALF_WIDTH_1), list(WEDGE_REACH_1)
-    half = [round_half_up(w * widest / 36) for w in resample(KNOB_HALF_WIDTH_1, k)]
-    half = [max(1, w) for w in half]
-    reach = [round_half_up(e * (k // 2) / 8) for e in resample(WEDGE_REACH_1, k // 2)]
-    # The wedge starts two pixels wide at the half-band point and never narrows towards the body.
-    reach[0] = max(1, reach[0])
-    for i in range(1, len(reach)):
-        reach[i] = max(reach[i], reach[i - 1])
+        half1, reach1 = list(KNOB_HALF_WIDTH_1), list(WEDGE_REACH_1)
+    else:
+        half1 = [round_half_up(w * widest / 36) for w in resample(KNOB_HALF_WIDTH_1, k)]
+        half1 = [max(1, w) for w in half1]
+        reach1 = [round_half_up(e * (k // 2) / 8) for e in resample(WEDGE_REACH_1, k // 2)]
+        reach1 = monotonic(reach1)
+    if scale == 1:
+        return half1, reach1
+    half = [max(1, round_half_up(w * scale)) for w in resample(half1, k * scale)]
+    reach = monotonic([round_half_up(e * scale) for e in resample(reach1, k * scale // 2)])
     return half, reach
 
 
-def top_strips(level):
+def monotonic(reach):
+    """The wedge starts two pixels wide at the half-band point and never narrows towards the body."""
+    reach = list(reach)
+    reach[0] = max(1, reach[0])
+    for i in range(1, len(reach)):
+        reach[i] = max(reach[i], reach[i - 1])
+    return reach
+
+
+def top_strips(level, scale=1):
     """Draws the top knob and hole strips of a level as K rows of P booleans (True = black)."""
-    p, k, _ = LEVELS[level - 1]
-    half, reach = design(level)
+    p, k, _ = sizes(level, scale)
+    half, reach = design(level, scale)
     h = k // 2
     centre = p // 2
+    # The right-hand diagonal ends on the right edge of the scale-1 pixel it passes through, so at
+    # larger scales it reaches scale - 1 pixels further than the mirrored left one.
+    lean = scale - 1
 
     def knob_span(r):
         return centre - half[r], centre + half[r] - 1
@@ -121,7 +152,7 @@ def top_strips(level):
             e = reach[r - h]
             for x in range(r, r + e + 1):
                 knob[r][x] = True
-            for x in range(p - r - e, p - r + 1):
+            for x in range(p - r - e, p - r + lean + 1):
                 knob[r][x] = True
 
     # The hole takes the shape of the neighbour's knob seen from this side (row r against knob row
@@ -135,7 +166,7 @@ def top_strips(level):
             start = outer + reach[outer - h] + 1
         else:
             start = r
-        end = p - start
+        end = p - start + (lean if r >= h else 0)
         for x in range(start, first + 1):
             hole[r][x] = True
         for x in range(last, end + 1):
@@ -179,7 +210,7 @@ def perpendicular(side):
 OPPOSITE = {"top": "bottom", "bottom": "top", "left": "right", "right": "left"}
 
 
-def shade_strip(level, side, knob):
+def shade_strip(level, side, knob, scale=1):
     """Draws the shade strip of one side: the bevel of this piece's outline along the seam.
 
     Boxes overlap, and the bevel is baked into the one shared picture without looking at the masks,
@@ -194,8 +225,9 @@ def shade_strip(level, side, knob):
     which lets the other strip's line through the AND; this strip's inner pixels get blue, which
     cancels any line the other strip draws where the real piece is solid.
     """
-    p, k, _ = LEVELS[level - 1]
-    strips = {s: tuple(turn(t, s) for t in top_strips(level)) for s in SIDES}
+    p, k, _ = sizes(level, scale)
+    tops = top_strips(level, scale)
+    strips = {s: tuple(turn(t, s) for t in tops) for s in SIDES}
 
     solid = [[False] * p for _ in range(p)]
     for y in range(k, p - k):
@@ -225,6 +257,9 @@ def shade_strip(level, side, knob):
     def inside(x, y):
         return 0 <= x < p and 0 <= y < p and solid[y][x]
 
+    # The line is scale pixels thick: a pixel is on it when the outside lies within scale steps.
+    near = [(dx, dy) for dy in range(-scale, scale + 1) for dx in range(-scale, scale + 1)
+            if 0 < abs(dx) + abs(dy) <= scale]
     ox, oy = place(side, p, k)
     shade = []
     for y, row in enumerate(own):
@@ -233,16 +268,27 @@ def shade_strip(level, side, knob):
             bx, by = ox + x, oy + y
             if not black:
                 out.append(BLUE if partner[y][x] else OLIVE)
-            elif not inside(bx, by) or all(inside(bx + dx, by + dy)
-                                           for dx, dy in ((0, -1), (-1, 0), (1, 0), (0, 1))):
+            elif not inside(bx, by) or all(inside(bx + dx, by + dy) for dx, dy in near):
                 out.append(BLUE)
             else:
-                out.append(bevel(inside, bx, by))
+                out.append(bevel(inside, bx, by, near))
         shade.append(out)
     return shade
 
 
-def bevel(inside, x, y):
+def bevel(inside, x, y, near):
+    """Picks the line colour of a line pixel: that of the nearest pixel on the outline itself."""
+    for dx, dy in sorted(near + [(0, 0)], key=lambda d: (abs(d[0]) + abs(d[1]), d[1], d[0])):
+        if inside(x + dx, y + dy) and touches_outside(inside, x + dx, y + dy):
+            return outline_colour(inside, x + dx, y + dy)
+    return outline_colour(inside, x, y)
+
+
+def touches_outside(inside, x, y):
+    return any(not inside(x + dx, y + dy) for dy in (-1, 0, 1) for dx in (-1, 0, 1) if dx or dy)
+
+
+def outline_colour(inside, x, y):
     """Picks the line colour of an outline pixel from the direction its outside lies in.
 
     Light comes from the upper left; where an edge runs diagonally, whether it faces up or down
@@ -280,20 +326,36 @@ def bmp(width, height, bits, palette, pixels):
     return header + info + colours + bytes(body)
 
 
+SCALES = [1, 2, 3]
+
+
+def folder(scale):
+    return "" if scale == 1 else f"x{scale}/"
+
+
 def strip_files():
-    """Returns {file name: bytes} for all 64 strips."""
+    """Returns {file name: bytes} for all 64 strips of every scale."""
+    files = {}
+    for scale in SCALES:
+        files.update(scaled_strip_files(scale))
+    return files
+
+
+def scaled_strip_files(scale):
+    """Returns {file name: bytes} for the 64 strips of one scale."""
     files = {}
     for level in range(1, 5):
         m = 151 + 10 * (level - 1)
-        tops = top_strips(level)
+        tops = top_strips(level, scale)
         for side in SIDES:
             for kind, knob in ((0, True), (1, False)):
                 number = m + NUMBER_OFFSET[side][kind]
                 mask = turn(tops[kind], side)
                 h, w = len(mask), len(mask[0])
-                files[f"{number}.bmp"] = bmp(w, h, 1, [0x000000, 0xFFFFFF],
-                                             [[0 if v else 1 for v in row] for row in mask])
-                files[f"{number + 100}.bmp"] = bmp(w, h, 4, STANDARD_16, shade_strip(level, side, knob))
+                files[f"{folder(scale)}{number}.bmp"] = bmp(w, h, 1, [0x000000, 0xFFFFFF],
+                                                            [[0 if v else 1 for v in row] for row in mask])
+                files[f"{folder(scale)}{number + 100}.bmp"] = bmp(w, h, 4, STANDARD_16,
+                                                                  shade_strip(level, side, knob, scale))
     return files
 
 
@@ -315,8 +377,8 @@ def main():
             sys.exit("out of date: " + ", ".join(sorted(stale)))
         print(f"{len(files)} strips up to date in {out}")
         return
-    out.mkdir(parents=True, exist_ok=True)
     for name, data in files.items():
+        (out / name).parent.mkdir(parents=True, exist_ok=True)
         (out / name).write_bytes(data)
     print(f"wrote {len(files)} strips to {out}")
 

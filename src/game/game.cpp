@@ -10,12 +10,34 @@
 #include "game/message_text.h"
 #include "game/picture_provider.h"
 #include "game/saved_game.h"
+#include "puzzle/outline_strips.h"
 #include "raster/raster_error.h"
 #include "raster/raster_ops.h"
 
 namespace mosvik {
 
 namespace {
+
+// The picture made scale times smaller each way, every pixel the mean of the scale x scale pixels it
+// covers, rounded to nearest.
+Picture Shrunk(const Picture& from, int scale) {
+    Picture to(from.Width() / scale, from.Height() / scale, Picture::Uninitialized{});
+    const int area = scale * scale;
+    for (int y = 0; y < to.Height(); ++y) {
+        std::uint8_t* out = to.Row(y);
+        for (int x = 0; x < to.Width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < scale; ++dy) {
+                    const std::uint8_t* in = from.Row(y * scale + dy) + 3 * std::ptrdiff_t(x * scale) + c;
+                    for (int dx = 0; dx < scale; ++dx)
+                        sum += in[3 * dx];
+                }
+                out[3 * x + c] = std::uint8_t((sum + area / 2) / area);
+            }
+    }
+    return to;
+}
 
 constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
 
@@ -118,12 +140,9 @@ void Game::SetPlacement(PiecePlacement placement) {
 Scene Game::CurrentScene() {
     MarkShownGroups();
     return {PieceStack.get(),
-            Source.get(),
-            Screen,
-            Background,
-            Sizes.PieceSize,
-            Sizes.KnobSize,
-            EdgesOnly && PieceStack ? &ShownGroups : nullptr};
+            // The picture at the scale the surface's images have; none when that is missing.
+            Area.Scale() > 1 ? ScaledSource.get() : Source.get(), Screen, Background, Sizes.PieceSize,
+            Sizes.KnobSize, EdgesOnly && PieceStack ? &ShownGroups : nullptr};
 }
 
 void Game::MarkShownGroups() {
@@ -153,9 +172,48 @@ void Game::SetBackgroundColor(Color color) {
 }
 
 void Game::RecreateBuffers(int playWidth, int playHeight) {
-    Area.Resize(playWidth, playHeight);
+    Area.Resize(playWidth, playHeight, DrawingScale());
     RenderPlayArea();
     Area.Invalidate();
+}
+
+int Game::DrawingScale() const {
+    return Scale > 1 && (!Source || ScaledSource) ? Scale : 1;
+}
+
+bool Game::MakeScaledPicture(const std::string& path) {
+    ScaledSource.reset();
+    if (Scale <= 1 || !Source) return true;
+    try {
+        ScaledSource = std::make_unique<mosvik::Picture>(
+            Pictures->Open(path)->Decode(Source->Width() * Scale, Source->Height() * Scale));
+    } catch (const std::exception&) {
+        ScaledSource.reset();
+        return false;
+    }
+    return true;
+}
+
+// The scaled picture is decoded afresh and every piece's bevel baked into it again, in list order.
+void Game::SetDeviceScale(int scale) {
+    scale = std::clamp(scale, 1, LargestStripScale);
+    if (scale == Scale) return;
+    Scale = scale;
+    ScaledSource.reset();
+    if (Source && ImageFile && MakeScaledPicture(*ImageFile) && ScaledSource && PieceStack) {
+        const int k = Sizes.KnobSize;
+        const Rect inner{k, k, Sizes.PieceSize - k, Sizes.PieceSize - k};
+        OutlineShapes shapes;
+        try {
+            for (const auto& p : *PieceStack)
+                p->BuildScaledOutline(inner, ScaledSource.get(), CurrentLevel, Cut.RightMargin,
+                                      Cut.BottomMargin, Scale, &shapes, Piece::Bevel::Later);
+            shapes.BakeBevels(*ScaledSource);
+        } catch (const std::exception&) {
+            ScaledSource.reset();
+        }
+    }
+    if (Area.PlayBuffer()) RecreateBuffers(Area.PlayWidth(), Area.PlayHeight());
 }
 
 void Game::RenderPlayArea() {
@@ -203,10 +261,11 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             return readFailed(cannotOpen);
         }
         const long long w = file->Width(), h = file->Height();
-        const Image32* buffer = Area.PlayBuffer();
+        const bool haveBuffer = Area.PlayBuffer() != nullptr;
+        const int bufferWidth = Area.PlayWidth() + 1, bufferHeight = Area.PlayHeight();
         int zoom = Zoom;
         const auto fits = [&](int z) {
-            return !buffer || (int(w * z / 100) < buffer->Width() && int(h * z / 100) < buffer->Height());
+            return !haveBuffer || (int(w * z / 100) < bufferWidth && int(h * z / 100) < bufferHeight);
         };
         const bool zoomOut = !fits(zoom);
         if (zoomOut) {
@@ -218,8 +277,16 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
         Width = int(w * zoom / 100);
         Height = int(h * zoom / 100);
         try {
-            Source = std::make_unique<mosvik::Picture>(file->Decode(Width, Height));
+            // At a scale above 1 the file is decoded once, at that many times the size, and the
+            // logical picture is worked out from it.
+            if (Scale > 1) {
+                ScaledSource = std::make_unique<mosvik::Picture>(file->Decode(Width * Scale, Height * Scale));
+                Source = std::make_unique<mosvik::Picture>(Shrunk(*ScaledSource, Scale));
+            } else {
+                Source = std::make_unique<mosvik::Picture>(file->Decode(Width, Height));
+            }
         } catch (const std::exception&) {
+            ScaledSource.reset();
             return readFailed(cannotOpen);
         }
         file.reset();
@@ -257,6 +324,7 @@ void Game::ClearPieces() {
 void Game::DropPicture() {
     const bool had = Source || Thumbnail;
     Source.reset();
+    ScaledSource.reset();
     Thumbnail.reset();
     Over = true;
     // At once: a window showing the thumbnail must not paint from it once it is gone.
@@ -294,6 +362,7 @@ bool Game::FitGrid() {
     if (Cut.Playable()) return true;
     // The thumbnail stays: only the picture to cut from is gone.
     Source.reset();
+    ScaledSource.reset();
     Window.Ask("Cannot create puzzle because the image is too small.", Icon::Error, Buttons::Ok);
     RenderPlayArea();
     Area.Invalidate();
@@ -311,6 +380,12 @@ void Game::BuildOutlines(const std::vector<Piece*>& pieces, Piece::Bevel bevel) 
                                 bevel);
     }
     if (bevel == Piece::Bevel::Later) shapes.BakeBevels(*Source);
+    if (!ScaledSource) return;
+    OutlineShapes scaledShapes;
+    for (Piece* piece : pieces)
+        piece->BuildScaledOutline(inner, ScaledSource.get(), CurrentLevel, Cut.RightMargin, Cut.BottomMargin,
+                                  Scale, &scaledShapes, bevel);
+    if (bevel == Piece::Bevel::Later) scaledShapes.BakeBevels(*ScaledSource);
 }
 
 bool Game::CutPicture() {
@@ -408,9 +483,9 @@ void Game::LayOutAtRandom() {
     if (!PieceStack) return;
     MarkShownGroups();
     const int p = Sizes.PieceSize;
-    const Image32* buffer = Area.PlayBuffer();
-    const int xr = (buffer ? buffer->Width() : 0) - p - 10;
-    const int yr = (buffer ? buffer->Height() : 0) - p - 10;
+    const bool buffer = Area.PlayBuffer() != nullptr;
+    const int xr = (buffer ? Area.PlayWidth() + 1 : 0) - p - 10;
+    const int yr = (buffer ? Area.PlayHeight() : 0) - p - 10;
     const std::vector<int> counts = GroupCounts();
     for (auto it = PieceStack->begin(); it != PieceStack->end();) {
         auto next = std::next(it);
@@ -453,9 +528,9 @@ void Game::LayOutInGrid(bool edgesFirst) {
     if (!PieceStack) return;
     MarkShownGroups();
     const int p = Sizes.PieceSize;
-    const Image32* buffer = Area.PlayBuffer();
-    const int pw = buffer ? buffer->Width() : 0;
-    const int ph = buffer ? buffer->Height() : 0;
+    const bool buffer = Area.PlayBuffer() != nullptr;
+    const int pw = buffer ? Area.PlayWidth() + 1 : 0;
+    const int ph = buffer ? Area.PlayHeight() : 0;
     for (int pass = 0; pass < 10; ++pass) {
         for (auto it = PieceStack->begin(); it != PieceStack->end();) {
             auto next = std::next(it);

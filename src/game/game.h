@@ -58,6 +58,12 @@ class Game {
     void RecreateBuffers(int playWidth, int playHeight);
     // Renders PlayBuffer from scratch and resets BackgroundBuffer to plain background.
     void RenderPlayArea();
+    // Sets how many device pixels the screen shows per logical pixel (1 to LargestStripScale; the
+    // window passes its device pixel ratio rounded up). Above 1 the picture is sampled at that many
+    // times the zoom and the pieces are outlined and drawn at that scale; every rule of play keeps to
+    // logical pixels. A game in progress is drawn again at the new scale.
+    void SetDeviceScale(int scale);
+    int DeviceScale() const { return Scale; }
 
     // Building a puzzle.
     // Starts a new game from a picture file (nullopt: cut the current picture again); true when
@@ -157,6 +163,8 @@ class Game {
     const PieceView* Pieces() const { return PieceStack ? &PieceReader : nullptr; }
     // The zoomed picture the pieces show, their bevels baked in; null without a game.
     const mosvik::Picture* Picture() const { return Source.get(); }
+    // The same sampled at DeviceScale() times the zoom, with the bevels at that scale; null at scale 1.
+    const mosvik::Picture* ScaledPicture() const { return ScaledSource.get(); }
     // A clean copy of the zoomed picture for the thumbnail; it outlives a picture too small to cut.
     const mosvik::Picture* ThumbnailPicture() const { return Thumbnail.get(); }
     // The play area: its images, the held group and the mouse.
@@ -190,6 +198,9 @@ class Game {
     PieceView PieceReader{PieceStack};
     std::unique_ptr<mosvik::Picture> Source;
     std::unique_ptr<mosvik::Picture> Thumbnail;
+    int Scale = 1;
+    // Source sampled at Scale times the zoom; null at scale 1.
+    std::unique_ptr<mosvik::Picture> ScaledSource;
     bool EdgesOnly = false;
     // While EdgesOnly: non-zero for the groups that hold an edge piece, by group number as unsigned
     // 16 bits; brought up to date by MarkShownGroups.
@@ -198,6 +209,10 @@ class Game {
 
     // SetLevel without telling the window.
     void ApplyLevel(int n);
+    // Decodes ScaledSource from the picture file (or drops it at scale 1); false when it cannot.
+    bool MakeScaledPicture(const std::string& path);
+    // The scale the play-area images are drawn at: Scale when the scaled picture is there.
+    int DrawingScale() const;
     // Notes that pieces moved and tells the window.
     void PiecesChanged();
     // The layout of ScatterPieces, which a new cut uses too (as it uses LayOutInGrid).

@@ -225,14 +225,37 @@ std::pair<int, int> PlaySurface::MoveToReach(const Rect& box) const {
     return {dx, dy};
 }
 
-void PlaySurface::Resize(int playWidth, int playHeight) {
+void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
     Width = std::max(playWidth, 0);
     Height = std::max(playHeight, 0);
+    DeviceScale = std::max(scale, 1);
+    const int s = DeviceScale;
     // Images of the right size are kept: rendering overwrites them whole.
-    if (!Play || Play->Width() != Width + 1 || Play->Height() != Height) {
-        Background = std::make_unique<Image32>(Width + 1, Height);
-        Play = std::make_unique<Image32>(Width + 1, Height);
+    if (!Play || Play->Width() != (Width + 1) * s || Play->Height() != Height * s) {
+        Background = std::make_unique<Image32>((Width + 1) * s, Height * s);
+        Play = std::make_unique<Image32>((Width + 1) * s, Height * s);
     }
+}
+
+Rect PlaySurface::Device(const Rect& r) const {
+    const int s = DeviceScale;
+    return {r.Left * s, r.Top * s, r.Right * s, r.Bottom * s};
+}
+
+// At scale 1 the logical outline is drawn, so the images are exactly what they have always been.
+void PlaySurface::DrawPiece(const Scene& scene, const Piece& piece, Image32& canvas) const {
+    if (DeviceScale == 1)
+        piece.Draw(canvas, *scene.Source);
+    else if (piece.Scale() == DeviceScale)
+        piece.DrawScaled(canvas, *scene.Source);
+}
+
+void PlaySurface::DrawPieceClipped(const Scene& scene, const Piece& piece, Image32& canvas,
+                                   const Rect& area) const {
+    if (DeviceScale == 1)
+        piece.DrawClipped(canvas, area, *scene.Source);
+    else if (piece.Scale() == DeviceScale)
+        piece.DrawScaledClipped(canvas, Device(area), *scene.Source);
 }
 
 void PlaySurface::Render(const Scene& scene) {
@@ -241,7 +264,7 @@ void PlaySurface::Render(const Scene& scene) {
     Fill(*Background, Background->Bounds(), scene.Background);
     if (!scene.Pieces || !scene.Source) return;
     for (const auto& p : *scene.Pieces)
-        if (Shown(scene, *p)) p->Draw(*Play, *scene.Source);
+        if (Shown(scene, *p)) DrawPiece(scene, *p, *Play);
 }
 
 void PlaySurface::Invalidate() {
@@ -299,7 +322,7 @@ void PlaySurface::RepairUnder(const Scene& scene) {
     const bool bodyKnown = Sprite && Sprite->Active;
     for (Piece* h : Held) {
         const Rect& b = h->Bounds;
-        if (!bodyKnown) Fill(*Play, b, scene.Background);
+        if (!bodyKnown) Fill(*Play, Device(b), scene.Background);
         extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
                   std::max(extent.Bottom, b.Bottom)};
         cell = std::max({cell, b.Width(), b.Height()});
@@ -360,7 +383,7 @@ void PlaySurface::RepairUnder(const Scene& scene) {
 void PlaySurface::DrawInUnion(const Scene& scene, const Piece& piece, const std::vector<Rect>& parts,
                               std::vector<int>& bands, std::vector<std::pair<int, int>>& spans) {
     if (parts.size() == 1) {
-        piece.DrawClipped(*Play, parts.front(), *scene.Source);
+        DrawPieceClipped(scene, piece, *Play, parts.front());
         return;
     }
     bands.clear();
@@ -380,43 +403,49 @@ void PlaySurface::DrawInUnion(const Scene& scene, const Piece& piece, const std:
             int left = spans[i].first, right = spans[i].second;
             for (++i; i < spans.size() && spans[i].first <= right; ++i)
                 right = std::max(right, spans[i].second);
-            piece.DrawClipped(*Play, {left, top, right, bottom}, *scene.Source);
+            DrawPieceClipped(scene, piece, *Play, {left, top, right, bottom});
         }
     }
 }
 
 // The pieces' mask runs give the group's pixels row by row; the group itself is drawn once.
+// The sprite is in device pixels: at scale s it is made from the pieces' scaled outlines.
 void PlaySurface::PrepareSprite(const Scene& scene) {
-    const int w = Bounds.Width() + 2, h = Bounds.Height() + 2;
+    const int s = DeviceScale;
+    const int w = (Bounds.Width() + 2) * s, h = (Bounds.Height() + 2) * s;
     if (!Sprite) Sprite = std::make_unique<HeldSprite>();
     HeldSprite& sprite = *Sprite;
     std::vector<Piece*> drawn;
     drawn.reserve(Held.size());
     for (Piece* piece : Held)
-        if (OnCurrentScreen(scene, *piece) && piece->Mask) drawn.push_back(piece);
+        if (OnCurrentScreen(scene, *piece) && (s == 1 ? piece->Mask != nullptr : piece->Scale() == s))
+            drawn.push_back(piece);
     // The pieces' masks marked in one bit image, read back as runs. A piece is drawn inside its box
     // only.
     const int stride = (w + 7) / 8 + 1;
     sprite.BodyBits.assign(std::size_t(stride) * h, 0);
     for (Piece* piece : drawn) {
-        const Mask& mask = *piece->Mask;
-        const int ox = piece->Bounds.Left - Bounds.Left, oy = piece->Bounds.Top - Bounds.Top;
-        const int rows = std::min({mask.Height(), piece->Bounds.Height(), h - oy});
-        const int columns = std::min({mask.Width(), piece->Bounds.Width(), w - ox});
+        const Mask& mask = s == 1 ? *piece->Mask : *piece->ScaledMask;
+        const int ox = (piece->Bounds.Left - Bounds.Left) * s, oy = (piece->Bounds.Top - Bounds.Top) * s;
+        const int rows = std::min({mask.Height(), piece->Bounds.Height() * s, h - oy});
+        const int columns = std::min({mask.Width(), piece->Bounds.Width() * s, w - ox});
         for (int my = 0; my < rows; ++my)
             MarkBlack(mask.Row(my), columns, &sprite.BodyBits[std::size_t(oy + my) * stride], ox);
     }
     sprite.Body.Clear();
     for (int y = 0; y < h; ++y)
         sprite.Body.AppendRow(&sprite.BodyBits[std::size_t(y) * stride], stride);
-    // A piece's shadow is its whole mask moved 2 pixels right and down; pieces have masks of their
-    // box's size, so the shadows are the body moved. Shadows past the sprite's right edge are cut off.
+    // A piece's shadow is its whole mask moved 2 logical pixels right and down; pieces have masks of
+    // their box's size, so the shadows are the body moved. Shadows past the sprite's right edge are
+    // cut off.
     sprite.Paint.Clear();
+    const int drop = 2 * s;
     for (int y = 0; y < h; ++y) {
         const RunRows::Run* none = sprite.Body.RowBegin(y);
-        const bool shaded = DragShadow && y >= 2;
-        AppendPaintRow(shaded ? sprite.Body.RowBegin(y - 2) : none, shaded ? sprite.Body.RowEnd(y - 2) : none,
-                       2, sprite.Body.RowBegin(y), sprite.Body.RowEnd(y), sprite.Scratch, sprite.Paint);
+        const bool shaded = DragShadow && y >= drop;
+        AppendPaintRow(shaded ? sprite.Body.RowBegin(y - drop) : none,
+                       shaded ? sprite.Body.RowEnd(y - drop) : none, drop, sprite.Body.RowBegin(y),
+                       sprite.Body.RowEnd(y), sprite.Scratch, sprite.Paint);
     }
     for (auto& r : sprite.Paint.Runs)
         r.End = std::min(r.End, w);
@@ -426,8 +455,8 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
     bool aligned = true, first = true;
     int shiftX = 0, shiftY = 0;
     for (Piece* piece : drawn) {
-        const int sx = piece->Bounds.Left - Bounds.Left - piece->SourceX;
-        const int sy = piece->Bounds.Top - Bounds.Top - piece->SourceY;
+        const int sx = (piece->Bounds.Left - Bounds.Left - piece->SourceX) * s;
+        const int sy = (piece->Bounds.Top - Bounds.Top - piece->SourceY) * s;
         if (!first && (sx != shiftX || sy != shiftY)) aligned = false;
         shiftX = sx;
         shiftY = sy;
@@ -445,18 +474,18 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
         for (Piece* piece : Held) {
             if (!OnCurrentScreen(scene, *piece)) continue;
             piece->Bounds = piece->Bounds.Translated(-Bounds.Left, -Bounds.Top);
-            piece->Draw(sprite.Pixels, *scene.Source);
+            DrawPiece(scene, *piece, sprite.Pixels);
             piece->Bounds = piece->Bounds.Translated(Bounds.Left, Bounds.Top);
         }
     }
-    sprite.X = Bounds.Left;
-    sprite.Y = Bounds.Top;
+    sprite.X = Bounds.Left * s;
+    sprite.Y = Bounds.Top * s;
     sprite.Active = true;
 }
 
-// The area of Background is Play with the group over it, written once per pixel.
+// The area (logical) of Background is Play with the group over it, written once per pixel.
 void PlaySurface::ComposeDragFrame(const Rect& area) {
-    const Rect clipped = Intersect(area, Intersect(Background->Bounds(), Play->Bounds()));
+    const Rect clipped = Intersect(Device(area), Intersect(Background->Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
     const HeldSprite& sprite = *Sprite;
     const int rows = sprite.Paint.Rows();
@@ -498,8 +527,9 @@ int PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
     RepairUnder(scene);
     for (Piece* h : Held)
         h->Screen = scene.CurrentScreen == 0 ? 1 : 0;
-    Rect area = Intersect(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2),
-                          Play->Bounds());
+    Rect area =
+        Intersect(Device(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2)),
+                  Play->Bounds());
     if (!area.IsEmpty()) View.ShowRect(*Play, area);
     const int sent = int(Held.size());
     Held.clear();
@@ -518,8 +548,8 @@ void PlaySurface::Drag(int x, int y) {
     const int dx = x - MouseX, dy = y - MouseY;
     for (Piece* h : Held)
         h->Bounds = h->Bounds.Translated(dx, dy);
-    Sprite->X += dx;
-    Sprite->Y += dy;
+    Sprite->X += dx * DeviceScale;
+    Sprite->Y += dy * DeviceScale;
     ComposeDragFrame(RepaintRect(x, y));
     MouseX = x;
     MouseY = y;
@@ -617,8 +647,8 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
                                  std::max(reached.Right, b.Right), std::max(reached.Bottom, b.Bottom)};
         }
         if (Sprite) {
-            Sprite->X += dx;
-            Sprite->Y += dy;
+            Sprite->X += dx * DeviceScale;
+            Sprite->Y += dy * DeviceScale;
         }
     }
     // Play already shows every other piece correctly under the group's new place (the group
@@ -632,11 +662,12 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
         Sprite->Active = false;
     } else {
         for (Piece* h : Held)
-            if (OnCurrentScreen(scene, *h)) h->Draw(*Play, *scene.Source);
+            if (OnCurrentScreen(scene, *h)) DrawPiece(scene, *h, *Play);
     }
-    Rect shown = Intersect(RepaintRect(x, y), Play->Bounds());
+    Rect shown = Intersect(Device(RepaintRect(x, y)), Play->Bounds());
     if (!shown.IsEmpty()) View.ShowRect(*Play, shown);
-    shown = Intersect(Rect{reached.Left, reached.Top, reached.Right + 2, reached.Bottom + 2}, Play->Bounds());
+    shown = Intersect(Device(Rect{reached.Left, reached.Top, reached.Right + 2, reached.Bottom + 2}),
+                      Play->Bounds());
     if (!reached.IsEmpty() && !shown.IsEmpty()) View.ShowRect(*Play, shown);
 
     bool joined = false;
@@ -660,7 +691,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
             Render(scene);
         } else {
             for (const auto& p : *scene.Pieces)
-                if (p->Group == group) p->Draw(*Play, *scene.Source);
+                if (p->Group == group) DrawPiece(scene, *p, *Play);
         }
         Invalidate();
     }

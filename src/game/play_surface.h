@@ -75,13 +75,15 @@ class PieceView {
     const PieceList& List() const { return **Owner; }
 };
 
-// What the play surface needs of the widget that shows it. Coordinates are play-area coordinates.
+// What the play surface needs of the widget that shows it. Coordinates are play-area coordinates,
+// except that the images handed over are in device pixels, Scale() of the surface per logical
+// pixel, and so are the rectangles given with them.
 class PlayAreaView {
   public:
     virtual ~PlayAreaView() = default;
     // Repaints the whole play area from image; null shows the plain background.
     virtual void ShowWhole(const Image32* image) = 0;
-    // Copies the part area of an image to the screen at once.
+    // Copies the part area (in the image's device pixels) of an image to the screen at once.
     virtual void ShowRect(const Image32& from, const Rect& area) = 0;
     // Keeps the mouse position used for dragging inside area until ReleaseCursor.
     virtual void ConfineCursor(const Rect& area) = 0;
@@ -92,7 +94,9 @@ class PlayAreaView {
 struct Scene {
     // Null while there are no pieces.
     PieceList* Pieces = nullptr;
-    // Null while there is no picture.
+    // Null while there is no picture. When the surface's images have a scale above 1, this is the
+    // picture sampled at that many times the zoom and every piece has its outline at that scale
+    // (Piece::BuildScaledOutline); the geometry of play stays in logical pixels all the same.
     const Picture* Source = nullptr;
     std::uint8_t CurrentScreen = 0;
     Color Background = 0;
@@ -115,9 +119,9 @@ class PlaySurface {
     PlaySurface(const PlaySurface&) = delete;
     PlaySurface& operator=(const PlaySurface&) = delete;
 
-    // Remakes both images for a play area of the given size (the images are one pixel wider); images
-    // of the right size are kept. Draws nothing.
-    void Resize(int playWidth, int playHeight);
+    // Remakes both images for a play area of the given logical size (the images are one pixel wider)
+    // at scale device pixels per logical pixel; images of the right size are kept. Draws nothing.
+    void Resize(int playWidth, int playHeight, int scale = 1);
     // Renders PlayBuffer from scratch and resets BackgroundBuffer to plain background.
     void Render(const Scene& scene);
     // Repaints the whole play area from PlayBuffer.
@@ -142,9 +146,11 @@ class PlaySurface {
 
     const Image32* PlayBuffer() const { return Play.get(); }
     const Image32* BackgroundBuffer() const { return Background.get(); }
-    // Width and height of the play area the images were last made for.
+    // Width and height of the play area the images were last made for, in logical pixels.
     int PlayWidth() const { return Width; }
     int PlayHeight() const { return Height; }
+    // Device pixels per logical pixel of the images.
+    int Scale() const { return DeviceScale; }
     // The pieces being dragged, front first; not owned.
     const std::vector<Piece*>& HeldGroup() const { return Held; }
     const Piece* GrabbedPiece() const { return Grabbed; }
@@ -159,6 +165,7 @@ class PlaySurface {
     std::unique_ptr<Image32> Play;
     int Width = 0;
     int Height = 0;
+    int DeviceScale = 1;
     std::vector<Piece*> Held;
     Piece* Grabbed = nullptr;
     Rect Bounds;
@@ -190,6 +197,11 @@ class PlaySurface {
                     int& targetTop) const;
     void Join(const Scene& scene, Piece* held, Piece* partner, int targetLeft, int targetTop);
     void PrepareSprite(const Scene& scene);
+    // A logical rectangle in device pixels of the images.
+    Rect Device(const Rect& r) const;
+    // Draws a piece at the images' scale, whole or inside a logical rectangle.
+    void DrawPiece(const Scene& scene, const Piece& piece, Image32& canvas) const;
+    void DrawPieceClipped(const Scene& scene, const Piece& piece, Image32& canvas, const Rect& area) const;
     void ComposeDragFrame(const Rect& area);
 };
 

@@ -27,19 +27,40 @@ int MaskIndex(int number) {
 
 // Decodes every strip of one kind at once; a damaged strip throws and the next call tries again.
 template <typename Strip, typename Decode>
-std::array<Strip, Levels * StripsPerLevel> DecodeAll(int firstNumber, Decode decode) {
+std::array<Strip, Levels * StripsPerLevel> DecodeAll(int firstNumber, int scale, Decode decode) {
     std::array<Strip, Levels * StripsPerLevel> strips;
     for (int level = 0; level < Levels; ++level)
         for (int offset = 0; offset < StripsPerLevel; ++offset)
             strips[level * StripsPerLevel + offset] =
-                decode(StripBitmapData(firstNumber + level * LevelStep + offset));
+                decode(StripBitmapData(firstNumber + level * LevelStep + offset, scale));
     return strips;
 }
 
-int CheckedIndex(int maskNumber, int shown) {
+int CheckedIndex(int maskNumber, int shown, int scale) {
     int index = MaskIndex(maskNumber);
     if (index < 0) throw std::out_of_range("no outline strip " + std::to_string(shown));
+    if (scale < 1 || scale > LargestStripScale)
+        throw std::out_of_range("no outline strips at scale " + std::to_string(scale));
     return index;
+}
+
+// The strips of one kind at every scale, each scale decoded on its first use.
+template <typename Strip, typename Decode>
+const Strip& StripAt(int firstNumber, int index, int scale, Decode decode) {
+    switch (scale) {
+    case 1: {
+        static const auto strips = DecodeAll<Strip>(firstNumber, 1, decode);
+        return strips[index];
+    }
+    case 2: {
+        static const auto strips = DecodeAll<Strip>(firstNumber, 2, decode);
+        return strips[index];
+    }
+    default: {
+        static const auto strips = DecodeAll<Strip>(firstNumber, 3, decode);
+        return strips[index];
+    }
+    }
 }
 
 } // namespace
@@ -65,16 +86,14 @@ int StripNumber(int level, Side side, bool knob) {
     return FirstMask + LevelStep * (level - 1) + offset;
 }
 
-const Mask& StripMask(int number) {
-    int index = CheckedIndex(number, number);
-    static const auto masks = DecodeAll<Mask>(FirstMask, ReadMaskBitmap);
-    return masks[index];
+const Mask& StripMask(int number, int scale) {
+    int index = CheckedIndex(number, number, scale);
+    return StripAt<Mask>(FirstMask, index, scale, ReadMaskBitmap);
 }
 
-const ShadeMap& StripShade(int number) {
-    int index = CheckedIndex(number - ShadeOffset, number);
-    static const auto shades = DecodeAll<ShadeMap>(FirstMask + ShadeOffset, ReadShadeBitmap);
-    return shades[index];
+const ShadeMap& StripShade(int number, int scale) {
+    int index = CheckedIndex(number - ShadeOffset, number, scale);
+    return StripAt<ShadeMap>(FirstMask + ShadeOffset, index, scale, ReadShadeBitmap);
 }
 
 } // namespace mosvik

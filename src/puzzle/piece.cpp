@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 #include "puzzle/outline_strips.h"
 #include "raster/raster_ops.h"
@@ -42,7 +44,7 @@ struct OutlineShapes::Shape {
 };
 
 struct OutlineShapes::Store {
-    std::map<std::array<int, 11>, Shape> Shapes;
+    std::map<std::array<int, 12>, Shape> Shapes;
     // Bevels left for BakeBevels, in the order the pieces were built.
     struct Later {
         const Shape* Of;
@@ -63,11 +65,26 @@ struct BevelAt {
     bool Darken;
 };
 
-// Works out the mask of a piece shape and the pixels its bevel changes.
-void MakeShape(const Piece& piece, const Rect& inner, bool withBevel, int level, int rightMargin,
-               int bottomMargin, mosvik::Mask& mask, std::vector<BevelAt>& bevel) {
-    const int w = piece.Bounds.Width();
-    const int h = piece.Bounds.Height();
+// Draws a line scale pixels thick: the one-pixel line from (x0, y0) to (x1, y1), given in logical
+// pixels, as scale parallel lines of device pixels.
+void DrawThickLine(ShadeMap& shade, int x0, int y0, int x1, int y1, int scale, std::uint8_t index) {
+    const bool across = y0 == y1;
+    for (int i = 0; i < scale; ++i) {
+        if (across)
+            DrawLine(shade, x0 * scale, y0 * scale + i, x1 * scale, y1 * scale + i, index);
+        else
+            DrawLine(shade, x0 * scale + i, y0 * scale, x1 * scale + i, y1 * scale, index);
+    }
+}
+
+// Works out the mask of a piece shape and the pixels its bevel changes, at scale device pixels per
+// logical pixel; inner and the margins are logical.
+void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int level, int rightMargin,
+               int bottomMargin, int scale, mosvik::Mask& mask, std::vector<BevelAt>& bevel) {
+    const int w = piece.Bounds.Width() * scale;
+    const int h = piece.Bounds.Height() * scale;
+    const Rect inner{logicalInner.Left * scale, logicalInner.Top * scale, logicalInner.Right * scale,
+                     logicalInner.Bottom * scale};
     mask = mosvik::Mask(w, h);
     Fill(mask, mask.Bounds(), false);
     Fill(mask, inner, true);
@@ -84,38 +101,40 @@ void MakeShape(const Piece& piece, const Rect& inner, bool withBevel, int level,
     for (const StripPlace& p : places) {
         if (p.Flat) continue;
         int number = StripNumber(level, p.Which, p.Knob);
-        Blt(mask, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripMask(number), 0, 0,
+        Blt(mask, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripMask(number, scale), 0, 0,
             Rop::And);
-        Blt(shade, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripShade(number + 100), 0, 0,
-            Rop::And);
+        Blt(shade, p.Area.Left, p.Area.Top, p.Area.Width(), p.Area.Height(), StripShade(number + 100, scale),
+            0, 0, Rop::And);
     }
 
-    const int k = inner.Top; // the band width, KnobSize
+    // The straight edges, worked out in logical pixels and drawn scale pixels thick.
+    const int lw = piece.Bounds.Width(), lh = piece.Bounds.Height();
+    const int k = logicalInner.Top; // the band width, KnobSize
     const int a = bottomMargin;
     const int b = rightMargin;
     if (piece.TopFlat) {
-        Rect band{0, 0, w, k};
+        Rect band{0, 0, w, k * scale};
         Fill(mask, band, false);
         Fill(shade, band, White16);
-        DrawLine(shade, k, k, w, k, Maroon16);
+        DrawThickLine(shade, k, k, lw, k, scale, Maroon16);
     }
     if (piece.BottomFlat) {
-        Rect band{0, h - a, w, h};
+        Rect band{0, (lh - a) * scale, w, h};
         Fill(mask, band, false);
         Fill(shade, band, White16);
-        DrawLine(shade, 0, h - a - 1, w, h - a - 1, Green16);
+        DrawThickLine(shade, 0, lh - a - 1, lw, lh - a - 1, scale, Green16);
     }
     if (piece.LeftFlat) {
-        Rect band{0, 0, k, h};
+        Rect band{0, 0, k * scale, h};
         Fill(mask, band, false);
         Fill(shade, band, White16);
-        DrawLine(shade, k, 0, k, h - a - 1, Maroon16);
+        DrawThickLine(shade, k, 0, k, lh - a - 1, scale, Maroon16);
     }
     if (piece.RightFlat) {
-        Rect band{w - b, 0, w, h};
+        Rect band{(lw - b) * scale, 0, w, h};
         Fill(mask, band, false);
         Fill(shade, band, White16);
-        DrawLine(shade, w - b - 1, 0, w - b - 1, h - a - 1, Green16);
+        DrawThickLine(shade, lw - b - 1, 0, lw - b - 1, lh - a - 1, scale, Green16);
     }
     // Maroon lightens, green darkens, every other index leaves the pixel alone.
     for (int i = 0; i < h; ++i)
@@ -147,7 +166,20 @@ void ApplyBevel(const BevelPixel* b, const BevelPixel* end, int sourceX, int sou
 
 void Piece::BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
                          OutlineShapes* shapes, Bevel bevel) {
-    const std::array<int, 11> key{
+    Outline({Mask, Spans, RowStart}, inner, picture, level, rightMargin, bottomMargin, 1, shapes, bevel);
+}
+
+void Piece::BuildScaledOutline(const Rect& inner, Picture* picture, int level, int rightMargin,
+                               int bottomMargin, int scale, OutlineShapes* shapes, Bevel bevel) {
+    if (scale < 1 || scale > LargestStripScale)
+        throw std::out_of_range("no outline strips at scale " + std::to_string(scale));
+    Outline({ScaledMask, ScaledSpans, ScaledRowStart}, inner, picture, level, rightMargin, bottomMargin,
+            scale, shapes, bevel);
+}
+
+void Piece::Outline(const OutlineAt& into, const Rect& inner, Picture* picture, int level, int rightMargin,
+                    int bottomMargin, int scale, OutlineShapes* shapes, Bevel bevel) {
+    const std::array<int, 12> key{
         Bounds.Width(),
         Bounds.Height(),
         inner.Left,
@@ -159,45 +191,47 @@ void Piece::BuildOutline(const Rect& inner, Picture* picture, int level, int rig
         bottomMargin,
         (TopKnob << 3) | (LeftKnob << 2) | (RightKnob << 1) | int(BottomKnob),
         (TopFlat << 3) | (LeftFlat << 2) | (RightFlat << 1) | int(BottomFlat),
+        scale,
     };
     OutlineShapes local;
     OutlineShapes& known = shapes ? *shapes : local;
-    Mask.reset();
+    into.Mask.reset();
     auto [it, added] = known.Known->Shapes.try_emplace(key);
     OutlineShapes::Shape& shape = it->second;
     if (added) {
         try {
             std::vector<BevelAt> bevelAt;
-            MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, shape.Mask,
+            MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, scale, shape.Mask,
                       bevelAt);
-            shape.BevelRowStart.assign(std::size_t(Bounds.Height()) + 1, 0);
+            shape.BevelRowStart.assign(std::size_t(shape.Mask.Height()) + 1, 0);
             for (const BevelAt& b : bevelAt) {
                 shape.Bevel.push_back({std::int16_t(b.Row), std::int16_t(b.Column), b.Darken});
                 ++shape.BevelRowStart[std::size_t(b.Row) + 1];
             }
             for (std::size_t r = 1; r < shape.BevelRowStart.size(); ++r)
                 shape.BevelRowStart[r] += shape.BevelRowStart[r - 1];
-            Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-            BuildSpans();
-            shape.Spans = Spans;
-            shape.RowStart = RowStart;
+            into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+            BuildSpans(*into.Mask, into.Spans, into.RowStart);
+            shape.Spans = into.Spans;
+            shape.RowStart = into.RowStart;
         } catch (...) {
             known.Known->Shapes.erase(it);
-            Mask.reset();
+            into.Mask.reset();
             throw;
         }
     } else {
-        Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-        Spans = shape.Spans;
-        RowStart = shape.RowStart;
+        into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+        into.Spans = shape.Spans;
+        into.RowStart = shape.RowStart;
     }
     if (!picture) return;
     if (bevel == Bevel::Later && shapes) {
-        known.Known->Bevels.push_back({&shape, SourceX, SourceY});
+        known.Known->Bevels.push_back({&shape, SourceX * scale, SourceY * scale});
         return;
     }
     // Bake the bevel into the picture where the box lies over it.
-    ApplyBevel(shape.Bevel.data(), shape.Bevel.data() + shape.Bevel.size(), SourceX, SourceY, *picture);
+    ApplyBevel(shape.Bevel.data(), shape.Bevel.data() + shape.Bevel.size(), SourceX * scale, SourceY * scale,
+               *picture);
 }
 
 // The picture is gone through in bands of rows, each small enough to stay in the processor's cache
@@ -247,29 +281,29 @@ void OutlineShapes::BakeBevels(Picture& picture) {
     }
 }
 
-void Piece::BuildSpans() {
-    Spans.clear();
-    RowStart.assign(Mask->Height() + 1, 0);
-    const int w = Mask->Width();
-    for (int y = 0; y < Mask->Height(); ++y) {
-        RowStart[y] = int(Spans.size());
-        const std::uint8_t* row = Mask->Row(y);
+void Piece::BuildSpans(const mosvik::Mask& mask, std::vector<Span>& spans, std::vector<int>& rowStart) {
+    spans.clear();
+    rowStart.assign(std::size_t(mask.Height()) + 1, 0);
+    const int w = mask.Width();
+    for (int y = 0; y < mask.Height(); ++y) {
+        rowStart[std::size_t(y)] = int(spans.size());
+        const std::uint8_t* row = mask.Row(y);
         // Whole bytes of one colour are stepped over eight pixels at a time.
         auto wholeByte = [&](int x, std::uint8_t value) {
             return (x & 7) == 0 && x + 8 <= w && row[x >> 3] == value;
         };
         int x = 0;
         while (true) {
-            while (x < w && !Mask->IsBlack(x, y))
+            while (x < w && !mask.IsBlack(x, y))
                 x += wholeByte(x, 0xFF) ? 8 : 1;
             if (x >= w) break;
             const int first = x;
-            while (x < w && Mask->IsBlack(x, y))
+            while (x < w && mask.IsBlack(x, y))
                 x += wholeByte(x, 0x00) ? 8 : 1;
-            Spans.push_back({std::int16_t(first), std::int16_t(x)});
+            spans.push_back({std::int16_t(first), std::int16_t(x)});
         }
     }
-    RowStart[Mask->Height()] = int(Spans.size());
+    rowStart[std::size_t(mask.Height())] = int(spans.size());
 }
 
 bool Piece::HitTest(int x, int y) const {
@@ -282,63 +316,93 @@ bool Piece::HitTest(int x, int y) const {
 // Writes the piece's picture pixels into canvas where the mask is black, limited to area (canvas
 // coordinates). This is the AND-mask / OR-picture pair of GDI transfers done in one pass: outside the
 // piece the canvas is left alone, inside it shows the picture (black where the box leaves the picture).
-void Piece::DrawRows(Image32& canvas, const Rect& area, const Picture& picture) const {
-    if (!Mask) return;
-    Rect clip = Intersect(Intersect(area, Bounds), canvas.Bounds());
+void Piece::DrawRows(Image32& canvas, const Rect& area, const Picture& picture, const Rect& box, int sourceX,
+                     int sourceY, const mosvik::Mask* mask, const std::vector<Span>& spans,
+                     const std::vector<int>& rowStart) {
+    if (!mask) return;
+    Rect clip = Intersect(Intersect(area, box), canvas.Bounds());
     if (clip.IsEmpty()) return;
-    const int left = Bounds.Left, top = Bounds.Top;
-    const int bottom = std::min(clip.Bottom, top + Mask->Height());
+    const int left = box.Left, top = box.Top;
+    const int bottom = std::min(clip.Bottom, top + mask->Height());
     // Rows and columns that lie inside the picture are expanded straight from it; only a piece at
     // the picture's edge needs runs that are partly black.
-    const bool inside = SourceX + (clip.Left - left) >= 0 &&
-                        SourceX + (clip.Right - left) <= picture.Width() && SourceY + (clip.Top - top) >= 0 &&
-                        SourceY + (bottom - top) <= picture.Height();
+    const bool inside = sourceX + (clip.Left - left) >= 0 &&
+                        sourceX + (clip.Right - left) <= picture.Width() && sourceY + (clip.Top - top) >= 0 &&
+                        sourceY + (bottom - top) <= picture.Height();
     const ExpandRowFunction expand = PictureRowExpander();
     for (int cy = clip.Top; cy < bottom; ++cy) {
         const int my = cy - top;
-        const int py = SourceY + my;
+        const int py = sourceY + my;
         std::uint32_t* dst = canvas.Row(cy);
-        const Span* s = Spans.data() + RowStart[my];
-        const Span* end = Spans.data() + RowStart[my + 1];
+        const Span* s = spans.data() + rowStart[std::size_t(my)];
+        const Span* end = spans.data() + rowStart[std::size_t(my) + 1];
         if (inside) {
             const std::uint8_t* from = picture.Row(py);
             for (; s != end; ++s) {
                 const int x0 = std::max(left + s->First, clip.Left);
                 const int x1 = std::min(left + s->End, clip.Right);
-                if (x0 < x1) expand(from + 3 * std::ptrdiff_t(SourceX + (x0 - left)), dst + x0, x1 - x0);
+                if (x0 < x1) expand(from + 3 * std::ptrdiff_t(sourceX + (x0 - left)), dst + x0, x1 - x0);
             }
         } else {
             for (; s != end; ++s) {
                 const int x0 = std::max(left + s->First, clip.Left);
                 const int x1 = std::min(left + s->End, clip.Right);
-                if (x0 < x1) CopyPictureRun(picture, py, SourceX + (x0 - left), dst + x0, x1 - x0);
+                if (x0 < x1) CopyPictureRun(picture, py, sourceX + (x0 - left), dst + x0, x1 - x0);
             }
         }
     }
 }
 
 void Piece::Draw(Image32& canvas, const Picture& picture) const {
-    DrawRows(canvas, Bounds, picture);
+    DrawRows(canvas, Bounds, picture, Bounds, SourceX, SourceY, Mask.get(), Spans, RowStart);
 }
 
 void Piece::DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const {
-    DrawRows(canvas, rect, picture);
+    DrawRows(canvas, rect, picture, Bounds, SourceX, SourceY, Mask.get(), Spans, RowStart);
 }
 
-void Piece::DrawShadow(Image32& canvas) const {
-    if (!Mask) return;
-    const int left = Bounds.Left + 2, top = Bounds.Top + 2;
-    for (int my = 0; my < Mask->Height(); ++my) {
+Rect Piece::ScaledBounds() const {
+    const int s = Scale();
+    return {Bounds.Left * s, Bounds.Top * s, Bounds.Right * s, Bounds.Bottom * s};
+}
+
+void Piece::DrawScaled(Image32& canvas, const Picture& picture) const {
+    const int s = Scale();
+    const Rect box = ScaledBounds();
+    DrawRows(canvas, box, picture, box, SourceX * s, SourceY * s, ScaledMask.get(), ScaledSpans,
+             ScaledRowStart);
+}
+
+void Piece::DrawScaledClipped(Image32& canvas, const Rect& rect, const Picture& picture) const {
+    const int s = Scale();
+    DrawRows(canvas, rect, picture, ScaledBounds(), SourceX * s, SourceY * s, ScaledMask.get(), ScaledSpans,
+             ScaledRowStart);
+}
+
+void Piece::DrawShadowRows(Image32& canvas, int left, int top, const mosvik::Mask* mask,
+                           const std::vector<Span>& spans, const std::vector<int>& rowStart) {
+    if (!mask) return;
+    for (int my = 0; my < mask->Height(); ++my) {
         int cy = top + my;
         if (cy < 0 || cy >= canvas.Height()) continue;
         std::uint32_t* dst = canvas.Row(cy);
-        for (int s = RowStart[my]; s < RowStart[my + 1]; ++s) {
-            int x0 = std::max(left + Spans[s].First, 0);
-            int x1 = std::min(left + Spans[s].End, canvas.Width());
+        for (int s = rowStart[std::size_t(my)]; s < rowStart[std::size_t(my) + 1]; ++s) {
+            int x0 = std::max(left + spans[std::size_t(s)].First, 0);
+            int x1 = std::min(left + spans[std::size_t(s)].End, canvas.Width());
             for (int cx = x0; cx < x1; ++cx)
                 dst[cx] = 0xFF000000u;
         }
     }
+}
+
+void Piece::DrawShadow(Image32& canvas) const {
+    DrawShadowRows(canvas, Bounds.Left + 2, Bounds.Top + 2, Mask.get(), Spans, RowStart);
+}
+
+void Piece::DrawScaledShadow(Image32& canvas) const {
+    const Rect box = ScaledBounds();
+    const int s = Scale();
+    DrawShadowRows(canvas, box.Left + 2 * s, box.Top + 2 * s, ScaledMask.get(), ScaledSpans, ScaledRowStart);
 }
 
 } // namespace mosvik

@@ -33,6 +33,13 @@ class Piece {
     enum class Bevel { Now, Later };
     void BuildOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
                       OutlineShapes* shapes = nullptr, Bevel bevel = Bevel::Now);
+    // Builds the outline once more at device pixels, scale (1 to LargestStripScale) of them per
+    // logical pixel, from the strips drawn at that scale, and bakes that bevel into picture, the
+    // picture sampled at scale times the logical zoom (its box lies at SourceX, SourceY times scale).
+    // The arguments are the logical ones BuildOutline takes. Only drawing uses this outline: hit
+    // testing and every rule of play keep to the logical Mask. Use one OutlineShapes per scale.
+    void BuildScaledOutline(const Rect& inner, Picture* picture, int level, int rightMargin, int bottomMargin,
+                            int scale, OutlineShapes* shapes = nullptr, Bevel bevel = Bevel::Now);
 
     // Returns true when the play-area point lies in Bounds (Right and Bottom exclusive) on a black
     // mask pixel.
@@ -43,6 +50,13 @@ class Piece {
     void DrawClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
     // Blackens the piece's silhouette moved 2 pixels right and 2 pixels down.
     void DrawShadow(Image32& canvas) const;
+    // Device pixels per logical pixel of the scaled outline; 0 before BuildScaledOutline.
+    int Scale() const { return ScaledMask ? ScaledMask->Width() / Bounds.Width() : 0; }
+    // Draw, DrawClipped and DrawShadow on a canvas of device pixels, Scale() of them per logical
+    // pixel, from the picture sampled at that scale; rect is in device pixels.
+    void DrawScaled(Image32& canvas, const Picture& picture) const;
+    void DrawScaledClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
+    void DrawScaledShadow(Image32& canvas) const;
     // Returns true for an edge piece: one with a straight side on the picture's border.
     bool HasStraightSide() const { return TopFlat || LeftFlat || RightFlat || BottomFlat; }
 
@@ -62,6 +76,8 @@ class Piece {
     std::int16_t Group = 0;
     std::uint8_t Screen = 0;
     std::unique_ptr<mosvik::Mask> Mask;
+    // The outline at device pixels, Scale() times the box; null until BuildScaledOutline.
+    std::unique_ptr<mosvik::Mask> ScaledMask;
 
   private:
     friend class OutlineShapes;
@@ -73,9 +89,26 @@ class Piece {
     };
     std::vector<Span> Spans;
     std::vector<int> RowStart;
+    // The same for ScaledMask.
+    std::vector<Span> ScaledSpans;
+    std::vector<int> ScaledRowStart;
 
-    void BuildSpans();
-    void DrawRows(Image32& canvas, const Rect& area, const Picture& picture) const;
+    // Where an outline's mask and runs are kept.
+    struct OutlineAt {
+        std::unique_ptr<mosvik::Mask>& Mask;
+        std::vector<Span>& Spans;
+        std::vector<int>& RowStart;
+    };
+    void Outline(const OutlineAt& into, const Rect& inner, Picture* picture, int level, int rightMargin,
+                 int bottomMargin, int scale, OutlineShapes* shapes, Bevel bevel);
+    static void BuildSpans(const mosvik::Mask& mask, std::vector<Span>& spans, std::vector<int>& rowStart);
+    // Draws an outline whose box lies at box on the canvas and at (sourceX, sourceY) on the picture.
+    static void DrawRows(Image32& canvas, const Rect& area, const Picture& picture, const Rect& box,
+                         int sourceX, int sourceY, const mosvik::Mask* mask, const std::vector<Span>& spans,
+                         const std::vector<int>& rowStart);
+    static void DrawShadowRows(Image32& canvas, int left, int top, const mosvik::Mask* mask,
+                               const std::vector<Span>& spans, const std::vector<int>& rowStart);
+    Rect ScaledBounds() const;
 };
 
 // The outlines made so far in one cut, by shape: the box and band sizes, the level, the margins and

@@ -4,9 +4,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/game.h"
+#include "puzzle/outline_strips.h"
 #include "ui/qt_color.h"
 
 namespace mosvik {
@@ -43,7 +45,20 @@ void PlayAreaWidget::ShowRect(const Image32& from, const Rect& area) {
     if (r.IsEmpty()) return;
     for (int y = r.Top; y < r.Bottom; ++y)
         std::memcpy(Front.Row(y) + r.Left, from.Row(y) + r.Left, std::size_t(r.Width()) * 4);
-    update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+    // The image is in device pixels; the widget is repainted in logical ones, rounded outwards.
+    const int s = FrontScale();
+    const int left = r.Left / s, top = r.Top / s;
+    update(QRect(left, top, (r.Right + s - 1) / s - left, (r.Bottom + s - 1) / s - top));
+}
+
+int PlayAreaWidget::FrontScale() const {
+    return Jigsaw ? std::max(Jigsaw->Surface().Scale(), 1) : 1;
+}
+
+// A fractional ratio is drawn at the next whole scale and the finished image scaled down smoothly
+// by Qt when painting: the outlines are designed at whole scales only.
+int PlayAreaWidget::ScreenScale() const {
+    return std::clamp(int(std::ceil(devicePixelRatioF() - 0.01)), 1, LargestStripScale);
 }
 
 void PlayAreaWidget::ConfineCursor(const Rect& area) {
@@ -58,13 +73,28 @@ void PlayAreaWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QColor around = Printing ? QColor(Qt::white) : ToQColor(Background());
     QRegion uncovered = event->region();
-    if (Front.Width() > 0 && Front.Height() > 0) {
+    const int s = FrontScale();
+    if (Front.Width() > 0 && Front.Height() > 0 && s == 1) {
         const QImage image(Front.Bits(), Front.Width(), Front.Height(), Front.Stride(), QImage::Format_RGB32);
         for (const QRect& dirty : event->region()) {
             const QRect source = dirty & image.rect();
             if (!source.isEmpty()) painter.drawImage(source.topLeft(), image, source);
         }
         uncovered -= image.rect();
+    } else if (Front.Width() > 0 && Front.Height() > 0) {
+        // Device pixels, s of them per logical pixel: where the screen has exactly s, they are copied
+        // one to one; otherwise Qt scales them to the screen smoothly.
+        QImage image(Front.Bits(), Front.Width(), Front.Height(), Front.Stride(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(s);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(devicePixelRatioF() - s) > 0.01);
+        const QRect logical(0, 0, Front.Width() / s, Front.Height() / s);
+        for (const QRect& dirty : event->region()) {
+            const QRect target = dirty & logical;
+            if (target.isEmpty()) continue;
+            const QRectF source(target.x() * s, target.y() * s, target.width() * s, target.height() * s);
+            painter.drawImage(QRectF(target), image, source);
+        }
+        uncovered -= logical;
     }
     for (const QRect& rest : uncovered)
         painter.fillRect(rest, around);
@@ -75,7 +105,18 @@ Color PlayAreaWidget::Background() const {
 }
 
 void PlayAreaWidget::RecreateBuffers() {
-    if (Jigsaw) Jigsaw->RecreateBuffers(width(), height());
+    if (!Jigsaw) return;
+    Jigsaw->SetDeviceScale(ScreenScale());
+    Jigsaw->RecreateBuffers(width(), height());
+}
+
+bool PlayAreaWidget::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Moved to a screen with another ratio: the game is drawn again at that screen's scale.
+    if (event->type() == QEvent::ScreenChangeInternal && Jigsaw && isVisible() &&
+        ScreenScale() != Jigsaw->DeviceScale())
+        RecreateBuffers();
+    return handled;
 }
 
 void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
@@ -86,8 +127,8 @@ void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
 void PlayAreaWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A resize while hidden is not acted on; the first showing at a new size is.
-    if (Jigsaw &&
-        (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() || Jigsaw->PlayHeight() != height()))
+    if (Jigsaw && (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() ||
+                   Jigsaw->PlayHeight() != height() || Jigsaw->DeviceScale() != ScreenScale()))
         RecreateBuffers();
 }
 

@@ -26,7 +26,7 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
 
     // Copies the whole buffer to the screen; null shows the plain background colour.
     void ShowWhole(const Image32* buffer) override;
-    // Copies the part area (play-area coordinates, clipped to both images) of from to the screen.
+    // Copies the part area (device pixels of from, clipped to both images) of from to the screen.
     void ShowRect(const Image32& from, const Rect& area) override;
     // Keeps the positions passed to the game inside area (play-area coordinates, Right and Bottom
     // exclusive) until ReleaseCursor.
@@ -42,6 +42,7 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     const Image32& FrontImage() const { return Front; }
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -55,6 +56,10 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     std::optional<Rect> Confinement;
 
     void RecreateBuffers();
+    // Device pixels per logical pixel of the front image.
+    int FrontScale() const;
+    // The scale the game is drawn at on the widget's screen: its device pixel ratio rounded up.
+    int ScreenScale() const;
     Color Background() const;
     QPoint PlayPoint(const QMouseEvent* event) const;
 };

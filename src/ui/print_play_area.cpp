@@ -101,7 +101,9 @@ bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area, const Prin
     // Rendered again in white by now; the dialogs above may have run a resize, so look it up only here.
     const Image32& buffer = *game.PlayBuffer();
     const QImage image(buffer.Bits(), buffer.Width(), buffer.Height(), buffer.Stride(), QImage::Format_RGB32);
-    const double screenDpi = parent ? parent->logicalDpiX() : 96.0;
+    // The image has Scale() device pixels per logical one: it prints at the size of the play area on
+    // the screen, with that many times the detail.
+    const double screenDpi = (parent ? parent->logicalDpiX() : 96.0) * game.Surface().Scale();
 
     // Print to file: Qt's PDF engine drops write errors (a full disk, a device), so the file is made
     // in memory and written the way the game writes its own files, where a failure is seen.

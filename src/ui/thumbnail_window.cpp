@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "raster/picture.h"
 #include "raster/raster_ops.h"
@@ -103,15 +105,21 @@ void ThumbnailWindow::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    if (Stretched.size() != size()) {
+    // Made at the screen's device pixels (its ratio rounded up), so a sharp screen shows a sharp
+    // thumbnail; Qt brings a fractional ratio down smoothly.
+    const int scale = std::max(1, int(std::ceil(devicePixelRatioF() - 0.01)));
+    const QSize device = size() * scale;
+    if (Stretched.size() != device) {
         // Rows and columns are dropped or repeated, never blended, as the picture was zoomed.
-        Picture scaled(width(), height(), Picture::Uninitialized{});
+        Picture scaled(device.width(), device.height(), Picture::Uninitialized{});
         StretchColorOnColor(*Shown, scaled);
         Stretched =
             QImage(scaled.Row(0), scaled.Width(), scaled.Height(), scaled.Stride(), QImage::Format_BGR888)
                 .copy();
+        Stretched.setDevicePixelRatio(scale);
     }
-    painter.drawImage(0, 0, Stretched);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(devicePixelRatioF() - scale) > 0.01);
+    painter.drawImage(QRectF(0, 0, width(), height()), Stretched);
 }
 
 void ThumbnailWindow::closeEvent(QCloseEvent* event) {

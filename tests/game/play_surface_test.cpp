@@ -50,8 +50,10 @@ void CopyRect(Image32& to, const Image32& from, const Rect& area) {
 // pieces out by their cells; the layout takes effect at Settle, which restores the game as a saved
 // game of that layout would, so pieces found before it are gone after it.
 struct Board {
-    explicit Board(int pictureWidth, int pictureHeight, GameVariant variant = GameVariant::Main())
+    explicit Board(int pictureWidth, int pictureHeight, GameVariant variant = GameVariant::Main(),
+                   int scale = 1)
         : Game(Host, Host, variant, 1234) {
+        Game.SetDeviceScale(scale);
         Game.RecreateBuffers(999, 700);
         auto path = Dir / "p.bmp";
         test::WriteBitmap24(path, test::PatternPicture(pictureWidth, pictureHeight));
@@ -137,6 +139,16 @@ struct Board {
         Fill(image, image.Bounds(), Game.BackgroundColor());
         for (const auto& p : *Game.Pieces())
             if (p->Screen == screen && (without == 0 || p->Group != without)) p->Draw(image, *Game.Picture());
+        return image;
+    }
+
+    // The same at the device scale the game draws at, from the pieces' scaled outlines.
+    Image32 DrawnScaled(int screen, std::int16_t without = 0) const {
+        Image32 image(Game.PlayBuffer()->Width(), Game.PlayBuffer()->Height());
+        Fill(image, image.Bounds(), Game.BackgroundColor());
+        for (const auto& p : *Game.Pieces())
+            if (p->Screen == screen && (without == 0 || p->Group != without))
+                p->DrawScaled(image, *Game.ScaledPicture());
         return image;
     }
 
@@ -971,6 +983,95 @@ TEST(DragPixelsTest, JoinRepaintsAsAFullRender) {
     const Image32 dropped = *g.PlayBuffer();
     g.RenderPlayArea();
     EXPECT_TRUE(SameImage(dropped, *g.PlayBuffer()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing at device pixels
+
+// At scale 2 the images are twice the play area each way and show the pieces drawn from their
+// scale-2 outlines and the picture sampled at twice the zoom; picking, dragging, dropping and
+// joining work in logical pixels as at scale 1 and leave the same layout.
+TEST(ScaledPlayTest, PressDragDropAndJoinAtScaleTwoMatchAScaledRender) {
+    Board one(560, 400);
+    Board two(560, 400, GameVariant::Main(), 2);
+    ASSERT_EQ(two.Game.Surface().Scale(), 2);
+    ASSERT_NE(two.Game.ScaledPicture(), nullptr);
+    EXPECT_EQ(two.Game.ScaledPicture()->Width(), 2 * two.Game.Picture()->Width());
+    EXPECT_EQ(two.Game.PlayBuffer()->Width(), 2 * 1000);
+    EXPECT_EQ(two.Game.PlayBuffer()->Height(), 2 * 700);
+    EXPECT_EQ(one.Game.Surface().Scale(), 1);
+    EXPECT_EQ(one.Game.ScaledPicture(), nullptr);
+    EXPECT_EQ(one.Game.Columns(), two.Game.Columns());
+    EXPECT_EQ(one.Game.Rows(), two.Game.Rows());
+    EXPECT_TRUE(SameImage(*two.Game.PlayBuffer(), two.DrawnScaled(0)));
+
+    for (Board* b : {&one, &two}) {
+        const int s = b->Game.Surface().Scale();
+        SCOPED_TRACE(s);
+        b->Put({2, 0}, 500, 200);
+        b->Group({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 100, 150);
+        b->Settle();
+        // The press: the group leaves PlayBuffer and the first frame shows it with its shadow.
+        b->Game.MouseDown(MouseButton::Left, 140, 190);
+        ASSERT_EQ(b->Game.Surface().GrabbedPiece(), &b->At(0, 0));
+        const std::int16_t group = b->At(0, 0).Group;
+        const Image32 under = s == 1 ? b->Drawn(0, group) : b->DrawnScaled(0, group);
+        EXPECT_TRUE(SameImage(*b->Game.PlayBuffer(), under));
+        Image32 expected = under;
+        for (Piece* h : b->Game.Surface().HeldGroup())
+            s == 1 ? h->DrawShadow(expected) : h->DrawScaledShadow(expected);
+        for (Piece* h : b->Game.Surface().HeldGroup())
+            s == 1 ? h->Draw(expected, *b->Game.Picture())
+                   : h->DrawScaled(expected, *b->Game.ScaledPicture());
+        const Rect drag = b->Game.Surface().DragBounds();
+        const Rect area = b->Host.Shown.back();
+        EXPECT_EQ(area, Rect::FromSize(drag.Left * s, drag.Top * s, (drag.Width() + 2) * s,
+                                       (drag.Height() + 2) * s));
+        Image32 got(expected.Width(), expected.Height()), want(expected.Width(), expected.Height());
+        CopyRect(got, *b->Game.Surface().BackgroundBuffer(), area);
+        CopyRect(want, expected, area);
+        EXPECT_TRUE(SameImage(got, want));
+        // A drop three logical pixels off the place left of (2, 0) snaps and joins.
+        b->Game.MouseMove(200, 230);
+        b->Game.MouseMove(140 + 343 - 100, 190 + 197 - 150);
+        b->Game.MouseUp(140 + 343 - 100, 190 + 197 - 150);
+        EXPECT_EQ(b->At(0, 0).Bounds, Rect::FromSize(340, 200, 96, 96));
+        EXPECT_EQ(b->At(2, 0).Group, group);
+        const Image32 dropped = *b->Game.PlayBuffer();
+        EXPECT_TRUE(SameImage(dropped, s == 1 ? b->Drawn(0) : b->DrawnScaled(0)));
+    }
+    // The same layout and groups at both scales (the two boards' picture files lie in different places).
+    EXPECT_TRUE(one.Game.Capture().Pieces == two.Game.Capture().Pieces);
+}
+
+// A game saved at one scale restores at the other with the same layout, drawn at the scale it is
+// restored at; moving a running game to a screen of another ratio draws it again at that scale.
+TEST(ScaledPlayTest, GamesCrossScalesBothWays) {
+    struct Case {
+        int From, To;
+    };
+    for (const Case c : {Case{2, 1}, Case{1, 2}, Case{1, 3}}) {
+        SCOPED_TRACE(std::to_string(c.From) + " to " + std::to_string(c.To));
+        Board from(480, 400, GameVariant::Main(), c.From);
+        from.Put({1, 1}, 300, 100);
+        from.Group({{0, 0}, {1, 0}}, 500, 300);
+        from.Settle();
+        const SavedGame saved = from.Game.Capture();
+
+        Board to(480, 400, GameVariant::Main(), c.To);
+        ASSERT_TRUE(to.Game.Restore(saved, "saved"));
+        EXPECT_TRUE(to.Game.Capture() == saved);
+        EXPECT_EQ(to.Game.Surface().Scale(), c.To);
+        EXPECT_TRUE(SameImage(*to.Game.PlayBuffer(), c.To == 1 ? to.Drawn(0) : to.DrawnScaled(0)));
+
+        // The running game moves to the other ratio and back.
+        from.Game.SetDeviceScale(c.To);
+        EXPECT_EQ(from.Game.Surface().Scale(), c.To);
+        EXPECT_TRUE(from.Game.Capture() == saved);
+        EXPECT_TRUE(SameImage(*from.Game.PlayBuffer(), *to.Game.PlayBuffer()));
+        from.Game.SetDeviceScale(c.From);
+        EXPECT_TRUE(SameImage(*from.Game.PlayBuffer(), c.From == 1 ? from.Drawn(0) : from.DrawnScaled(0)));
+    }
 }
 
 } // namespace

@@ -17,9 +17,19 @@ struct LevelSize {
     int P;      // box side
     int K;      // band width
     int Widest; // knob width in the middle of the band
+    int Scale = 1;
 };
 constexpr std::array<LevelSize, 4> Sizes = {
     {{1, 96, 16, 36}, {2, 80, 14, 30}, {3, 64, 10, 22}, {4, 48, 8, 16}}};
+
+// The four levels at every scale the strips are drawn at, sizes in device pixels.
+std::vector<LevelSize> AllScales() {
+    std::vector<LevelSize> all;
+    for (int scale = 1; scale <= LargestStripScale; ++scale)
+        for (const LevelSize& s : Sizes)
+            all.push_back({s.Level, s.P * scale, s.K * scale, s.Widest * scale, scale});
+    return all;
+}
 constexpr std::array<Side, 4> Sides = {Side::Top, Side::Bottom, Side::Left, Side::Right};
 
 Side Opposite(Side side) {
@@ -60,8 +70,8 @@ CutPiece Build(const LevelSize& s, std::array<bool, 4> knobs) {
             piece.Black[y * s.P + x] = true;
     for (int i = 0; i < 4; ++i) {
         int number = StripNumber(s.Level, Sides[i], knobs[i]);
-        const Mask& mask = StripMask(number);
-        const ShadeMap& shade = StripShade(number + 100);
+        const Mask& mask = StripMask(number, s.Scale);
+        const ShadeMap& shade = StripShade(number + 100, s.Scale);
         auto [ox, oy] = Place(Sides[i], s);
         for (int y = 0; y < mask.Height(); ++y)
             for (int x = 0; x < mask.Width(); ++x) {
@@ -95,17 +105,21 @@ TEST(OutlineStrips, NumbersFollowTheLevelAndSideTable) {
         EXPECT_THROW(StripMask(number), std::out_of_range) << number;
     for (int number : {250, 259, 289, 151})
         EXPECT_THROW(StripShade(number), std::out_of_range) << number;
+    for (int scale : {0, LargestStripScale + 1}) {
+        EXPECT_THROW(StripMask(151, scale), std::out_of_range) << scale;
+        EXPECT_THROW(StripShade(251, scale), std::out_of_range) << scale;
+    }
 }
 
 TEST(OutlineStrips, AllStripsHaveTheSizeOfTheirBand) {
-    for (const LevelSize& s : Sizes)
+    for (const LevelSize& s : AllScales())
         for (Side side : Sides)
             for (bool knob : {true, false}) {
                 int number = StripNumber(s.Level, side, knob);
                 bool across = side == Side::Top || side == Side::Bottom;
                 int w = across ? s.P : s.K, h = across ? s.K : s.P;
-                const Mask& mask = StripMask(number);
-                const ShadeMap& shade = StripShade(number + 100);
+                const Mask& mask = StripMask(number, s.Scale);
+                const ShadeMap& shade = StripShade(number + 100, s.Scale);
                 EXPECT_EQ(mask.Width(), w) << number;
                 EXPECT_EQ(mask.Height(), h) << number;
                 EXPECT_EQ(shade.Width(), w) << number;
@@ -175,10 +189,10 @@ bool BlackInBand(const Mask& mask, Side side, int along, int across, int k) {
 }
 
 TEST(OutlineStrips, KnobAndNeighboursHoleFillTheSeamBetweenTheCorners) {
-    for (const LevelSize& s : Sizes)
+    for (const LevelSize& s : AllScales())
         for (Side side : Sides) {
-            const Mask& knob = StripMask(StripNumber(s.Level, side, true));
-            const Mask& hole = StripMask(StripNumber(s.Level, Opposite(side), false));
+            const Mask& knob = StripMask(StripNumber(s.Level, side, true), s.Scale);
+            const Mask& hole = StripMask(StripNumber(s.Level, Opposite(side), false), s.Scale);
             // The neighbour's strip lies over the same picture pixels at the same strip coordinates.
             for (int y = 0; y < knob.Height(); ++y) {
                 int shared = 0;
@@ -187,7 +201,8 @@ TEST(OutlineStrips, KnobAndNeighboursHoleFillTheSeamBetweenTheCorners) {
                                                                                 : (y < s.K || y >= s.P - s.K);
                     if (inCorner) continue;
                     EXPECT_TRUE(knob.IsBlack(x, y) || hole.IsBlack(x, y))
-                        << "level " << s.Level << " side " << int(side) << " gap at " << x << "," << y;
+                        << "level " << s.Level << " scale " << s.Scale << " side " << int(side) << " gap at "
+                        << x << "," << y;
                     shared += knob.IsBlack(x, y) && hole.IsBlack(x, y);
                 }
                 if (side == Side::Top || side == Side::Bottom) {
@@ -206,7 +221,7 @@ TEST(OutlineStrips, KnobAndNeighboursHoleFillTheSeamBetweenTheCorners) {
             int widest = 0;
             for (int across = 0; across < s.K; ++across)
                 widest = std::max(widest, width(across));
-            EXPECT_EQ(widest, s.Widest) << "level " << s.Level;
+            EXPECT_EQ(widest, s.Widest) << "level " << s.Level << " scale " << s.Scale;
             EXPECT_LT(width(s.K - 1), widest);
             EXPECT_LT(width(0), width(s.K - 1));
         }
@@ -215,7 +230,7 @@ TEST(OutlineStrips, KnobAndNeighboursHoleFillTheSeamBetweenTheCorners) {
 TEST(OutlineStrips, FourPiecesTileTheCornerAroundTheHalfBandPoint) {
     // Pieces around one grid corner, with the corner square at the top left of D's box:
     // A above left, B above, C left, D. Grid step P - K.
-    for (const LevelSize& s : Sizes) {
+    for (const LevelSize& s : AllScales()) {
         int step = s.P - s.K;
         for (int seams = 0; seams < 16; ++seams) {
             bool dTop = seams & 1, dLeft = seams & 2, bLeft = seams & 4, cTop = seams & 8;
@@ -234,10 +249,11 @@ TEST(OutlineStrips, FourPiecesTileTheCornerAroundTheHalfBandPoint) {
                         auto& [piece, offset] = around[i];
                         bool black = piece.IsBlack(x - offset.first, y - offset.second);
                         owners += black;
-                        if (black && std::abs(x - s.K / 2) <= 1 && std::abs(y - s.K / 2) <= 1) ++nearPoint[i];
+                        if (black && std::abs(x - s.K / 2) <= s.Scale && std::abs(y - s.K / 2) <= s.Scale)
+                            ++nearPoint[i];
                     }
-                    EXPECT_GE(owners, 1)
-                        << "level " << s.Level << " seams " << seams << " gap at " << x << "," << y;
+                    EXPECT_GE(owners, 1) << "level " << s.Level << " scale " << s.Scale << " seams " << seams
+                                         << " gap at " << x << "," << y;
                 }
             for (int i = 0; i < 4; ++i)
                 EXPECT_GT(nearPoint[i], 0) << "level " << s.Level << " seams " << seams << " piece " << i
@@ -247,11 +263,11 @@ TEST(OutlineStrips, FourPiecesTileTheCornerAroundTheHalfBandPoint) {
 }
 
 TEST(OutlineStrips, ShadeStripsOnlyUseLinesAndNeutralFills) {
-    for (const LevelSize& s : Sizes)
+    for (const LevelSize& s : AllScales())
         for (Side side : Sides)
             for (bool knob : {true, false}) {
                 int number = StripNumber(s.Level, side, knob) + 100;
-                const ShadeMap& shade = StripShade(number);
+                const ShadeMap& shade = StripShade(number, s.Scale);
                 for (int y = 0; y < shade.Height(); ++y)
                     for (int x = 0; x < shade.Width(); ++x) {
                         int v = shade.At(x, y);
@@ -262,16 +278,17 @@ TEST(OutlineStrips, ShadeStripsOnlyUseLinesAndNeutralFills) {
 }
 
 // In a whole piece, a pixel carries a bevel line exactly when it is the piece's alone (not shared
-// with a neighbour across a seam) and touches a pixel that is not: lines never fall inside the
-// piece, on the neighbour's pixels or on shared ones, and the outline has no unlit stretch.
-// Checked along the seams, away from the corner squares where the diagonal neighbour also overlaps.
+// with a neighbour across a seam) and lies within the line's thickness (the scale, counted in steps
+// across and along) of a pixel that is not: lines never fall inside the piece, on the neighbour's
+// pixels or on shared ones, and the outline has no unlit stretch. Checked along the seams, away from
+// the corner squares where the diagonal neighbour also overlaps.
 TEST(OutlineStrips, BevelFollowsTheOutlineOfEveryPieceShape) {
-    for (const LevelSize& s : Sizes)
+    for (const LevelSize& s : AllScales())
         for (const auto& knobs : AllSideShapes()) {
             CutPiece piece = Build(s, knobs);
             std::vector<bool> neighbour(s.P * s.P);
             for (int i = 0; i < 4; ++i) {
-                const Mask& other = StripMask(StripNumber(s.Level, Opposite(Sides[i]), !knobs[i]));
+                const Mask& other = StripMask(StripNumber(s.Level, Opposite(Sides[i]), !knobs[i]), s.Scale);
                 auto [ox, oy] = Place(Sides[i], s);
                 for (int y = 0; y < other.Height(); ++y)
                     for (int x = 0; x < other.Width(); ++x)
@@ -287,24 +304,70 @@ TEST(OutlineStrips, BevelFollowsTheOutlineOfEveryPieceShape) {
                     if (!inBand) continue;
                     bool up = !alone(x, y - 1), left = !alone(x - 1, y), right = !alone(x + 1, y),
                          down = !alone(x, y + 1);
-                    bool edge = alone(x, y) && (up || left || right || down);
+                    bool near = false;
+                    for (int dy = -s.Scale; dy <= s.Scale; ++dy)
+                        for (int dx = -s.Scale; dx <= s.Scale; ++dx)
+                            if (std::abs(dx) + std::abs(dy) <= s.Scale && !alone(x + dx, y + dy)) near = true;
+                    bool edge = alone(x, y) && near;
                     if (inCorner) {
                         if (line) {
                             EXPECT_TRUE(alone(x, y)) << x << "," << y;
                         }
                         continue;
                     }
-                    ASSERT_EQ(line, edge) << "level " << s.Level << " shape " << knobs[0] << knobs[1]
-                                          << knobs[2] << knobs[3] << " at " << x << "," << y;
+                    ASSERT_EQ(line, edge)
+                        << "level " << s.Level << " scale " << s.Scale << " shape " << knobs[0] << knobs[1]
+                        << knobs[2] << knobs[3] << " at " << x << "," << y;
                     // Edges that face only up or left are light, only down or right dark.
                     if (edge && (up || left) && !(down || right)) {
-                        EXPECT_EQ(v, 1) << x << "," << y;
+                        EXPECT_EQ(v, 1) << "scale " << s.Scale << " at " << x << "," << y;
                     }
                     if (edge && (down || right) && !(up || left)) {
-                        EXPECT_EQ(v, 2) << x << "," << y;
+                        EXPECT_EQ(v, 2) << "scale " << s.Scale << " at " << x << "," << y;
                     }
                 }
         }
+}
+
+// The strips drawn at a larger scale have the shape of the scale-1 strips: a device pixel differs
+// from the scale-1 pixel it lies in only where the scale-1 strip has the other value within one
+// logical pixel, that is along the outline; and the sharper outline does not wander off to one side.
+TEST(OutlineStrips, LargerScalesFollowTheScaleOneShape) {
+    for (int scale = 2; scale <= LargestStripScale; ++scale)
+        for (const LevelSize& s : Sizes)
+            for (Side side : Sides)
+                for (bool knob : {true, false}) {
+                    const int number = StripNumber(s.Level, side, knob);
+                    const Mask& one = StripMask(number);
+                    const Mask& big = StripMask(number, scale);
+                    ASSERT_EQ(big.Width(), one.Width() * scale);
+                    ASSERT_EQ(big.Height(), one.Height() * scale);
+                    long blackOne = 0, blackBig = 0;
+                    for (int y = 0; y < big.Height(); ++y)
+                        for (int x = 0; x < big.Width(); ++x) {
+                            const bool black = big.IsBlack(x, y);
+                            blackBig += black;
+                            const int lx = x / scale, ly = y / scale;
+                            if (one.IsBlack(lx, ly) == black) continue;
+                            bool nearby = false;
+                            for (int dy = -1; dy <= 1; ++dy)
+                                for (int dx = -1; dx <= 1; ++dx) {
+                                    const int nx = lx + dx, ny = ly + dy;
+                                    if (nx >= 0 && ny >= 0 && nx < one.Width() && ny < one.Height() &&
+                                        one.IsBlack(nx, ny) == black)
+                                        nearby = true;
+                                }
+                            EXPECT_TRUE(nearby)
+                                << "strip " << number << " scale " << scale << " at " << x << "," << y;
+                        }
+                    for (int y = 0; y < one.Height(); ++y)
+                        for (int x = 0; x < one.Width(); ++x)
+                            blackOne += one.IsBlack(x, y);
+                    // The area agrees within one device pixel per logical pixel of the strip's length.
+                    const long length = std::max(one.Width(), one.Height());
+                    EXPECT_LE(std::abs(blackBig - blackOne * scale * scale), length * scale * 2)
+                        << "strip " << number << " scale " << scale;
+                }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "puzzle/outline_strips.h"
 #include "puzzle/piece.h"
 #include "raster/raster_ops.h"
 #include "support/test_files.h"
@@ -293,6 +294,219 @@ TEST(DrawShadowTest, BlackensOnlyTheShiftedSilhouette) {
             int mx = x - 12, my = y - 22;
             bool inside = mx >= 0 && my >= 0 && mx < l.P && my < l.P && p->Mask->IsBlack(mx, my);
             ASSERT_EQ(canvas.Pixel(x, y), inside ? 0xFF000000u : ToPixel(0xABCDEF)) << x << "," << y;
+        }
+}
+
+// A piece of a 3 x 3 cut with both outlines: the logical one on picture and the one at scale on
+// scaled (the same picture sampled at scale times the size).
+std::unique_ptr<Piece> MakeScaledPiece(const LevelSizes& l, int column, int row, Picture& picture,
+                                       Picture& scaled, int scale, int margin) {
+    auto p = MakePiece(l, column, row, 3, 3, &picture, margin, margin, (row + column) % 2);
+    const int g = l.P - l.K;
+    p->BuildScaledOutline({l.K, l.K, g, g}, &scaled, l.Level, margin, margin, scale);
+    return p;
+}
+
+TEST(ScaledOutlineTest, MaskIsTheBodyAndTheStripsOfThatScale) {
+    for (int scale = 1; scale <= LargestStripScale; ++scale)
+        for (const LevelSizes& l : Levels) {
+            Picture picture = test::PatternPicture(300, 300);
+            Picture scaled = test::PatternPicture(300 * scale, 300 * scale);
+            auto p = MakeScaledPiece(l, 1, 1, picture, scaled, scale, l.K + 4);
+            ASSERT_EQ(p->Scale(), scale);
+            const int P = l.P * scale, K = l.K * scale;
+            Mask expected(P, P);
+            Fill(expected, expected.Bounds(), false);
+            Fill(expected, {K, K, P - K, P - K}, true);
+            const struct {
+                Side Which;
+                bool Knob;
+                int X, Y;
+            } sides[] = {{Side::Top, p->TopKnob, 0, 0},
+                         {Side::Bottom, p->BottomKnob, 0, P - K},
+                         {Side::Left, p->LeftKnob, 0, 0},
+                         {Side::Right, p->RightKnob, P - K, 0}};
+            for (const auto& side : sides) {
+                const Mask& strip = StripMask(StripNumber(l.Level, side.Which, side.Knob), scale);
+                Blt(expected, side.X, side.Y, strip.Width(), strip.Height(), strip, 0, 0, Rop::And);
+            }
+            EXPECT_TRUE(*p->ScaledMask == expected) << "level " << l.Level << " scale " << scale;
+            if (scale == 1) {
+                EXPECT_TRUE(*p->ScaledMask == *p->Mask);
+            }
+        }
+    Piece p(0, 0, 96, 96);
+    for (int scale : {0, LargestStripScale + 1})
+        EXPECT_THROW(p.BuildScaledOutline({16, 16, 80, 80}, nullptr, 1, 16, 16, scale), std::out_of_range);
+}
+
+// At scale 2 a piece shows, pixel for pixel, the picture sampled at twice the zoom inside the mask of
+// the scale-2 strips, at twice its logical place; elsewhere the canvas is left alone.
+TEST(ScaledDrawTest, ShowsThePictureAtTwiceTheZoomInsideTheScaledMask) {
+    for (const LevelSizes& l : Levels) {
+        Picture picture = test::PatternPicture(300, 300);
+        Picture scaled = test::PatternPicture(600, 600);
+        for (const auto& [column, row] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 2}}) {
+            const Picture before = scaled;
+            auto p = MakeScaledPiece(l, column, row, picture, scaled, 2, l.K + 4);
+            p->Bounds = Rect::FromSize(13, 7, l.P, l.P);
+            Image32 canvas(2 * (l.P + 30), 2 * (l.P + 30));
+            Fill(canvas, canvas.Bounds(), 0x5A6B7C);
+            const Mask mask = *p->ScaledMask;
+            p->DrawScaled(canvas, scaled);
+            EXPECT_TRUE(*p->ScaledMask == mask);
+            int changed = 0;
+            for (int y = 0; y < canvas.Height(); ++y)
+                for (int x = 0; x < canvas.Width(); ++x) {
+                    const int mx = x - 26, my = y - 14;
+                    const int px = 2 * p->SourceX + mx, py = 2 * p->SourceY + my;
+                    const bool in =
+                        mx >= 0 && my >= 0 && mx < 2 * l.P && my < 2 * l.P && mask.IsBlack(mx, my);
+                    const bool onPicture = px >= 0 && py >= 0 && px < scaled.Width() && py < scaled.Height();
+                    std::uint32_t want = ToPixel(0x5A6B7C);
+                    if (in) {
+                        want = 0xFF000000u;
+                        if (onPicture) {
+                            const std::uint8_t* c = scaled.Row(py) + 3 * px;
+                            want |= std::uint32_t(c[2]) << 16 | std::uint32_t(c[1]) << 8 | c[0];
+                        }
+                    }
+                    ASSERT_EQ(canvas.Pixel(x, y), want) << "level " << l.Level << " at " << x << "," << y;
+                    if (in && onPicture && scaled.Row(py)[3 * px] != before.Row(py)[3 * px]) ++changed;
+                }
+            // The bevel was baked into the scaled picture along the outline.
+            EXPECT_GT(changed, 0) << "level " << l.Level;
+        }
+    }
+}
+
+// Drawing a part of a scaled piece equals the full drawing there, and the shadow is the scaled
+// silhouette moved two logical pixels.
+TEST(ScaledDrawTest, ClippedDrawAndShadowFollowTheScaledMask) {
+    const LevelSizes l = Levels[1];
+    Picture picture = test::PatternPicture(300, 300);
+    Picture scaled = test::PatternPicture(600, 600);
+    auto p = MakeScaledPiece(l, 1, 1, picture, scaled, 2, 20);
+    p->Bounds = Rect::FromSize(10, 20, l.P, l.P);
+    Image32 full(240, 240);
+    Fill(full, full.Bounds(), 0x102030);
+    p->DrawScaled(full, scaled);
+    for (const Rect& area : {Rect{40, 60, 130, 150}, Rect{0, 0, 240, 240}, Rect{101, 77, 102, 78}}) {
+        Image32 part(240, 240);
+        Fill(part, part.Bounds(), 0x102030);
+        p->DrawScaledClipped(part, area, scaled);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 240; ++x)
+                ASSERT_EQ(part.Pixel(x, y), area.Contains(x, y) ? full.Pixel(x, y) : ToPixel(0x102030))
+                    << x << "," << y;
+    }
+    Image32 canvas(240, 240);
+    Fill(canvas, canvas.Bounds(), 0xABCDEF);
+    p->DrawScaledShadow(canvas);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const int mx = x - 24, my = y - 44;
+            const bool inside =
+                mx >= 0 && my >= 0 && mx < 2 * l.P && my < 2 * l.P && p->ScaledMask->IsBlack(mx, my);
+            ASSERT_EQ(canvas.Pixel(x, y), inside ? 0xFF000000u : ToPixel(0xABCDEF)) << x << "," << y;
+        }
+}
+
+// A solved 3 x 3 puzzle drawn at scale 2 shows the whole picture: the seams leave no background pixel
+// inside it, and every pixel is the picture's own (neighbours never show each other's pixels).
+TEST(ScaledDrawTest, SolvedPuzzleSeamsCloseAtEveryScale) {
+    for (int scale = 1; scale <= LargestStripScale; ++scale)
+        for (const LevelSizes& l : Levels) {
+            const int g = l.P - l.K, margin = l.K + 4;
+            const int width = 3 * g - margin; // the picture ends where the last column's edge lies
+            Picture picture = test::PatternPicture(width, width);
+            Picture scaled = test::PatternPicture(width * scale, width * scale);
+            // A cut with mixed seams: a knob on the right of (column, row) and below it as these say,
+            // the neighbour across the seam having the hole.
+            const auto rightKnob = [](int column, int row) { return (column + row) % 2 == 0; };
+            const auto bottomKnob = [](int column, int row) { return (2 * column + row) % 3 != 0; };
+            std::vector<std::unique_ptr<Piece>> pieces;
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column) {
+                    auto p = std::make_unique<Piece>(column * g, row * g, l.P, l.P);
+                    p->Column = std::int16_t(column);
+                    p->Row = std::int16_t(row);
+                    p->SourceX = column * g - l.K;
+                    p->SourceY = row * g - l.K;
+                    p->RightKnob = rightKnob(column, row);
+                    p->BottomKnob = bottomKnob(column, row);
+                    p->LeftKnob = column > 0 && !rightKnob(column - 1, row);
+                    p->TopKnob = row > 0 && !bottomKnob(column, row - 1);
+                    p->TopFlat = row == 0;
+                    p->LeftFlat = column == 0;
+                    p->RightFlat = column == 2;
+                    p->BottomFlat = row == 2;
+                    p->BuildOutline({l.K, l.K, g, g}, &picture, l.Level, margin, margin);
+                    p->BuildScaledOutline({l.K, l.K, g, g}, &scaled, l.Level, margin, margin, scale);
+                    pieces.push_back(std::move(p));
+                }
+            Image32 canvas((3 * g + l.K) * scale, (3 * g + l.K) * scale);
+            Fill(canvas, canvas.Bounds(), 0x00FE01);
+            for (const auto& p : pieces)
+                p->DrawScaled(canvas, scaled);
+            const int at = l.K * scale;
+            for (int y = 0; y < canvas.Height(); ++y)
+                for (int x = 0; x < canvas.Width(); ++x) {
+                    const int px = x - at, py = y - at;
+                    const bool inPicture = px >= 0 && py >= 0 && px < scaled.Width() && py < scaled.Height();
+                    std::uint32_t want = ToPixel(0x00FE01);
+                    if (inPicture) {
+                        const std::uint8_t* c = scaled.Row(py) + 3 * px;
+                        want = 0xFF000000u | std::uint32_t(c[2]) << 16 | std::uint32_t(c[1]) << 8 | c[0];
+                    }
+                    ASSERT_EQ(canvas.Pixel(x, y), want)
+                        << "level " << l.Level << " scale " << scale << " at " << x << "," << y;
+                }
+        }
+}
+
+// Hit testing stays logical: at outline points of a level-1 piece the scale-2 mask pixel under the
+// cursor decides as the logical mask does, and over the whole box the two disagree only within one
+// logical pixel of the outline.
+TEST(ScaledHitTest, ScaledMaskUnderTheCursorAgreesWithTheLogicalHit) {
+    const LevelSizes l = Levels[0];
+    Picture picture = test::PatternPicture(300, 300);
+    Picture scaled = test::PatternPicture(600, 600);
+    // Column 1 of the first row: a straight top, knobs at the left and the bottom, a hole at the right.
+    auto p = MakeScaledPiece(l, 1, 0, picture, scaled, 2, 20);
+    p->Bounds = Rect::FromSize(100, 50, l.P, l.P);
+    ASSERT_TRUE(p->BottomKnob && p->LeftKnob && !p->RightKnob && p->TopFlat);
+    struct Case {
+        int X, Y; // in the box
+        bool Hit;
+        bool OnOutline; // the last pixel in or the first out; otherwise a logical pixel away from it
+    };
+    // Along the bottom knob: the bottom strip is the top strip turned, so box row 95 is strip row 0
+    // with black 44..51, box row 88 is strip row 7 with black 30..65.
+    const Case cases[] = {
+        {44, 95, true, true},  {43, 95, false, true},  {51, 95, true, true},  {52, 95, false, true},
+        {45, 95, true, false}, {42, 95, false, false}, {50, 95, true, false}, {53, 95, false, false},
+        {30, 88, true, true},  {29, 88, false, true},  {65, 88, true, true},  {66, 88, false, true},
+        {31, 88, true, false}, {28, 88, false, false}, {64, 88, true, false}, {67, 88, false, false},
+        {16, 40, true, true},  {15, 65, false, false}, {40, 16, true, true},  {40, 14, false, false},
+        {79, 79, true, false}, {0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(p->HitTest(p->Bounds.Left + c.X, p->Bounds.Top + c.Y), c.Hit) << c.X << "," << c.Y;
+        if (c.OnOutline) continue; // covered by the tolerance below
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(p->ScaledMask->IsBlack(2 * c.X + d % 2, 2 * c.Y + d / 2), c.Hit) << c.X << "," << c.Y;
+    }
+    for (int y = 0; y < 2 * l.P; ++y)
+        for (int x = 0; x < 2 * l.P; ++x) {
+            const bool black = p->ScaledMask->IsBlack(x, y);
+            const int lx = x / 2, ly = y / 2;
+            if (p->HitTest(p->Bounds.Left + lx, p->Bounds.Top + ly) == black) continue;
+            bool nearby = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    nearby = nearby || p->HitTest(p->Bounds.Left + lx + dx, p->Bounds.Top + ly + dy) == black;
+            EXPECT_TRUE(nearby) << x << "," << y;
         }
 }
 

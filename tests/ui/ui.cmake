@@ -29,3 +29,7 @@ mosvik_test(windows_test GUI
 mosvik_test(recovery_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/recovery_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(scaled_window_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scaled_window_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
