@@ -144,71 +144,79 @@ TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
     game.MouseDown(MouseButton::Right, (parkedBounds.Left + parkedBounds.Right) / 2,
                    (parkedBounds.Top + parkedBounds.Bottom) / 2);
     ASSERT_EQ(parked.Screen, 1);
-    const Image32 white = WhiteRender();
-    const Image32 before = *game.PlayBuffer();
-    const std::vector<PieceState> pieces = PieceStates(game);
-    const double screenDpi = Form->logicalDpiX();
     Answer(true, true);
 
-    for (const QPageSize::PageSizeId size : {QPageSize::A3, QPageSize::A5}) {
-        SCOPED_TRACE(QPageSize::name(size).toStdString());
-        PageSize = size;
-        Hints.clear();
-        PrinterDialogs = 0;
-        Form->PrintMenu->trigger();
-        EXPECT_EQ(Hints, QStringList{QString::fromUtf8(Hint)});
-        EXPECT_EQ(PrinterDialogs, 1);
+    // On a screen of two device pixels per logical one, the sharper image prints at the same size
+    // on paper: twice the pixels per inch.
+    for (const int scale : {1, 2})
+        for (const QPageSize::PageSizeId size : {QPageSize::A3, QPageSize::A5}) {
+            SCOPED_TRACE(QPageSize::name(size).toStdString() + " at scale " + std::to_string(scale));
+            game.SetDeviceScale(scale);
+            ASSERT_EQ(game.Surface().Scale(), scale);
+            const Image32 white = WhiteRender();
+            const Image32 before = *game.PlayBuffer();
+            const std::vector<PieceState> pieces = PieceStates(game);
+            const double screenDpi = Form->logicalDpiX() * scale;
+            PageSize = size;
+            Hints.clear();
+            PrinterDialogs = 0;
+            Form->PrintMenu->trigger();
+            EXPECT_EQ(Hints, QStringList{QString::fromUtf8(Hint)});
+            EXPECT_EQ(PrinterDialogs, 1);
 
-        // Everything as it was, on the screen too.
-        EXPECT_EQ(game.BackgroundColor(), Navy);
-        EXPECT_EQ(PieceStates(game), pieces);
-        EXPECT_TRUE(*game.PlayBuffer() == before);
-        EXPECT_FALSE(Form->PlayArea()->Printing);
-        ASSERT_TRUE(test::WaitFor([&] { return Form->PlayArea()->FrontImage() == before; }));
+            // Everything as it was, on the screen too.
+            EXPECT_EQ(game.BackgroundColor(), Navy);
+            EXPECT_EQ(PieceStates(game), pieces);
+            EXPECT_TRUE(*game.PlayBuffer() == before);
+            EXPECT_FALSE(Form->PlayArea()->Printing);
+            ASSERT_TRUE(test::WaitFor([&] { return Form->PlayArea()->FrontImage() == before; }));
 
-        // Image pixels per screen pixel's worth of paper: one, or less where the page is too small.
-        const QSizeF paper = QPageSize(size).size(QPageSize::Point).transposed(); // landscape
-        const double fit = std::min({1.0, (paper.width() - 2 * MarginPoints) * screenDpi / 72 / white.Width(),
-                                     (paper.height() - 2 * MarginPoints) * screenDpi / 72 / white.Height()});
-        // The page is rendered fine enough that every image pixel covers more than four page pixels
-        // each way, where the renderer copies pixels without blending them; each image pixel is read
-        // in the middle of its patch.
-        constexpr double Patch = 4.5;
-        const double dpi = screenDpi * Patch / fit;
-        const double margin = MarginPoints * dpi / 72;
-        const auto onPage = [&](double x, double y) {
-            return QPoint(int(margin + (x + 0.5) * Patch), int(margin + (y + 0.5) * Patch));
-        };
-        const QPoint farCorner = onPage(white.Width() + 2, white.Height() + 2);
-        const std::vector<QImage> pages = Rasterise(Pdf, dpi, {farCorner.x(), farCorner.y()});
-        ASSERT_EQ(pages.size(), 1u);
-        const QImage& page = pages[0];
-        ASSERT_EQ(page.size(), QSize(farCorner.x(), farCorner.y()));
+            // Image pixels per screen pixel's worth of paper: one, or less where the page is too small.
+            const QSizeF paper = QPageSize(size).size(QPageSize::Point).transposed(); // landscape
+            const double fit =
+                std::min({1.0, (paper.width() - 2 * MarginPoints) * screenDpi / 72 / white.Width(),
+                          (paper.height() - 2 * MarginPoints) * screenDpi / 72 / white.Height()});
+            // The page is rendered fine enough that every image pixel covers more than four page pixels
+            // each way, where the renderer copies pixels without blending them; each image pixel is read
+            // in the middle of its patch.
+            constexpr double Patch = 4.5;
+            const double dpi = screenDpi * Patch / fit;
+            const double margin = MarginPoints * dpi / 72;
+            const auto onPage = [&](double x, double y) {
+                return QPoint(int(margin + (x + 0.5) * Patch), int(margin + (y + 0.5) * Patch));
+            };
+            const QPoint farCorner = onPage(white.Width() + 2, white.Height() + 2);
+            const std::vector<QImage> pages = Rasterise(Pdf, dpi, {farCorner.x(), farCorner.y()});
+            ASSERT_EQ(pages.size(), 1u);
+            const QImage& page = pages[0];
+            ASSERT_EQ(page.size(), QSize(farCorner.x(), farCorner.y()));
 
-        // Pixel for pixel the white render, bevels and all.
-        int differing = 0;
-        for (int y = 0; y < white.Height(); ++y)
-            for (int x = 0; x < white.Width(); ++x)
-                differing += ChannelDistance(page.pixel(onPage(x, y)), white.Pixel(x, y)) > 2;
-        EXPECT_EQ(differing, 0);
+            // Pixel for pixel the white render, bevels and all.
+            int differing = 0;
+            for (int y = 0; y < white.Height(); ++y)
+                for (int x = 0; x < white.Width(); ++x)
+                    differing += ChannelDistance(page.pixel(onPage(x, y)), white.Pixel(x, y)) > 2;
+            EXPECT_EQ(differing, 0);
 
-        // Where the parked piece's body lay only paper remains (the fixture's picture has no white),
-        // and every piece of the current screen shows its picture at its body's middle.
-        const int inset = game.KnobSize() + 4;
-        for (int y = parkedBounds.Top + inset; y < parkedBounds.Bottom - inset; ++y)
-            for (int x = parkedBounds.Left + inset; x < parkedBounds.Right - inset; ++x)
-                ASSERT_TRUE(IsWhite(page.pixel(onPage(x, y)))) << "parked piece printed at " << x << "," << y;
-        for (const auto& p : *game.Pieces()) {
-            if (p->Screen != 0) continue;
-            const QPoint middle =
-                onPage((p->Bounds.Left + p->Bounds.Right) / 2, (p->Bounds.Top + p->Bounds.Bottom) / 2);
-            EXPECT_FALSE(IsWhite(page.pixel(middle))) << "no piece at " << middle.x() << "," << middle.y();
+            // Where the parked piece's body lay only paper remains (the fixture's picture has no white),
+            // and every piece of the current screen shows its picture at its body's middle.
+            const int inset = (game.KnobSize() + 4) * scale;
+            for (int y = parkedBounds.Top * scale + inset; y < parkedBounds.Bottom * scale - inset; ++y)
+                for (int x = parkedBounds.Left * scale + inset; x < parkedBounds.Right * scale - inset; ++x)
+                    ASSERT_TRUE(IsWhite(page.pixel(onPage(x, y))))
+                        << "parked piece printed at " << x << "," << y;
+            for (const auto& p : *game.Pieces()) {
+                if (p->Screen != 0) continue;
+                const QPoint middle = onPage((p->Bounds.Left + p->Bounds.Right) * scale / 2,
+                                             (p->Bounds.Top + p->Bounds.Bottom) * scale / 2);
+                EXPECT_FALSE(IsWhite(page.pixel(middle)))
+                    << "no piece at " << middle.x() << "," << middle.y();
+            }
+            // Paper in the margins and beside the image.
+            for (const QPoint at : {QPoint(2, 2), QPoint(int(margin) - 3, int(margin) - 3),
+                                    onPage(white.Width() + 1, 1), onPage(1, white.Height() + 1)})
+                EXPECT_TRUE(IsWhite(page.pixel(at))) << at.x() << "," << at.y();
         }
-        // Paper in the margins and beside the image.
-        for (const QPoint at : {QPoint(2, 2), QPoint(int(margin) - 3, int(margin) - 3),
-                                onPage(white.Width() + 1, 1), onPage(1, white.Height() + 1)})
-            EXPECT_TRUE(IsWhite(page.pixel(at))) << at.x() << "," << at.y();
-    }
 }
 
 // Cancel in either box leaves the game, its image and the disk alone.
