@@ -299,6 +299,7 @@ bool FileReplacement::Commit() {
     if (!File) return false;
     bool written = std::fflush(File.get()) == 0 && !std::ferror(File.get());
     std::error_code error;
+#ifdef _WIN32
     // Closes the file under its temporary name and renames that over the destination.
     const auto renameIntoPlace = [&](bool good) {
         good = std::fclose(File.release()) == 0 && good;
@@ -310,7 +311,6 @@ bool FileReplacement::Commit() {
         Temporary.clear();
         return true;
     };
-#ifdef _WIN32
     return renameIntoPlace(written);
 #else
     // As careful editors do: the bytes reach the disk before a name points at them.
@@ -345,7 +345,15 @@ bool FileReplacement::Commit() {
             return false;
         }
     }
-    return renameIntoPlace(true);
+    // Renamed while still open: nothing but the rename itself lies between a temporary name and
+    // the destination, so a process killed there leaves as little behind as it can.
+    fs::rename(Temporary, Destination, error);
+    if (error) {
+        Discard();
+        return false;
+    }
+    Temporary.clear();
+    return std::fclose(File.release()) == 0;
 #endif
 }
 
