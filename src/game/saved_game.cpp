@@ -197,18 +197,12 @@ bool WriteGameFile(const SavedGame& saved, const std::filesystem::path& path, Ho
 bool RestoreGameFile(Game& game, const std::filesystem::path& path, Host& host) {
     const std::string shown = PathText(path);
     SavedGameRead read = ReadSavedGame(path);
-    switch (read.Error) {
-    case SavedGameError::CannotOpen:
-        host.Ask(FormatMessage(CannotOpen, shown), Icon::Error, Buttons::Ok);
+    if (read.Error != SavedGameError::None) {
+        const char* const message = read.Error == SavedGameError::NotOurs     ? NotOurs
+                                    : read.Error == SavedGameError::Corrupted ? Corrupted
+                                                                              : CannotOpen;
+        host.Ask(FormatMessage(message, shown), Icon::Error, Buttons::Ok);
         return false;
-    case SavedGameError::NotOurs:
-        host.Ask(FormatMessage(NotOurs, shown), Icon::Error, Buttons::Ok);
-        return false;
-    case SavedGameError::Corrupted:
-        host.Ask(FormatMessage(Corrupted, shown), Icon::Error, Buttons::Ok);
-        return false;
-    case SavedGameError::None:
-        break;
     }
     return RestoreSavedGame(game, std::move(read.Game), shown);
 }
