@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -85,6 +86,10 @@ CopyResult CopyChunks(std::FILE* from, std::FILE* to, std::uint64_t limit, std::
 
 } // namespace
 
+std::error_code LastWriteError() {
+    return std::error_code(errno ? errno : EIO, std::generic_category());
+}
+
 std::array<std::uint8_t, PlayerTrailerSize> PlayerTrailer::Encode() const {
     std::array<std::uint8_t, PlayerTrailerSize> bytes{};
     const std::string field = EncodeMessage(Message);
@@ -155,7 +160,8 @@ std::string ProposedPlayerName(std::string_view picturePath) {
 }
 
 BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesystem::path& picture,
-                            const PlayerTrailer& settings, const std::filesystem::path& target) {
+                            const PlayerTrailer& settings, const std::filesystem::path& target,
+                            std::error_code* reason) {
     // Declared before the streams, which use it until they are closed.
     std::vector<char> buffers(3 * StreamBufferSize);
     const RegularFile stubFile = OpenRegularFile(stub);
@@ -164,7 +170,13 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
     if (!pictureFile.Stream) return BuildResult::PictureUnreadable;
 
     FileReplacement out(target, 0755);
-    if (!out.Stream()) return BuildResult::CannotCreate;
+    // Read at once, before anything else can change errno.
+    const auto failed = [&](BuildResult result, std::error_code error) {
+        if (reason) *reason = error;
+        return result;
+    };
+    const auto writeFailed = [&] { return failed(BuildResult::WriteFailed, LastWriteError()); };
+    if (!out.Stream()) return failed(BuildResult::CannotCreate, out.Error());
     // The chunks stay small; the streams move them to and from the disk in larger blocks.
     char* buffer = buffers.data();
     for (std::FILE* stream : {stubFile.Stream.get(), pictureFile.Stream.get(), out.Stream()}) {
@@ -179,7 +191,7 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
     case CopyResult::ReadFailed:
         return BuildResult::StubUnreadable;
     case CopyResult::WriteFailed:
-        return BuildResult::WriteFailed;
+        return writeFailed();
     case CopyResult::Copied:
         break;
     }
@@ -190,7 +202,7 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
     case CopyResult::ReadFailed:
         return BuildResult::PictureUnreadable;
     case CopyResult::WriteFailed:
-        return BuildResult::WriteFailed;
+        return writeFailed();
     case CopyResult::Copied:
         break;
     }
@@ -200,9 +212,8 @@ BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesy
     trailer.PictureSize = std::int32_t(pictureSize);
     trailer.PictureIsBitmap = IsBitmapPicture(PathText(picture)) ? 1 : 0;
     const auto bytes = trailer.Encode();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
-        return BuildResult::WriteFailed;
-    return out.Commit() ? BuildResult::Built : BuildResult::WriteFailed;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size()) return writeFailed();
+    return out.Commit() ? BuildResult::Built : failed(BuildResult::WriteFailed, out.Error());
 }
 
 bool CanCreateNewFile(const std::filesystem::path& path) {
@@ -210,6 +221,10 @@ bool CanCreateNewFile(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return true;
+}
+
+bool CanWriteFile(const std::filesystem::path& path) {
+    return FileReplacement(path, 0600).Stream() != nullptr;
 }
 
 std::optional<PlayerTrailer> ParsePlayerTrailer(std::span<const std::uint8_t> tail,

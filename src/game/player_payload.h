@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "raster/color.h"
 #include "raster/file_access.h"
@@ -98,12 +99,23 @@ enum class BuildResult {
 // target only once it is complete, so on any failure, or when the process dies meanwhile, no file
 // is added and an existing target is untouched. A symbolic link is followed to the file it names.
 // The new file is executable: mode 0755 less the umask, whatever the mode of the file it replaces.
+// For CannotCreate and WriteFailed, reason (when given) receives the system's reason.
 BuildResult BuildPlayerFile(const std::filesystem::path& stub, const std::filesystem::path& picture,
-                            const PlayerTrailer& settings, const std::filesystem::path& target);
+                            const PlayerTrailer& settings, const std::filesystem::path& target,
+                            std::error_code* reason = nullptr);
+
+// Returns errno as the reason a write through a stream just failed; an input/output error when the
+// stream left errno unset.
+std::error_code LastWriteError();
 
 // Returns true when path could be created as a new file; the file is removed again at once. False
 // when something of that name exists or its folder does not let a file be made there.
 bool CanCreateNewFile(const std::filesystem::path& path);
+// Returns true when a file could be written at path now, whether or not one is there: a new file is
+// begun in its folder as the builders begin one and discarded, leaving nothing behind. False when
+// the folder is missing, is no folder or lets no file be made there (also for root, such as on a
+// read-only file system).
+bool CanWriteFile(const std::filesystem::path& path);
 
 enum class PayloadError {
     None,

@@ -85,6 +85,22 @@ std::vector<std::string> DefaultPlaylist(const std::filesystem::path& programFol
     return list;
 }
 
+SentPuzzleKind ReadSentPuzzleKind(SettingsStore& store, SentPuzzleKind fallback) {
+    if (!store.Open()) return fallback;
+    const auto read = store.ReadDWord(SentPuzzleKindValue);
+    if (read.State != SettingsStore::Status::Ok) return fallback;
+    switch (SentPuzzleKind(read.Value)) {
+    case SentPuzzleKind::WebPage:
+    case SentPuzzleKind::Program:
+        return SentPuzzleKind(read.Value);
+    }
+    return fallback;
+}
+
+void WriteSentPuzzleKind(SettingsStore& store, SentPuzzleKind kind) {
+    if (store.Open()) store.WriteDWord(SentPuzzleKindValue, std::uint32_t(kind));
+}
+
 // ---------------------------------------------------------------------------------------------
 // QSettingsStore
 

@@ -21,6 +21,12 @@ inline constexpr std::array<std::string_view, 5> DefaultMusicFiles = {
 // Returns the default playlist as full paths in programFolder.
 std::vector<std::string> DefaultPlaylist(const std::filesystem::path& programFolder);
 
+// What "Send jigsaw to friend" writes: a web page, or a player program.
+enum class SentPuzzleKind : std::uint32_t { WebPage = 1, Program = 2 };
+// The name of the program's own DWORD value that keeps the kind last sent. It lies in the
+// settings key but takes no part in LoadSettings: it never causes a reset.
+inline constexpr std::string_view SentPuzzleKindValue = "SendKind";
+
 // The settings key ("Software\Corvane\Mosvik"): named values that are either a DWORD or a string,
 // and a value of the other type is told apart from a missing one.
 class SettingsStore {
@@ -120,6 +126,12 @@ class Settings {
     bool ReopenWasEnabled = false;
     void WriteList(const RecentList& list, std::string_view prefix);
 };
+
+// Reads the kind last sent; fallback when the key cannot be opened or the value is missing, of the
+// other type or neither kind.
+SentPuzzleKind ReadSentPuzzleKind(SettingsStore& store, SentPuzzleKind fallback);
+// Keeps kind as the kind last sent; nothing when the key cannot be opened.
+void WriteSentPuzzleKind(SettingsStore& store, SentPuzzleKind kind);
 
 // Reads the settings at start-up into game (Level through SetLevel, Placement, BackgroundColor)
 // and settings, in the stored order; a missing or mistyped value resets everything to the reset

@@ -26,6 +26,7 @@
 
 #include "game/best_times.h"
 #include "game/saved_game.h"
+#include "game/web_page.h"
 #include "mosvik/best_times_dialog.h"
 #include "mosvik/music_dialog.h"
 #include "mosvik/recent_files_menu.h"
@@ -716,6 +717,9 @@ void MainWindow::SendMenuClick() {
     request.ZoomPercent = Jigsaw().ZoomPercent();
     request.BackgroundColor = Jigsaw().BackgroundColor();
     request.StubPath = ProgramFolder / "mosvik.e32";
+    request.OfferPage = MOSVIK_WEB_PAGE != 0;
+    request.PageTemplatePath = ProgramFolder / PageTemplateName;
+    Sender.Settings = SettingsKey.get();
     Sender.Run(this, request);
 }
 

@@ -1,5 +1,6 @@
 #include "mosvik/send_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -8,23 +9,22 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextCursor>
 #include <vector>
 
 #include "game/message_text.h"
 #include "game/player_payload.h"
+#include "game/web_page.h"
 #include "ui/file_filter.h"
 #include "ui/message_box.h"
 
 namespace mosvik {
 
 namespace {
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
@@ -41,16 +41,25 @@ bool FitsMessageField(const QString& text) {
     return MessageFieldBytes(MessageOf(text)) <= MaxMessageBytes;
 }
 
-std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& proposed) {
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::optional<QString> ChooseFileToSend(QWidget* parent, const QString& proposed, SentPuzzleKind kind) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The send command asks itself before it replaces a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(ToQtNameFilters(SendDialog::ProgramFilter));
+    if (kind == SentPuzzleKind::WebPage) {
+        dialog.setNameFilters(ToQtNameFilters(SendDialog::PageFilter));
+        dialog.setDefaultSuffix(QStringLiteral("html"));
+    } else {
+        dialog.setNameFilters(ToQtNameFilters(SendDialog::ProgramFilter));
 #ifdef _WIN32
-    dialog.setDefaultSuffix(QStringLiteral("exe"));
+        dialog.setDefaultSuffix(QStringLiteral("exe"));
 #endif
+    }
     if (!proposed.isEmpty()) {
         const QFileInfo file(proposed);
         dialog.setDirectory(file.absolutePath());
@@ -60,6 +69,10 @@ std::optional<QString> ChooseProgramFile(QWidget* parent, const QString& propose
     return dialog.selectedFiles().first();
 }
 
+// The room the choice of kind takes above the other controls.
+constexpr int KindGroupHeight = 61;
+constexpr int KindRoom = KindGroupHeight + 7;
+
 } // namespace
 
 #ifdef _WIN32
@@ -67,16 +80,48 @@ const QString SendDialog::ProgramFilter = QStringLiteral("Executable files (*.ex
 #else
 const QString SendDialog::ProgramFilter = QStringLiteral("Executable files|*");
 #endif
+const QString SendDialog::PageFilter = QStringLiteral("Web pages (*.html)|*.html;*.htm");
 
-SendDialog::SendDialog(QWidget* parent) : QDialog(parent) {
+QString NameForKind(const QString& name, SentPuzzleKind kind) {
+    if (name.isEmpty()) return name;
+    QString base = name;
+    const QString suffixes[] = {FromUtf8(PageSuffix), QStringLiteral(".htm"), FromUtf8(ExecutableSuffix)};
+    for (const QString& suffix : suffixes) {
+        // A name that is nothing but the suffix keeps it: taking it off would leave no name.
+        if (!suffix.isEmpty() && base.endsWith(suffix, Qt::CaseInsensitive) && base.size() > suffix.size() &&
+            base[base.size() - suffix.size() - 1] != QLatin1Char('/')) {
+            base.chop(suffix.size());
+            break;
+        }
+    }
+    return base + FromUtf8(kind == SentPuzzleKind::WebPage ? PageSuffix : ExecutableSuffix);
+}
+
+SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Send Jigsaw to Friend"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(341, 218);
+    const int room = offerPage ? KindRoom : 0;
+    setFixedSize(341, 218 + room);
+
+    if (offerPage) {
+        KindGroup = new QGroupBox(QStringLiteral(" Send as "), this);
+        KindGroup->setGeometry(8, 8, 321, KindGroupHeight);
+        PageChoice = new QRadioButton(QStringLiteral("A web page, for any computer or phone"), KindGroup);
+        PageChoice->setGeometry(16, 16, 289, 19);
+#ifdef _WIN32
+        ProgramChoice = new QRadioButton(QStringLiteral("A program for Windows"), KindGroup);
+#else
+        ProgramChoice = new QRadioButton(QStringLiteral("A program for Linux"), KindGroup);
+#endif
+        ProgramChoice->setGeometry(16, 36, 289, 19);
+        PageChoice->setChecked(true);
+        connect(PageChoice, &QRadioButton::toggled, this, &SendDialog::KindChange);
+    }
 
     FileNameGroup = new QGroupBox(QStringLiteral(" File name "), this);
-    FileNameGroup->setGeometry(8, 8, 321, 81);
+    FileNameGroup->setGeometry(8, 8 + room, 321, 81);
     EditFileName = new QLineEdit(FileNameGroup);
     EditFileName->setGeometry(8, 24, 305, 21);
     BrowseButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Browse..."),
@@ -86,7 +131,7 @@ SendDialog::SendDialog(QWidget* parent) : QDialog(parent) {
     connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseButtonClick);
 
     MessageGroup = new QGroupBox(QStringLiteral(" Message "), this);
-    MessageGroup->setGeometry(8, 96, 321, 81);
+    MessageGroup->setGeometry(8, 96 + room, 321, 81);
     MemoMessage = new QPlainTextEdit(MessageGroup);
     MemoMessage->setGeometry(16, 16, 289, 49);
     // Tab leaves the memo as it leaves any other field; Return starts a new line.
@@ -95,15 +140,20 @@ SendDialog::SendDialog(QWidget* parent) : QDialog(parent) {
 
     CreateButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("Create exe file"), this);
-    CreateButton->setGeometry(32, 184, 161, 25);
+    CreateButton->setGeometry(32, 184 + room, 161, 25);
     CreateButton->setDefault(true);
     connect(CreateButton, &QPushButton::clicked, this, &QDialog::accept);
     CancelButton =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
-    CancelButton->setGeometry(224, 184, 75, 25);
+    CancelButton->setGeometry(224, 184 + room, 75, 25);
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    if (offerPage) {
+        setTabOrder(PageChoice, ProgramChoice);
+        setTabOrder(ProgramChoice, EditFileName);
+        KindChange();
+    }
     setTabOrder(EditFileName, BrowseButton);
     setTabOrder(BrowseButton, MemoMessage);
     setTabOrder(MemoMessage, CreateButton);
@@ -117,8 +167,28 @@ void SendDialog::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
+SentPuzzleKind SendDialog::Kind() const {
+    return PageChoice && PageChoice->isChecked() ? SentPuzzleKind::WebPage : SentPuzzleKind::Program;
+}
+
+void SendDialog::SetKind(SentPuzzleKind kind) {
+    if (!PageChoice) return;
+    (kind == SentPuzzleKind::WebPage ? PageChoice : ProgramChoice)->setChecked(true);
+}
+
+void SendDialog::KindChange() {
+    const SentPuzzleKind kind = Kind();
+    EditFileName->setText(NameForKind(EditFileName->text(), kind));
+    CreateButton->setText(kind == SentPuzzleKind::WebPage ? QStringLiteral("Create web page")
+                                                          : QStringLiteral("Create exe file"));
+}
+
 void SendDialog::BrowseButtonClick() {
-    const FileChooser& choose = ChooseFile ? ChooseFile : FileChooser(ChooseProgramFile);
+    const SentPuzzleKind kind = Kind();
+    const FileChooser& choose =
+        ChooseFile ? ChooseFile : FileChooser([kind](QWidget* parent, const QString& proposed) {
+            return ChooseFileToSend(parent, proposed, kind);
+        });
     if (const std::optional<QString> chosen = choose(this, EditFileName->text()))
         EditFileName->setText(*chosen);
 }
@@ -168,11 +238,25 @@ void SendDialog::MemoMessageChange() {
     Trimming = false;
 }
 
+QString SendJigsaw::ProposedName(const std::string& picture, SentPuzzleKind kind) const {
+    const QString besidePicture =
+        FromUtf8(kind == SentPuzzleKind::WebPage ? ProposedPageName(picture) : ProposedPlayerName(picture));
+    if (CanWriteFile(ToPath(besidePicture))) return besidePicture;
+    std::filesystem::path folder = DocumentsFolder;
+    if (folder.empty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = ToPath(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    }
+    return FromUtf8(PathText(folder / ToPath(besidePicture).filename()));
+}
+
 void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
-    SendDialog form(parent);
+    SendDialog form(parent, request.OfferPage);
     if (ChooseFile) form.ChooseFile = ChooseFile;
-    form.EditFileName->setText(FromUtf8(ProposedPlayerName(request.ImageFileName)));
-    if (form.exec() != QDialog::Accepted) return;
+    const SentPuzzleKind first =
+        request.OfferPage && Settings ? ReadSentPuzzleKind(*Settings, SentPuzzleKind::WebPage) : form.Kind();
+    form.EditFileName->setText(ProposedName(request.ImageFileName, first));
+    form.SetKind(first);
 
     auto tell = [&](const std::string& text, Icon icon) {
         if (ShowMessage)
@@ -180,40 +264,61 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
         else
             AskUser(parent, text, icon, Buttons::Ok);
     };
-    const QString targetText = form.EditFileName->text();
-    const std::string target = targetText.toStdString();
-    if (!CanCreateNewFile(ToPath(targetText))) {
-        const std::string question = "File " + target + " is exist. Do you want to overwrite it?";
-        const bool yes = AskYesNo
-                             ? AskYesNo(parent, question)
-                             : QMessageBox::question(parent, QStringLiteral("Mosvik"), FromUtf8(question),
-                                                     QMessageBox::Yes | QMessageBox::No,
-                                                     QMessageBox::Yes) == QMessageBox::Yes;
-        if (!yes) return;
-    }
+    // Until a file is written, or the user gives up: a file that cannot be written brings the
+    // dialog back as it was left, so another name can be tried.
+    for (;;) {
+        if (form.exec() != QDialog::Accepted) return;
+        const SentPuzzleKind kind = form.Kind();
+        if (request.OfferPage && Settings) WriteSentPuzzleKind(*Settings, kind);
 
-    PlayerTrailer settings;
-    settings.Message = form.MessageText();
-    settings.Level = std::int8_t(request.Level);
-    settings.Placement = request.Placement;
-    settings.ZoomPercent = request.ZoomPercent;
-    settings.BackgroundColor = request.BackgroundColor;
-    switch (BuildPlayerFile(request.StubPath, ToPath(FromUtf8(request.ImageFileName)), settings,
-                            ToPath(targetText))) {
-    case BuildResult::Built:
-        tell("File " + target + " has been created. You may now send it to your friend via e-mail.",
-             Icon::Information);
-        break;
-    case BuildResult::StubUnreadable:
-    case BuildResult::CannotCreate:
-        tell("Cannot create the executable file. Make sure that you have mosvik.e32 file.", Icon::Error);
-        break;
-    case BuildResult::PictureUnreadable:
-        tell(FormatMessage("Cannot open file %s.", request.ImageFileName), Icon::Error);
-        break;
-    case BuildResult::WriteFailed:
-        tell(FormatMessage("Cannot write file %s.", target), Icon::Error);
-        break;
+        const QString targetText = form.EditFileName->text();
+        const std::string target = targetText.toStdString();
+        const std::filesystem::path targetPath = ToPath(targetText);
+        std::error_code ignored;
+        const std::filesystem::file_status existing = std::filesystem::symlink_status(targetPath, ignored);
+        // A folder of that name is not a file to replace: writing tells why it cannot be.
+        if (std::filesystem::exists(existing) && !std::filesystem::is_directory(targetPath, ignored)) {
+            const std::string question = "File " + target + " is exist. Do you want to overwrite it?";
+            const bool yes = AskYesNo
+                                 ? AskYesNo(parent, question)
+                                 : QMessageBox::question(parent, QStringLiteral("Mosvik"), FromUtf8(question),
+                                                         QMessageBox::Yes | QMessageBox::No,
+                                                         QMessageBox::Yes) == QMessageBox::Yes;
+            if (!yes) return;
+        }
+
+        PlayerTrailer settings;
+        settings.Message = form.MessageText();
+        settings.Level = std::int8_t(request.Level);
+        settings.Placement = request.Placement;
+        settings.ZoomPercent = request.ZoomPercent;
+        settings.BackgroundColor = request.BackgroundColor;
+        const std::filesystem::path picture = ToPath(FromUtf8(request.ImageFileName));
+        std::error_code reason;
+        const BuildResult result =
+            kind == SentPuzzleKind::WebPage
+                ? BuildWebPage(request.PageTemplatePath, picture, settings, targetPath, &reason)
+                : BuildPlayerFile(request.StubPath, picture, settings, targetPath, &reason);
+        switch (result) {
+        case BuildResult::Built:
+            tell("File " + target + " has been created. You may now send it to your friend via e-mail.",
+                 Icon::Information);
+            return;
+        case BuildResult::StubUnreadable:
+            tell(kind == SentPuzzleKind::WebPage
+                     ? "Cannot create the web page. Make sure that you have " +
+                           std::string(PageTemplateName) + " file."
+                     : "Cannot create the executable file. Make sure that you have mosvik.e32 file.",
+                 Icon::Error);
+            return;
+        case BuildResult::PictureUnreadable:
+            tell(FormatMessage("Cannot open file %s.", request.ImageFileName), Icon::Error);
+            return;
+        case BuildResult::CannotCreate:
+        case BuildResult::WriteFailed:
+            tell("Cannot write file " + target + ": " + reason.message() + ".", Icon::Error);
+            break;
+        }
     }
 }
 

@@ -9,25 +9,37 @@
 #include <string>
 
 #include "game/host.h"
+#include "game/settings.h"
 #include "raster/color.h"
 
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace mosvik {
 
 // Asks for a file name to save under, starting from proposed; nothing when the user cancels.
 using FileChooser = std::function<std::optional<QString>(QWidget* parent, const QString& proposed)>;
 
-// The "Send Jigsaw to Friend" dialog: the name of the player file to write and the message for the
-// friend. It closes with Accepted on "Create exe file". The components are public so tests can
-// reach them.
+// Returns name changed to suit kind: a web page's name ends in PageSuffix, a program's in
+// ExecutableSuffix, and the other kind's suffix (in any case, ".htm" too) is taken off first.
+QString NameForKind(const QString& name, SentPuzzleKind kind);
+
+// The "Send Jigsaw to Friend" dialog: the name of the file to write and the message for the friend,
+// and, when a web page is offered, which kind of puzzle to write. It closes with Accepted on its
+// create button. The components are public so tests can reach them.
 class SendDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit SendDialog(QWidget* parent = nullptr);
+    // Without offerPage the dialog writes programs only and shows no choice.
+    explicit SendDialog(QWidget* parent = nullptr, bool offerPage = false);
+
+    // The chosen kind; always Program when no page is offered.
+    SentPuzzleKind Kind() const;
+    // Chooses kind (a web page only when offered) and makes the name follow it.
+    void SetKind(SentPuzzleKind kind);
 
     // The "Browse..." button: asks ChooseFile for a name, starting from EditFileName's text, and
     // puts the chosen one there; a cancelled choice changes nothing.
@@ -44,7 +56,12 @@ class SendDialog : public QDialog {
     // The save dialog's filter in the "description|patterns" form. Programs carry no suffix on Linux,
     // and a name pattern cannot tell them apart, so there it matches every file.
     static const QString ProgramFilter;
+    static const QString PageFilter;
 
+    // Null when no page is offered.
+    QGroupBox* KindGroup = nullptr;
+    QRadioButton* PageChoice = nullptr;
+    QRadioButton* ProgramChoice = nullptr;
     QGroupBox* FileNameGroup = nullptr;
     QLineEdit* EditFileName = nullptr;
     QPushButton* BrowseButton = nullptr;
@@ -60,6 +77,7 @@ class SendDialog : public QDialog {
     bool Trimming = false;
     // Takes back what was just typed or pasted beyond the message limit.
     void MemoMessageChange();
+    void KindChange();
 };
 
 // What a player file is made of: the game in play and the stub to copy.
@@ -72,15 +90,30 @@ struct SendRequest {
     Color BackgroundColor = 0;
     // The player program that every player file starts with.
     std::filesystem::path StubPath;
+    // Whether the build made the web page template, and where it is.
+    bool OfferPage = false;
+    std::filesystem::path PageTemplatePath;
 };
 
 // The "Send jigsaw to friend" command: asks for a file name and a message in SendDialog, asks
-// before replacing a file, writes the player file and tells how it went. Nothing of the game
-// changes. The boxes and the file chooser can be replaced, so tests can answer them.
+// before replacing a file, writes the web page or the player file and tells how it went. A file
+// that cannot be written is told with its reason and the dialog comes back as it was left. Nothing
+// of the game changes. The boxes, the file chooser and the documents folder can be replaced, so
+// tests can answer them.
 class SendJigsaw {
   public:
     // Runs the command once with parent as the owner of its windows.
     void Run(QWidget* parent, const SendRequest& request) const;
+
+    // Returns the name first proposed for picture: beside it when a file can be written there,
+    // else in the documents folder.
+    QString ProposedName(const std::string& picture, SentPuzzleKind kind) const;
+
+    // Where the kind last sent is kept; none keeps nothing and proposes a web page.
+    SettingsStore* Settings = nullptr;
+    // The folder proposed when the picture's own cannot be written; empty for the user's documents
+    // folder (the home folder when there is none).
+    std::filesystem::path DocumentsFolder;
 
     // Shows a box captioned "Mosvik" with an OK button; by default a message box over parent.
     std::function<void(QWidget* parent, const std::string& text, Icon icon)> ShowMessage;

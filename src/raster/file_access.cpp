@@ -36,10 +36,9 @@ constexpr int MaxLinks = 40;
 constexpr int NameAttempts = 8;
 
 // The file a write to path replaces: path itself, or the end of its chain of symbolic links, so the
-// link stays a link. Nothing for a loop or an unreadable link.
-std::optional<fs::path> ReplacedFile(const fs::path& path) {
+// link stays a link. Nothing for a loop or an unreadable link, with the reason in error.
+std::optional<fs::path> ReplacedFile(const fs::path& path, std::error_code& error) {
     fs::path target = path;
-    std::error_code error;
     for (int i = 0; i < MaxLinks; ++i) {
         const fs::file_status link = fs::symlink_status(target, error);
         if (link.type() == fs::file_type::not_found) return target;
@@ -49,7 +48,12 @@ std::optional<fs::path> ReplacedFile(const fs::path& path) {
         if (error) return std::nullopt;
         target = to.is_absolute() ? to : target.parent_path() / to;
     }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     return std::nullopt;
+}
+
+std::error_code LastError() {
+    return std::error_code(errno, std::generic_category());
 }
 
 // A name for a file of ours beside target, short enough for any folder that holds target.
@@ -237,9 +241,13 @@ bool FinishFile(FileHandle file) {
 }
 
 FileReplacement::FileReplacement(const fs::path& target, std::optional<unsigned> mode) {
-    if (target.filename().empty()) return;
-    const auto resolved = ReplacedFile(target);
+    if (target.filename().empty()) {
+        Failure = std::make_error_code(std::errc::is_a_directory);
+        return;
+    }
+    const auto resolved = ReplacedFile(target, Failure);
     if (!resolved) return;
+    Failure.clear();
     Destination = *resolved;
     std::error_code error;
     const fs::file_status old = fs::status(Destination, error);
@@ -254,6 +262,7 @@ FileReplacement::FileReplacement(const fs::path& target, std::optional<unsigned>
         if (!File && errno != EEXIST) break;
     }
     if (!File) {
+        Failure = LastError();
         Temporary.clear();
         return;
     }
@@ -262,24 +271,32 @@ FileReplacement::FileReplacement(const fs::path& target, std::optional<unsigned>
     // Until its permissions are set, the new file is the user's alone.
     const mode_t createMode = kept ? 0600 : mode_t(mode.value_or(0666));
     int fd = CreateNameless(FolderOf(Destination), createMode);
-    if (fd < 0 && !NamelessUnsupported(errno)) return;
+    if (fd < 0 && !NamelessUnsupported(errno)) {
+        Failure = LastError();
+        return;
+    }
     for (int attempt = 0; attempt < NameAttempts && fd < 0; ++attempt) {
         Temporary = TemporaryName(Destination, seed);
         fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        Failure = LastError();
         Temporary.clear();
         return;
     }
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
+        Failure = LastError();
         ::close(fd);
         Discard();
         return;
     }
     File.reset(file);
-    if (kept && ::fchmod(fd, mode_t(*kept)) != 0) Discard();
+    if (kept && ::fchmod(fd, mode_t(*kept)) != 0) {
+        Failure = LastError();
+        Discard();
+    }
 #endif
 }
 
@@ -297,13 +314,24 @@ void FileReplacement::Discard() {
 
 bool FileReplacement::Commit() {
     if (!File) return false;
-    bool written = std::fflush(File.get()) == 0 && !std::ferror(File.get());
+    bool written = std::fflush(File.get()) == 0;
+    if (!written)
+        Failure = LastError();
+    else if (std::ferror(File.get())) {
+        // An earlier write failed; its caller saw the reason, the stream kept only the fact.
+        Failure = std::make_error_code(std::errc::io_error);
+        written = false;
+    }
     std::error_code error;
 #ifdef _WIN32
     // Closes the file under its temporary name and renames that over the destination.
     const auto renameIntoPlace = [&](bool good) {
-        good = std::fclose(File.release()) == 0 && good;
+        if (std::fclose(File.release()) != 0 && good) {
+            Failure = LastError();
+            good = false;
+        }
         if (good) fs::rename(Temporary, Destination, error);
+        if (error) Failure = error;
         if (!good || error) {
             Discard();
             return false;
@@ -314,7 +342,10 @@ bool FileReplacement::Commit() {
     return renameIntoPlace(written);
 #else
     // As careful editors do: the bytes reach the disk before a name points at them.
-    written = written && ::fsync(Descriptor(File)) == 0;
+    if (written && ::fsync(Descriptor(File)) != 0) {
+        Failure = LastError();
+        written = false;
+    }
     if (!written) {
         Discard();
         return false;
@@ -329,6 +360,7 @@ bool FileReplacement::Commit() {
             return true;
         }
         if (errno != EEXIST) {
+            Failure = LastError();
             Discard();
             return false;
         }
@@ -341,6 +373,7 @@ bool FileReplacement::Commit() {
                 break;
         }
         if (Temporary.empty()) {
+            Failure = LastError();
             Discard();
             return false;
         }
@@ -349,16 +382,20 @@ bool FileReplacement::Commit() {
     // the destination, so a process killed there leaves as little behind as it can.
     fs::rename(Temporary, Destination, error);
     if (error) {
+        Failure = error;
         Discard();
         return false;
     }
     Temporary.clear();
-    return std::fclose(File.release()) == 0;
+    if (std::fclose(File.release()) == 0) return true;
+    Failure = LastError();
+    return false;
 #endif
 }
 
 ReplaceResult ReplaceFile(const fs::path& path, std::string_view bytes) {
-    const auto target = ReplacedFile(path);
+    std::error_code unresolved;
+    const auto target = ReplacedFile(path, unresolved);
     if (!target) return ReplaceResult::CannotCreate;
     std::error_code error;
     const fs::file_status status = fs::status(*target, error);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace mosvik {
 
@@ -70,6 +71,10 @@ class FileReplacement {
     std::FILE* Stream() const { return File.get(); }
     // The file that will be replaced: target with its symbolic links followed.
     const std::filesystem::path& Target() const { return Destination; }
+    // Why no new file could be made, or why Commit failed, as the system gave it (no permission, a
+    // missing folder, a full disk); a write through Stream that failed is only known as an
+    // input/output error, so its caller should keep errno from the failed write. Empty otherwise.
+    std::error_code Error() const { return Failure; }
     // Flushes the new file to the disk and puts it in the target's place. False when a write
     // failed earlier (a short count on the stream leaves its error flag set), flushing failed or
     // the target cannot be replaced (a folder of that name); target is then left as it was and
@@ -83,6 +88,7 @@ class FileReplacement {
     std::filesystem::path Destination;
     // Empty while the new file has no name.
     std::filesystem::path Temporary;
+    std::error_code Failure;
 };
 
 enum class ReplaceResult { Replaced, CannotCreate, CannotWrite };

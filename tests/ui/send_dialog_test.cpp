@@ -1,19 +1,30 @@
-// The "Send Jigsaw to Friend" dialog and the send command: controls, tab order, the message limit,
-// Browse, and whole sends answered through the replaceable boxes and file chooser.
+// The "Send Jigsaw to Friend" dialog and the send command: controls, the choice of a web page or a
+// program, tab order, the message limit, Browse, and whole sends answered through the replaceable
+// boxes and file chooser.
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "game/player_payload.h"
+#include "game/web_page.h"
 #include "mosvik/send_dialog.h"
+#include "support/save_targets.h"
 #include "support/test_files.h"
+#include "tests/game/memory_settings_store.h"
 #include "ui/file_filter.h"
 #include "ui/gui_test_support.h"
 
@@ -34,6 +45,11 @@ void TypeText(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
         i += length - 1;
     }
+}
+
+// Clicks a choice on its round mark, where a click takes whatever the length of the words.
+void ClickChoice(QRadioButton* choice) {
+    QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2));
 }
 
 class FormExeTest : public ::testing::Test {
@@ -85,6 +101,109 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
 #ifndef _WIN32
     EXPECT_EQ(ToQtNameFilters(SendDialog::ProgramFilter), QStringList{"Executable files (*)"});
 #endif
+}
+
+TEST_F(FormExeTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
+    EXPECT_EQ(Form->KindGroup, nullptr);
+    EXPECT_TRUE(Form->findChildren<QRadioButton*>().isEmpty());
+    EXPECT_EQ(Form->Kind(), SentPuzzleKind::Program);
+
+    SendDialog form(nullptr, true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), QSize(341, 218 + 68));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    struct Case {
+        QWidget* Control;
+        QWidget* Parent;
+        QRect Place;
+        QString Text;
+    };
+    const Case cases[] = {
+        {form.KindGroup, &form, {8, 8, 321, 61}, " Send as "},
+        {form.PageChoice, form.KindGroup, {16, 16, 289, 19}, "A web page, for any computer or phone"},
+#ifndef _WIN32
+        {form.ProgramChoice, form.KindGroup, {16, 36, 289, 19}, "A program for Linux"},
+#endif
+        // The controls of the program-only dialog keep their places below the choice.
+        {form.FileNameGroup, &form, {8, 8 + 68, 321, 81}, " File name "},
+        {form.MessageGroup, &form, {8, 96 + 68, 321, 81}, " Message "},
+        {form.CreateButton, &form, {32, 184 + 68, 161, 25}, "Create web page"},
+        {form.CancelButton, &form, {224, 184 + 68, 75, 25}, "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        ASSERT_NE(c.Control, nullptr);
+        EXPECT_EQ(c.Control->parentWidget(), c.Parent);
+        EXPECT_EQ(c.Control->geometry(), c.Place);
+        EXPECT_TRUE(c.Control->isVisible());
+        QString text;
+        if (auto* box = qobject_cast<QGroupBox*>(c.Control)) text = box->title();
+        if (auto* button = qobject_cast<QAbstractButton*>(c.Control)) text = button->text();
+        EXPECT_EQ(text, c.Text);
+        // The words fit their place.
+        if (qobject_cast<QRadioButton*>(c.Control)) {
+            EXPECT_LE(c.Control->sizeHint().width(), c.Place.width());
+        }
+    }
+    EXPECT_TRUE(form.PageChoice->isChecked());
+    EXPECT_EQ(form.Kind(), SentPuzzleKind::WebPage);
+}
+
+TEST_F(FormExeTest, TheNameFollowsTheChoice) {
+    const std::string program(ExecutableSuffix);
+    struct NameCase {
+        QString Name;
+        SentPuzzleKind Kind;
+        QString Expected;
+    };
+    const NameCase names[] = {
+        {"/pictures/tiger.html", SentPuzzleKind::Program,
+         QString::fromStdString("/pictures/tiger" + program)},
+        {QString::fromStdString("/pictures/tiger" + program), SentPuzzleKind::WebPage,
+         "/pictures/tiger.html"},
+        {"/pictures/tiger.html", SentPuzzleKind::WebPage, "/pictures/tiger.html"},
+        {"/pictures/tiger.HTM", SentPuzzleKind::WebPage, "/pictures/tiger.html"},
+        {"/pictures/tiger.Html", SentPuzzleKind::Program,
+         QString::fromStdString("/pictures/tiger" + program)},
+        {"/home/ann/for-bob", SentPuzzleKind::WebPage, "/home/ann/for-bob.html"},
+        {"/pictures.html/tiger", SentPuzzleKind::WebPage, "/pictures.html/tiger.html"},
+        {"/pictures/.html", SentPuzzleKind::Program, QString::fromStdString("/pictures/.html" + program)},
+        {"", SentPuzzleKind::WebPage, ""},
+    };
+    for (const NameCase& c : names) {
+        SCOPED_TRACE(c.Name.toStdString());
+        EXPECT_EQ(NameForKind(c.Name, c.Kind), c.Expected);
+    }
+
+    // Clicked in the dialog, with the create button's words.
+    SendDialog form(nullptr, true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.EditFileName->setText("/pictures/tiger.html");
+    ClickChoice(form.ProgramChoice);
+    EXPECT_EQ(form.Kind(), SentPuzzleKind::Program);
+    EXPECT_EQ(form.EditFileName->text().toStdString(), "/pictures/tiger" + program);
+    EXPECT_EQ(form.CreateButton->text(), "Create exe file");
+    ClickChoice(form.PageChoice);
+    EXPECT_EQ(form.Kind(), SentPuzzleKind::WebPage);
+    EXPECT_EQ(form.EditFileName->text(), "/pictures/tiger.html");
+    EXPECT_EQ(form.CreateButton->text(), "Create web page");
+    form.SetKind(SentPuzzleKind::Program);
+    EXPECT_TRUE(form.ProgramChoice->isChecked());
+    EXPECT_EQ(form.EditFileName->text().toStdString(), "/pictures/tiger" + program);
+
+    // Browse offers the files of the chosen kind.
+    QStringList filters;
+    form.ChooseFile = {};
+    test::WhenModalOf<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    form.SetKind(SentPuzzleKind::WebPage);
+    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    EXPECT_EQ(filters, QStringList{"Web pages (*.html *.htm)"});
+    EXPECT_EQ(form.EditFileName->text(), "/pictures/tiger.html");
 }
 
 TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
@@ -200,7 +319,10 @@ class SendJigsawTest : public ::testing::Test {
     void SetUp() override {
         test::EnsureApplication();
         test::WriteBytes(Stub, StubBytes);
+        const std::string page = PageHead + std::string(PagePlaceholder) + PageTail;
+        test::WriteBytes(PageTemplate, Bytes(page.begin(), page.end()));
         test::WriteJpeg(Dir / "tiger.jpg", test::PatternPicture(50, 40));
+        Send.DocumentsFolder = Documents.Path();
         Send.ShowMessage = [this](QWidget*, const std::string& text, Icon icon) {
             Shown.push_back({text, icon});
         };
@@ -213,19 +335,46 @@ class SendJigsawTest : public ::testing::Test {
             return yes;
         };
     }
-    SendRequest Request() const { return {(Dir / "tiger.jpg").string(), 4, 2, 80, 0, Stub}; }
-    // Runs the command; fill acts on the dialog, and the dialog then closes with OK unless ok is false.
-    void Run(const SendRequest& request, const std::function<void(SendDialog&)>& fill, bool ok = true) {
+    SendRequest Request() const { return {(Dir / "tiger.jpg").string(), 4, 2, 80, 0, Stub, false, {}}; }
+    // A request of a build that makes web pages, with a small template of its own.
+    SendRequest PageRequest() const {
+        SendRequest request = Request();
+        request.OfferPage = true;
+        request.PageTemplatePath = PageTemplate;
+        return request;
+    }
+    // One showing of the dialog: acts on it and closes it.
+    using Round = std::function<void(SendDialog&)>;
+    // Runs the command with the dialog answered once per round, in turn; a showing more fails.
+    void RunRounds(const SendRequest& request, const std::vector<Round>& rounds) {
         Shown.clear();
         Questions.clear();
-        auto answered = test::WhenModal([&](QWidget* modal) {
-            auto* form = qobject_cast<SendDialog*>(modal);
-            ASSERT_NE(form, nullptr);
-            if (fill) fill(*form);
-            QTest::mouseClick(ok ? form->CreateButton : form->CancelButton, Qt::LeftButton);
-        });
+        std::vector<std::shared_ptr<bool>> answered;
+        std::size_t next = 0;
+        std::function<void()> arm = [&] {
+            answered.push_back(test::WhenModalOf<SendDialog>([&](SendDialog* form) {
+                const std::size_t round = next++;
+                arm();
+                if (round < rounds.size()) {
+                    rounds[round](*form);
+                } else {
+                    ADD_FAILURE() << "the dialog came back once more";
+                    QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+                }
+            }));
+        };
+        arm();
         Send.Run(nullptr, request);
-        EXPECT_TRUE(*answered);
+        *answered.back() = true; // the watch for one more showing is called off
+        answered.pop_back();
+        EXPECT_EQ(answered.size(), rounds.size()) << "the dialog was shown fewer times";
+    }
+    // Runs the command; fill acts on the dialog, and the dialog then closes with OK unless ok is false.
+    void Run(const SendRequest& request, const std::function<void(SendDialog&)>& fill, bool ok = true) {
+        RunRounds(request, {[&](SendDialog& form) {
+                      if (fill) fill(form);
+                      QTest::mouseClick(ok ? form.CreateButton : form.CancelButton, Qt::LeftButton);
+                  }});
     }
     static std::function<void(SendDialog&)> Type(const QString& message) {
         return [message](SendDialog& form) { QTest::keyClicks(form.MemoMessage, message); };
@@ -252,7 +401,12 @@ class SendJigsawTest : public ::testing::Test {
     test::TempDir Dir;
     const Bytes StubBytes = Bytes(2500, 0x7F);
     const fs::path Stub = Dir / "mosvik.e32";
+    const fs::path PageTemplate = Dir / "mosvik-page.html";
+    const std::string PageHead = "<html><script type=\"application/octet-stream\" id=\"mosvik-puzzle\">";
+    const std::string PageTail = "</script></html>\n";
     const fs::path Proposed = Dir / ("tiger" + std::string(ExecutableSuffix));
+    const fs::path ProposedPage = Dir / "tiger.html";
+    test::TempDir Documents;
     SendJigsaw Send;
     std::vector<std::pair<std::string, Icon>> Shown;
     std::vector<std::string> Questions;
@@ -329,63 +483,316 @@ TEST_F(SendJigsawTest, AsksBeforeReplacingAFile) {
     EXPECT_EQ(test::ReadBytes(Proposed).size(), first.size());
     EXPECT_EQ(TrailerOf(Proposed).Message, "third");
     EXPECT_EQ(TrailerOf(Proposed).Level, 1);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"mosvik.e32", "tiger", "tiger.jpg"}));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"mosvik-page.html", "mosvik.e32", "tiger", "tiger.jpg"}));
 }
 
 TEST_F(SendJigsawTest, FailuresTellWhyAndWriteNothing) {
     const std::string noStub = "Cannot create the executable file. Make sure that you have mosvik.e32 file.";
+    const std::string noTemplate =
+        "Cannot create the web page. Make sure that you have mosvik-page.html file.";
     struct Case {
         const char* Name;
         std::function<void(SendRequest&)> Change;
-        QString Target; // empty: the proposed name
-        std::vector<bool> Replies;
         std::vector<std::pair<std::string, Icon>> Expected;
         bool Ok = true;
     };
-    const fs::path plain = Dir / "plain";
     const Case cases[] = {
-        {"cancelled", {}, "", {}, {}, false},
-        {"missing stub",
-         [&](SendRequest& r) { r.StubPath = Dir / "none.e32"; },
-         "",
-         {},
-         {{noStub, Icon::Error}}},
+        {"cancelled", {}, {}, false},
+        {"missing stub", [&](SendRequest& r) { r.StubPath = Dir / "none.e32"; }, {{noStub, Icon::Error}}},
+        {"missing page template",
+         [&](SendRequest& r) {
+             r.OfferPage = true;
+             r.PageTemplatePath = Dir / "none.html";
+         },
+         {{noTemplate, Icon::Error}}},
+        {"a page template without its placeholder",
+         [&](SendRequest& r) {
+             r.OfferPage = true;
+             r.PageTemplatePath = Stub;
+         },
+         {{noTemplate, Icon::Error}}},
         {"picture gone since it was loaded",
          [&](SendRequest& r) { r.ImageFileName = (Dir / "gone.jpg").string(); },
-         "",
-         {},
          {{"Cannot open file " + (Dir / "gone.jpg").string() + ".", Icon::Error}}},
-        {"a folder that cannot hold files, after Yes",
-         {},
-         FromPath(plain / "friend"),
-         {true},
-         {{noStub, Icon::Error}}},
-        {"a folder that cannot hold files, after No", {}, FromPath(plain / "friend"), {false}, {}},
-        {"a folder of that name, after Yes",
-         {},
-         FromPath(Dir / "taken"),
-         {true},
-         {{"Cannot write file " + (Dir / "taken").string() + ".", Icon::Error}}},
+        {"picture gone, for a page",
+         [&](SendRequest& r) {
+             r = PageRequest();
+             r.ImageFileName = (Dir / "gone.jpg").string();
+         },
+         {{"Cannot open file " + (Dir / "gone.jpg").string() + ".", Icon::Error}}},
     };
-    test::WriteBytes(plain, {1});
-    fs::create_directory(Dir / "taken");
     const std::vector<std::string> before = Listing();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         SendRequest request = Request();
         if (c.Change) c.Change(request);
-        Replies = c.Replies;
-        Run(
-            request,
-            [&](SendDialog& form) {
-                if (!c.Target.isEmpty()) form.EditFileName->setText(c.Target);
-                QTest::keyClicks(form.MemoMessage, "hi");
-            },
-            c.Ok);
+        Run(request, Type("hi"), c.Ok);
         EXPECT_EQ(Shown, c.Expected);
-        EXPECT_TRUE(Replies.empty()) << "a question was not asked";
+        EXPECT_TRUE(Questions.empty());
         EXPECT_EQ(Listing(), before);
-        EXPECT_TRUE(fs::is_directory(Dir / "taken"));
+    }
+}
+
+#ifndef _WIN32
+// While it lives, the process has the rights of an ordinary user on files when it runs as root,
+// whom the mode of a folder does not stop.
+class OrdinaryUser {
+  public:
+    static constexpr uid_t Nobody = 65534;
+    OrdinaryUser() : WasRoot(::geteuid() == 0) {
+        if (WasRoot) {
+            EXPECT_EQ(::setegid(Nobody), 0);
+            EXPECT_EQ(::seteuid(Nobody), 0);
+        }
+    }
+    ~OrdinaryUser() {
+        if (WasRoot) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+
+  private:
+    bool WasRoot;
+};
+#endif
+
+TEST_F(SendJigsawTest, TheProposedNameLiesWhereAFileCanBeWritten) {
+    const fs::path plain = Dir / "plain";
+    test::WriteBytes(plain, {1});
+    struct Case {
+        const char* Name;
+        std::string Picture;
+        fs::path Proposed; // the page's name; the program's is the same without ".html"
+        bool AsOrdinaryUser = false;
+    };
+    std::vector<Case> cases = {
+        {"beside the picture", (Dir / "tiger.jpg").string(), Dir / "tiger.html"},
+        {"a folder that is a file", (plain / "tiger.jpg").string(), Documents / "tiger.html"},
+        {"a missing folder", (Dir / "gone" / "tiger.jpeg").string(), Documents / "tiger.html"},
+    };
+#ifndef _WIN32
+    const fs::path readOnly = Dir / "read-only";
+    fs::create_directory(readOnly);
+    test::WriteJpeg(readOnly / "tiger.jpg", test::PatternPicture(20, 20));
+    fs::permissions(readOnly, fs::perms(0555));
+    fs::permissions(Documents.Path(), fs::perms(0777));
+    cases.push_back(
+        {"a read-only folder", (readOnly / "tiger.jpg").string(), Documents / "tiger.html", true});
+    // A folder of the system's that takes no new file, whoever asks.
+    cases.push_back({"the kernel's folder", "/proc/tiger.jpg", Documents / "tiger.html"});
+#endif
+    for (const Case& c : cases) {
+        for (bool page : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (page ? ", page" : ", program"));
+            SendRequest request = page ? PageRequest() : Request();
+            request.ImageFileName = c.Picture;
+            std::string expected = PathText(c.Proposed);
+            if (!page) expected = expected.substr(0, expected.size() - 5) + std::string(ExecutableSuffix);
+            QString offered;
+            {
+#ifndef _WIN32
+                std::optional<OrdinaryUser> user;
+                if (c.AsOrdinaryUser) user.emplace();
+#endif
+                Run(
+                    request, [&](SendDialog& form) { offered = form.EditFileName->text(); }, false);
+            }
+            EXPECT_EQ(offered.toStdString(), expected);
+        }
+    }
+#ifndef _WIN32
+    fs::permissions(readOnly, fs::perms(0755));
+#endif
+    EXPECT_EQ(test::FolderEntries(Documents.Path()), std::vector<std::string>{});
+}
+
+TEST_F(SendJigsawTest, AFileThatCannotBeWrittenIsToldAndTheDialogComesBack) {
+    const fs::path plain = Dir / "plain";
+    test::WriteBytes(plain, {1});
+    fs::create_directory(Dir / "taken");
+    struct Case {
+        const char* Name;
+        fs::path Target;
+        std::string Reason;
+        bool Page;
+        bool AsOrdinaryUser = false;
+        std::vector<bool> Replies = {}; // to the overwrite question
+    };
+    std::vector<Case> cases = {
+        {"a folder that is a file", plain / "friend.html", "Not a directory", true},
+        {"a folder that is a file, program", plain / "friend", "Not a directory", false},
+        {"a missing folder", Dir / "gone" / "friend.html", "No such file or directory", true},
+        {"a folder of that name", Dir / "taken", "Is a directory", false},
+    };
+#ifndef _WIN32
+    const fs::path readOnly = Dir / "read-only";
+    fs::create_directory(readOnly);
+    test::WriteBytes(readOnly / "old.html", {1, 2, 3});
+    fs::permissions(readOnly, fs::perms(0555));
+    // Where the dialog's second round writes.
+    fs::permissions(Dir.Path(), fs::perms(0777));
+    cases.push_back({"a read-only folder", readOnly / "friend.html", "Permission denied", true, true});
+    cases.push_back({"a read-only folder, program", readOnly / "friend", "Permission denied", false, true});
+    cases.push_back({"over a file in a read-only folder",
+                     readOnly / "old.html",
+                     "Permission denied",
+                     true,
+                     true,
+                     {true}});
+#endif
+    const fs::path good = Dir / "good";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::string> before = Listing();
+        const QString message = "Have fun,\nAnn";
+        QString keptName, keptMessage;
+        SentPuzzleKind keptKind = SentPuzzleKind::Program;
+        Replies = c.Replies;
+        {
+#ifndef _WIN32
+            std::optional<OrdinaryUser> user;
+            if (c.AsOrdinaryUser) user.emplace();
+#endif
+            RunRounds(PageRequest(),
+                      {[&](SendDialog& form) {
+                           form.SetKind(c.Page ? SentPuzzleKind::WebPage : SentPuzzleKind::Program);
+                           form.EditFileName->setText(FromPath(c.Target));
+                           form.MemoMessage->setPlainText(message);
+                           QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+                       },
+                       [&](SendDialog& form) {
+                           keptName = form.EditFileName->text();
+                           keptMessage = form.MemoMessage->toPlainText();
+                           keptKind = form.Kind();
+                           // Send a program to another name, which works.
+                           form.SetKind(SentPuzzleKind::Program);
+                           form.EditFileName->setText(FromPath(good));
+                           QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+                       }});
+        }
+        EXPECT_EQ(keptName, FromPath(c.Target));
+        EXPECT_EQ(keptMessage, message);
+        EXPECT_EQ(keptKind, c.Page ? SentPuzzleKind::WebPage : SentPuzzleKind::Program);
+        EXPECT_TRUE(Replies.empty()) << "a question was not asked";
+        EXPECT_EQ(Questions.size(), c.Replies.size());
+        EXPECT_EQ(Shown, (decltype(Shown){
+                             {"Cannot write file " + c.Target.string() + ": " + c.Reason + ".", Icon::Error},
+                             {Created(good), Icon::Information}}));
+        EXPECT_EQ(TrailerOf(good).Message, "Have fun,\r\nAnn");
+        fs::remove(good);
+        EXPECT_EQ(Listing(), before);
+    }
+#ifndef _WIN32
+    EXPECT_EQ(test::ReadBytes(readOnly / "old.html"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::FolderEntries(readOnly), std::vector<std::string>{"old.html"});
+    fs::permissions(readOnly, fs::perms(0755));
+#endif
+}
+
+TEST_F(SendJigsawTest, WritesAWebPageThatHoldsThePuzzle) {
+    QString offered, button;
+    Run(PageRequest(), [&](SendDialog& form) {
+        offered = form.EditFileName->text();
+        button = form.CreateButton->text();
+        QTest::keyClicks(form.MemoMessage, "Have fun");
+    });
+    EXPECT_EQ(offered, FromPath(ProposedPage));
+    EXPECT_EQ(button, "Create web page");
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_EQ(Shown, (decltype(Shown){{Created(ProposedPage), Icon::Information}}));
+    EXPECT_FALSE(fs::exists(Proposed));
+
+    const Bytes page = test::ReadBytes(ProposedPage);
+    const std::string text(page.begin(), page.end());
+    ASSERT_GT(text.size(), PageHead.size() + PageTail.size());
+    ASSERT_EQ(text.substr(0, PageHead.size()), PageHead);
+    ASSERT_EQ(text.substr(text.size() - PageTail.size()), PageTail);
+    const QByteArray puzzle =
+        QByteArray::fromBase64(QByteArray::fromStdString(text.substr(
+                                   PageHead.size(), text.size() - PageHead.size() - PageTail.size())),
+                               QByteArray::AbortOnBase64DecodingErrors);
+    const Bytes picture = test::ReadBytes(Dir / "tiger.jpg");
+    ASSERT_EQ(std::size_t(puzzle.size()), picture.size() + 280);
+    EXPECT_TRUE(
+        std::equal(picture.begin(), picture.end(), reinterpret_cast<const std::uint8_t*>(puzzle.data())));
+    const PlayerTrailer trailer = PlayerTrailer::Decode(std::span<const std::uint8_t, 280>(
+        reinterpret_cast<const std::uint8_t*>(puzzle.data()) + picture.size(), 280));
+    EXPECT_EQ(trailer.Message, "Have fun");
+    EXPECT_EQ(trailer.Level, 4);
+    EXPECT_EQ(trailer.Placement, 2);
+    EXPECT_EQ(trailer.ZoomPercent, 80);
+    EXPECT_EQ(trailer.PictureSize, std::int32_t(picture.size()));
+    EXPECT_EQ(trailer.PictureIsBitmap, 0);
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(::stat(ProposedPage.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u) << "a page is not a program";
+#endif
+
+    // Over an existing page only after the question.
+    Replies = {true};
+    Run(PageRequest(), Type("again"));
+    EXPECT_EQ(Questions, std::vector<std::string>{Exists(ProposedPage)});
+    EXPECT_EQ(Shown, (decltype(Shown){{Created(ProposedPage), Icon::Information}}));
+}
+
+TEST_F(SendJigsawTest, TheLastChoiceIsRemembered) {
+    test::MemorySettingsStore store;
+    Send.Settings = &store;
+    struct Step {
+        const char* Name;
+        bool OfferPage;
+        std::optional<SentPuzzleKind> Choose; // nothing: keep what the dialog offers
+        bool Ok;
+        SentPuzzleKind Offered;              // what the dialog opens with
+        std::optional<std::uint32_t> Stored; // the value afterwards
+    };
+    const Step steps[] = {
+        {"first send: a page", true, std::nullopt, false, SentPuzzleKind::WebPage, std::nullopt},
+        {"a program chosen and sent", true, SentPuzzleKind::Program, true, SentPuzzleKind::WebPage, 2},
+        {"the program again", true, std::nullopt, false, SentPuzzleKind::Program, 2},
+        {"a page chosen but cancelled", true, SentPuzzleKind::WebPage, false, SentPuzzleKind::Program, 2},
+        {"a build without pages: a program, nothing kept", false, std::nullopt, true, SentPuzzleKind::Program,
+         2},
+        {"a page chosen and sent", true, SentPuzzleKind::WebPage, true, SentPuzzleKind::Program, 1},
+        {"the page again", true, std::nullopt, false, SentPuzzleKind::WebPage, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        for (const fs::path& file : {Proposed, ProposedPage})
+            fs::remove(file);
+        SentPuzzleKind offered = SentPuzzleKind::Program;
+        QString offeredName;
+        bool choiceShown = false;
+        Run(
+            step.OfferPage ? PageRequest() : Request(),
+            [&](SendDialog& form) {
+                offered = form.Kind();
+                offeredName = form.EditFileName->text();
+                choiceShown = form.KindGroup && form.KindGroup->isVisible();
+                if (step.Choose)
+                    ClickChoice(*step.Choose == SentPuzzleKind::WebPage ? form.PageChoice
+                                                                        : form.ProgramChoice);
+            },
+            step.Ok);
+        EXPECT_EQ(choiceShown, step.OfferPage);
+        EXPECT_EQ(offered, step.Offered);
+        EXPECT_EQ(offeredName, FromPath(step.Offered == SentPuzzleKind::WebPage ? ProposedPage : Proposed));
+        const auto value = store.Values.find(std::string(SentPuzzleKindValue));
+        if (step.Stored) {
+            ASSERT_NE(value, store.Values.end());
+            EXPECT_EQ(std::get<std::uint32_t>(value->second), *step.Stored);
+        } else {
+            EXPECT_EQ(value, store.Values.end());
+        }
+        if (step.Ok) {
+            const SentPuzzleKind sent = step.Choose.value_or(step.Offered);
+            EXPECT_TRUE(fs::exists(sent == SentPuzzleKind::WebPage ? ProposedPage : Proposed));
+            EXPECT_FALSE(fs::exists(sent == SentPuzzleKind::WebPage ? Proposed : ProposedPage));
+        }
     }
 }
 
