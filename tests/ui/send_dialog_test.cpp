@@ -223,6 +223,27 @@ TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
     EXPECT_EQ(Form->MessageText(), "a\r\nb");
 }
 
+TEST_F(FormExeTest, TabWalksFromTheChoiceOfKind) {
+    SendDialog form(nullptr, true);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.EditFileName);
+    // The choice is one stop, at the chosen kind; the arrow keys move between the two.
+    const QWidget* expected[] = {form.BrowseButton, form.MemoMessage, form.CreateButton,
+                                 form.CancelButton, form.PageChoice,  form.EditFileName};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    form.PageChoice->setFocus();
+    QTest::keyClick(form.PageChoice, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), form.ProgramChoice);
+    EXPECT_EQ(form.Kind(), SentPuzzleKind::Program);
+    QTest::keyClick(form.ProgramChoice, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.EditFileName);
+}
+
 TEST_F(FormExeTest, ButtonsCloseTheDialog) {
     struct Case {
         const char* Name;
