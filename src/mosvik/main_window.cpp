@@ -719,7 +719,7 @@ void MainWindow::SendMenuClick() {
     request.StubPath = ProgramFolder / "mosvik.e32";
     request.OfferPage = MOSVIK_WEB_PAGE != 0;
     request.PageTemplatePath = ProgramFolder / PageTemplateName;
-    Sender.Settings = SettingsKey.get();
+    Sender.SettingsKey = SettingsKey.get();
     Sender.Run(this, request);
 }
 

@@ -253,8 +253,9 @@ QString SendJigsaw::ProposedName(const std::string& picture, SentPuzzleKind kind
 void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
     SendDialog form(parent, request.OfferPage);
     if (ChooseFile) form.ChooseFile = ChooseFile;
-    const SentPuzzleKind first =
-        request.OfferPage && Settings ? ReadSentPuzzleKind(*Settings, SentPuzzleKind::WebPage) : form.Kind();
+    const SentPuzzleKind first = request.OfferPage && SettingsKey
+                                     ? ReadSentPuzzleKind(*SettingsKey, SentPuzzleKind::WebPage)
+                                     : form.Kind();
     form.EditFileName->setText(ProposedName(request.ImageFileName, first));
     form.SetKind(first);
 
@@ -269,7 +270,7 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
     for (;;) {
         if (form.exec() != QDialog::Accepted) return;
         const SentPuzzleKind kind = form.Kind();
-        if (request.OfferPage && Settings) WriteSentPuzzleKind(*Settings, kind);
+        if (request.OfferPage && SettingsKey) WriteSentPuzzleKind(*SettingsKey, kind);
 
         const QString targetText = form.EditFileName->text();
         const std::string target = targetText.toStdString();

@@ -110,7 +110,7 @@ class SendJigsaw {
     QString ProposedName(const std::string& picture, SentPuzzleKind kind) const;
 
     // Where the kind last sent is kept; none keeps nothing and proposes a web page.
-    SettingsStore* Settings = nullptr;
+    SettingsStore* SettingsKey = nullptr;
     // The folder proposed when the picture's own cannot be written; empty for the user's documents
     // folder (the home folder when there is none).
     std::filesystem::path DocumentsFolder;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "game/game.h"
 #include "game/settings.h"
@@ -127,6 +128,44 @@ TEST(LoadSettingsTest, AKeyThatCannotBeOpenedKeepsTheInitialValuesAndIsNotWritte
     SaveSettings(game, prefs);
     EXPECT_EQ(store.Values, stored);
     EXPECT_TRUE(store.ReadLog.empty());
+}
+
+TEST(SentPuzzleKindTest, KeptApartFromTheSettingsThatReset) {
+    using Kind = SentPuzzleKind;
+    struct Case {
+        const char* Name;
+        std::optional<MemorySettingsStore::Value> Stored;
+        Kind Fallback, Expected;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, Kind::WebPage, Kind::WebPage},
+        {"a web page", 1u, Kind::Program, Kind::WebPage},
+        {"a program", 2u, Kind::WebPage, Kind::Program},
+        {"neither kind", 3u, Kind::WebPage, Kind::WebPage},
+        {"zero", 0u, Kind::Program, Kind::Program},
+        {"a string", std::string("2"), Kind::WebPage, Kind::WebPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start s;
+        StoreFullKey(s.Store);
+        if (c.Stored) s.Store.Values[std::string(SentPuzzleKindValue)] = *c.Stored;
+        EXPECT_EQ(ReadSentPuzzleKind(s.Store, c.Fallback), c.Expected);
+        // Whatever it holds, the settings read at start-up are kept.
+        s.Load();
+        EXPECT_TRUE(s.Prefs.FullScreen);
+        EXPECT_EQ(s.Game.Level(), 3);
+    }
+    MemorySettingsStore store;
+    WriteSentPuzzleKind(store, Kind::Program);
+    EXPECT_EQ(ReadSentPuzzleKind(store, Kind::WebPage), Kind::Program);
+    WriteSentPuzzleKind(store, Kind::WebPage);
+    EXPECT_EQ(ReadSentPuzzleKind(store, Kind::Program), Kind::WebPage);
+    store.Openable = false;
+    WriteSentPuzzleKind(store, Kind::Program);
+    EXPECT_EQ(ReadSentPuzzleKind(store, Kind::Program), Kind::Program);
+    store.Openable = true;
+    EXPECT_EQ(ReadSentPuzzleKind(store, Kind::Program), Kind::WebPage);
 }
 
 TEST(SaveSettingsTest, WritesTheOptionsAndThePlaylistButNotTheRecentLists) {

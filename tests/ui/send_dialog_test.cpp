@@ -21,12 +21,14 @@
 
 #include "game/player_payload.h"
 #include "game/web_page.h"
+#include "mosvik/main_window.h"
 #include "mosvik/send_dialog.h"
 #include "support/save_targets.h"
 #include "support/test_files.h"
 #include "tests/game/memory_settings_store.h"
 #include "ui/file_filter.h"
 #include "ui/gui_test_support.h"
+#include "ui/music_fake_synthesiser.h"
 
 namespace mosvik {
 namespace {
@@ -762,7 +764,7 @@ TEST_F(SendJigsawTest, WritesAWebPageThatHoldsThePuzzle) {
 
 TEST_F(SendJigsawTest, TheLastChoiceIsRemembered) {
     test::MemorySettingsStore store;
-    Send.Settings = &store;
+    Send.SettingsKey = &store;
     struct Step {
         const char* Name;
         bool OfferPage;
@@ -842,6 +844,43 @@ TEST_F(SendJigsawTest, DefaultBoxesAreMosvikBoxes) {
     EXPECT_EQ(caption, "Mosvik");
     EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(test::ReadBytes(Proposed), first);
+}
+
+// The Game menu's command sends the game in play with the program's own files, and offers the web
+// page exactly when the build makes one.
+TEST(SendMenuTest, SendsTheGameInPlayAndOffersThePageAsTheBuildSays) {
+    test::EnsureApplication();
+    test::TempDir dir;
+    const fs::path picture = dir / "harbour.jpg";
+    test::WriteJpeg(picture, test::PatternPicture(320, 240));
+    test::WriteBytes(dir / "mosvik.e32", Bytes(1000, 0x7F));
+    const std::string page = "<p>" + std::string(PagePlaceholder) + "</p>";
+    test::WriteBytes(dir / "mosvik-page.html", Bytes(page.begin(), page.end()));
+    MainWindow form(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(form.StartGame(picture.string()));
+    form.ProgramFolder = dir.Path();
+    std::vector<std::string> shown;
+    form.Sender.ShowMessage = [&](QWidget*, const std::string& text, Icon) { shown.push_back(text); };
+    std::optional<bool> offered;
+    auto answered = test::WhenModalOf<SendDialog>([&](SendDialog* dialog) {
+        offered = dialog->KindGroup != nullptr;
+        QTest::mouseClick(dialog->CreateButton, Qt::LeftButton);
+    });
+    form.SendMenu->trigger();
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(offered, MOSVIK_WEB_PAGE != 0);
+    const fs::path sent =
+        MOSVIK_WEB_PAGE ? dir / "harbour.html" : dir / ("harbour" + std::string(ExecutableSuffix));
+    EXPECT_EQ(shown,
+              std::vector<std::string>{"File " + sent.string() +
+                                       " has been created. You may now send it to your friend via e-mail."});
+    const Bytes bytes = test::ReadBytes(sent);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), MOSVIK_WEB_PAGE ? "<p>" : "\x7F\x7F\x7F");
+    // The kind sent is kept in the program's settings when there was a choice.
+    EXPECT_EQ(ReadSentPuzzleKind(*form.SettingsKey, SentPuzzleKind::Program),
+              MOSVIK_WEB_PAGE ? SentPuzzleKind::WebPage : SentPuzzleKind::Program);
 }
 
 } // namespace
