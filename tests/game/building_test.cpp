@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
@@ -482,7 +483,7 @@ TEST(StartGameTest, ReportsWhatChangedToTheWindow) {
             return FakeHost::Ask(text, icon, buttons);
         }
     } host;
-    Game game(host, host, GameVariant::Main(), 3);
+    Game game(host, host, GameVariant::Main(), 3, PictureFiles());
     game.RecreateBuffers(999, 700);
     ASSERT_TRUE(game.StartGame(good));
     host.Changes.clear();
