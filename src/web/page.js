@@ -131,12 +131,15 @@
   // can send the group instead.
   let pending = null;
   let active = null;
+  // Where the held group's pointer was last, for a drop the page itself has to make.
+  let last = [0, 0];
   function Position(e) {
     const r = canvas.getBoundingClientRect();
     return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
   }
   function StartDrag(id, x, y) {
     active = id;
+    last = [x, y];
     Call(() => core._MosvikPointerDown(0, x, y));
   }
   canvas.addEventListener("pointerdown", (e) => {
@@ -173,8 +176,8 @@
     const events = e.getCoalescedEvents ? e.getCoalescedEvents() : [e];
     Call(() => {
       for (const c of events.length ? events : [e]) {
-        const [cx, cy] = Position(c);
-        core._MosvikPointerMove(cx, cy);
+        last = Position(c);
+        core._MosvikPointerMove(last[0], last[1]);
       }
     });
   });
@@ -233,7 +236,7 @@
       // A held group is dropped first: the play area it was confined to is going.
       if (active !== null) {
         active = null;
-        core._MosvikPointerUp(0, 0);
+        core._MosvikPointerUp(last[0], last[1]);
       }
       Resize();
     });

@@ -11,8 +11,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 include(ExternalProject)
 set(MOSVIK_WEB_PAGE_FILE ${CMAKE_BINARY_DIR}/src/mosvik/mosvik-page.html)
 set(MOSVIK_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/src/web)
-# Debian's emscripten finds its JavaScript helpers (acorn) only through NODE_PATH.
-set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+# Debian's emscripten finds its JavaScript helpers (acorn) only through NODE_PATH. The compilers and
+# flags a build of ours is configured with through the environment (CC=clang for the sanitizer
+# build) are not emscripten's.
+set(web_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS
+  --unset=LDFLAGS NODE_PATH=/usr/share/nodejs)
 ExternalProject_Add(mosvik_web_page
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/src/web
   BINARY_DIR ${MOSVIK_WEB_BUILD_DIR}

@@ -109,7 +109,7 @@ class Tab:
 
     def navigate(self, url, timeout=60):
         self.send("Page.navigate", {"url": url})
-        return self.wait_for("document.documentElement.dataset.started === '1'", timeout)
+        return self.wait_for("document.documentElement && document.documentElement.dataset.started === '1'", timeout)
 
     def evaluate(self, expression, timeout=60):
         result = self.send("Runtime.evaluate",

@@ -5,6 +5,7 @@ pictures too large for the game or for the browser's memory reported on the page
 
 import argparse
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -47,6 +48,26 @@ def huge_png(width, height):
     row = bytes((width + 7) // 8)
     return png(width, height, (row for _ in range(height)), colour_type=3, bit_depth=1,
                palette=b"\x20\x60\xa0\xff\xff\xff")
+
+
+def solve(tab, pieces, target, after=None):
+    """Drags every piece (as web_page_tool pieces lists them) to its place: the top-left piece first to
+    target, an empty part of the play area, then each other one beside it; the first of those by
+    touch, the rest with the mouse. after(i) runs after the i-th piece placed beside the first."""
+    size = pieces[0][6]
+    anchor = next(p for p in pieces if p[0] == 0 and p[1] == 0)
+    tab.drag((anchor[2] + size // 2, anchor[3] + size // 2), (target[0] + size // 2, target[1] + size // 2))
+    # Nearest the first piece first, so that every piece dropped has a neighbour in place already.
+    for i, p in enumerate(sorted((q for q in pieces if q is not anchor), key=lambda q: q[0] + q[1])):
+        # A pixel or two off: the snap puts it right.
+        goal = (target[0] + p[4] - anchor[4] + size // 2 + 1, target[1] + p[5] - anchor[5] + size // 2 - 1)
+        start = (p[2] + size // 2, p[3] + size // 2)
+        if i == 0:
+            tab.touch_drag(start, goal)
+        else:
+            tab.drag(start, goal)
+        if after:
+            after(i)
 
 
 class PageTest(unittest.TestCase):
@@ -136,22 +157,11 @@ class PageTest(unittest.TestCase):
         self.new_game(tab, seed)
         pieces = self.pieces(picture, settings, 800, 600, seed)
         self.assertGreaterEqual(len(pieces), 4)
-        size = pieces[0][6]
-        anchor = next(p for p in pieces if p[0] == 0 and p[1] == 0)
-        # The anchor goes to an empty part of the play area first, then every other piece to its place
-        # beside it; the first one by touch, the rest with the mouse.
-        target = (300, 300)
         free = lambda: tab.evaluate("MosvikPage.core._MosvikState(1)")
         self.assertEqual(free(), len(pieces))
-        tab.drag((anchor[2] + size // 2, anchor[3] + size // 2), (target[0] + size // 2, target[1] + size // 2))
-        for i, p in enumerate(q for q in pieces if q is not anchor):
-            goal = (target[0] + p[4] - anchor[4] + size // 2 + 1, target[1] + p[5] - anchor[5] + size // 2 - 1)
-            start = (p[2] + size // 2, p[3] + size // 2)
-            if i == 0:
-                tab.touch_drag(start, goal)
-                tab.wait_for("MosvikPage.core._MosvikState(1) === %d" % (len(pieces) - 2))
-            else:
-                tab.drag(start, goal)
+        # The first drag is a touch and joins two neighbours; the rest are the mouse's.
+        solve(tab, pieces, (300, 300), lambda i: i == 0 and tab.wait_for(
+            "MosvikPage.core._MosvikState(1) === %d" % (len(pieces) - 2)))
         tab.wait_for("!document.getElementById('message').hidden", 20)
         self.assertEqual(tab.message(), SOLVED)
         self.assertEqual(tab.evaluate("MosvikPage.core._MosvikState(3)"), 0)
@@ -226,11 +236,17 @@ class PageTest(unittest.TestCase):
         with open(TEMPLATE, encoding="utf-8") as f:
             template = f.read()
         self.assertEqual(template.count("@@MOSVIK_PUZZLE@@"), 1)
-        self.assertIn('<script type="application/octet-stream" id="mosvik-puzzle">@@MOSVIK_PUZZLE@@</script>',
-                      template)
-        self.assertRegex(template, r"<noscript>[^<]*open it in a web browser")
-        self.assertRegex(template, r"<title>[^<]*web browser[^<]*</title>")
-        self.assertRegex(template, r"Content-Security-Policy\" content=\"default-src 'none';[^\"]*connect-src 'none'")
+        self.assertTrue('<script type="application/octet-stream" id="mosvik-puzzle">@@MOSVIK_PUZZLE@@</script>'
+                        in template)
+        for pattern in (r"<noscript><p[^>]*>[^<]*open it in a web browser", r"<title>[^<]*web browser[^<]*</title>",
+                        r"Content-Security-Policy\" content=\"default-src 'none';[^\"]*connect-src 'none'"):
+            self.assertTrue(re.search(pattern, template), "the template lacks " + pattern)
+        # At most 1.4 times the picture plus 150 KB, for a small picture and a large one.
+        for name, data in (("small.png", pattern_png(210, 200)), ("big.png", pattern_png(1200, 900))):
+            with self.subTest(name):
+                picture = self.picture(name, data)
+                page = self.page(picture, (1, 1, 100, "0x0"), "x" * 254, name="size.html")
+                self.assertLessEqual(os.path.getsize(page), 1.4 * len(data) + 150 * 1024)
 
 
 if __name__ == "__main__":
