@@ -21,7 +21,9 @@ CASES = [  # play width, height, scale, level
     (1280, 800, 2, 3),
     (390, 844, 3, 1),
 ]
-STEPS = 400
+STEPS = 2000
+# Each side runs this many times and its fastest run counts: the machine may be busy.
+RUNS = 3
 SEED = 2024
 
 
@@ -68,23 +70,30 @@ def main():
             f.write(bmp)
         with open(rgba_path, "wb") as f:
             f.write(rgba)
-        print("picture %dx%d, %d drag steps; milliseconds" % (width, height, STEPS))
-        print("%-16s %6s %7s %9s %9s %6s %9s %9s %6s" % ("play area", "level", "pieces", "cut nat", "cut page",
-                                                         "ratio", "step nat", "step page", "ratio"))
+        print("picture %dx%d, %d drag steps; processor milliseconds, fastest of %d runs" % (width, height, STEPS, RUNS))
+        # The page's step is the core's alone once the engine optimised it ("pg 1st": the first STEPS
+        # steps, partly in baseline code); "+copy" adds the RGBA copy for the canvas the page makes after
+        # every pointer event (the native window's copy to the screen is left out on its side).
+        print("%-14s %5s %6s %8s %8s %5s %8s %8s %8s %5s %8s" % (
+            "play area", "level", "pieces", "cut nat", "cut page", "ratio", "step nat", "pg 1st", "step pg", "ratio",
+            "pg +copy"))
         for w, h, scale, level in CASES:
-            n = json.loads(subprocess.run([native, bmp_path, str(level), str(w), str(h), str(scale), str(SEED),
-                                           str(STEPS)], check=True, capture_output=True, text=True).stdout)
+            def fastest(runs):
+                return dict(runs[0], **{k: min(r[k] for r in runs) for k in runs[0] if k in ("cut", "firstStep", "step", "withCopy")})
+            n = fastest([json.loads(subprocess.run(
+                [native, bmp_path, str(level), str(w), str(h), str(scale), str(SEED), str(STEPS)],
+                check=True, capture_output=True, text=True).stdout) for _ in range(RUNS)])
             payload = os.path.join(d, "payload.bin")
             with open(payload, "wb") as f:
                 f.write(bmp + trailer(level, len(bmp)))
             env["MOSVIK_BENCH_PRESS"] = json.dumps(n["press"])
-            p = json.loads(subprocess.run(["node", os.path.join(HERE, "web_page_bench.js"), core, payload, rgba_path,
-                                           str(w), str(h), str(width), str(height), str(level), str(scale),
-                                           str(SEED), str(STEPS)], check=True, capture_output=True, text=True,
-                                          env=env).stdout)
-            print("%-16s %6d %7d %9.1f %9.1f %6.2f %9.3f %9.3f %6.2f" % (
+            p = fastest([json.loads(subprocess.run(
+                ["node", os.path.join(HERE, "web_page_bench.js"), core, payload, rgba_path, str(w), str(h),
+                 str(width), str(height), str(level), str(scale), str(SEED), str(STEPS)],
+                check=True, capture_output=True, text=True, env=env).stdout) for _ in range(RUNS)])
+            print("%-14s %5d %6d %8.1f %8.1f %5.2f %8.4f %8.4f %8.4f %5.2f %8.4f" % (
                 "%dx%d@%d" % (w, h, scale), level, n["pieces"], n["cut"], p["cut"], p["cut"] / n["cut"],
-                n["step"], p["step"], p["step"] / n["step"]))
+                n["step"], p["firstStep"], p["step"], p["step"] / n["step"], p["withCopy"]))
 
 
 if __name__ == "__main__":

@@ -2,11 +2,11 @@
 //   web_page_native PICTURE.bmp LEVEL WIDTH HEIGHT SCALE SEED STEPS
 // cuts the picture as the page does (the page's variant, the picture already decoded, as the page is
 // given it by the browser), then picks up the piece at the middle of the first one's box and drags it
-// STEPS steps. Prints the milliseconds of the cut and of one drag step (the mean) as JSON.
+// STEPS steps. Prints the processor milliseconds of the cut and of one drag step (the mean) as JSON.
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 
 #include "game/game.h"
@@ -29,13 +29,20 @@ class QuietHost : public Host, public PlayAreaView {
     void GameChanged(Change) override {}
     void PuzzleSolved() override {}
     void ShowWhole(const Image32*) override {}
-    void ShowRect(const Image32&, const Rect&) override {}
+    // Counts what a window would copy, to compare with the page, whose copy is part of its step.
+    void ShowRect(const Image32&, const Rect& area) override {
+        Shown += double(area.Width()) * area.Height();
+    }
+    double Shown = 0;
     void ConfineCursor(const Rect&) override {}
     void ReleaseCursor() override {}
 };
 
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+// Milliseconds of processor time the process has used: a busy machine stretches wall time, not this.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -55,20 +62,21 @@ int main(int argc, char** argv) {
     game.SetZoom(100);
     game.SetDeviceScale(scale);
     game.RecreateBuffers(width, height);
-    auto start = std::chrono::steady_clock::now();
+    double start = CpuMs();
     if (!game.StartGame("the picture")) return 2;
     game.RenderPlayArea();
-    const double cut = Since(start);
+    const double cut = CpuMs() - start;
     const Piece* first = *game.Pieces()->begin();
     const int x = (first->Bounds.Left + first->Bounds.Right) / 2,
               y = (first->Bounds.Top + first->Bounds.Bottom) / 2;
     game.MouseDown(MouseButton::Left, x, y);
-    start = std::chrono::steady_clock::now();
+    host.Shown = 0;
+    start = CpuMs();
     for (int i = 1; i <= steps; ++i)
         game.MouseMove(x + (i % 200), y + (i % 150));
-    const double step = Since(start) / steps;
+    const double step = (CpuMs() - start) / steps;
     game.MouseUp(x, y);
     std::cout << "{\"cut\": " << cut << ", \"step\": " << step << ", \"pieces\": " << game.Pieces()->size()
-              << ", \"press\": [" << x << ", " << y << "]}\n";
+              << ", \"press\": [" << x << ", " << y << "], \"shown\": " << host.Shown / steps << "}\n";
     return 0;
 }

@@ -39,6 +39,10 @@ class Game {
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
+    // Starts the random numbers again from seed: the next cut is the one a game made with that seed
+    // would cut.
+    void Reseed(std::uint32_t seed) { Rng.Seed(seed); }
+
     // Level, zoom, screen and placement.
     // Maps a level number to Level, PieceSize and KnobSize (11-14 count as 1-4 in the main
     // program; anything else outside 1-4 gives level 3).

@@ -38,23 +38,22 @@ struct Message {
     Icon Kind;
 };
 
-// The screen the canvas shows, RGBA bytes in device pixels, and what changed since the page last
-// copied it.
+// The screen the canvas shows, in device pixels: what the game shows is copied as it comes (one copy
+// of each rectangle), and turned into the canvas's RGBA bytes once per call from the page, for
+// everything that changed since the page last took it.
 class Screen : public PlayAreaView {
   public:
     void Resize(int width, int height) {
+        Front = Image32(width, height);
+        Pixels.assign(std::size_t(width) * std::size_t(height), 0);
         W = width;
         H = height;
-        Pixels.assign(std::size_t(W) * std::size_t(H) * 4, 0);
         Dirty = {0, 0, W, H};
     }
     void Fill(Color color) {
-        for (std::size_t i = 0; i < Pixels.size(); i += 4) {
-            Pixels[i] = RedOf(color);
-            Pixels[i + 1] = GreenOf(color);
-            Pixels[i + 2] = BlueOf(color);
-            Pixels[i + 3] = 255;
-        }
+        const std::uint32_t pixel = ToPixel(color);
+        for (int y = 0; y < H; ++y)
+            std::fill(Front.Row(y), Front.Row(y) + W, pixel);
         Dirty = {0, 0, W, H};
     }
     void ShowWhole(const Image32* image) override {
@@ -69,21 +68,27 @@ class Screen : public PlayAreaView {
         const int right = std::min({area.Right, from.Width(), W}),
                   bottom = std::min({area.Bottom, from.Height(), H});
         if (right <= left || bottom <= top) return;
-        for (int y = top; y < bottom; ++y) {
-            const std::uint32_t* in = from.Row(y) + left;
-            std::uint8_t* out = Pixels.data() + (std::size_t(y) * std::size_t(W) + std::size_t(left)) * 4;
-            for (int x = left; x < right; ++x, ++in, out += 4) {
-                const std::uint32_t p = *in;
-                out[0] = std::uint8_t(p >> 16);
-                out[1] = std::uint8_t(p >> 8);
-                out[2] = std::uint8_t(p);
-                out[3] = 255;
-            }
-        }
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(Front.Row(y) + left, from.Row(y) + left, std::size_t(right - left) * 4);
         const Rect shown{left, top, right, bottom};
         Dirty = Dirty.IsEmpty() ? shown
                                 : Rect{std::min(Dirty.Left, left), std::min(Dirty.Top, top),
                                        std::max(Dirty.Right, right), std::max(Dirty.Bottom, bottom)};
+    }
+    // Brings the RGBA bytes up to date for what changed, and returns it; nothing changed afterwards.
+    Rect TakeDirty() {
+        const Rect d = Dirty;
+        Dirty = {};
+        // 0xFFRRGGBB to the bytes R, G, B, 255: red and blue change places in the little-endian word.
+        for (int y = d.Top; y < d.Bottom; ++y) {
+            const std::uint32_t* in = Front.Row(y) + d.Left;
+            std::uint32_t* out = Pixels.data() + std::size_t(y) * std::size_t(W) + std::size_t(d.Left);
+            for (int x = d.Left; x < d.Right; ++x) {
+                const std::uint32_t p = *in++;
+                *out++ = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            }
+        }
+        return d;
     }
     void ConfineCursor(const Rect& area) override { Confinement = area; }
     void ReleaseCursor() override { Confinement.reset(); }
@@ -97,7 +102,9 @@ class Screen : public PlayAreaView {
 
     int W = 0;
     int H = 0;
-    std::vector<std::uint8_t> Pixels;
+    Image32 Front;
+    // RGBA bytes, a pixel a word.
+    std::vector<std::uint32_t> Pixels;
     Rect Dirty;
     Color Background = 0x808000;
     std::optional<Rect> Confinement;
@@ -240,7 +247,8 @@ EMSCRIPTEN_KEEPALIVE int MosvikTakePicture() {
         0);
 }
 
-// Sets the play area's size in logical pixels and the device pixels per logical pixel (1 to 3).
+// Sets the play area's size in logical pixels and the device pixels per logical pixel (1 to 3); the
+// first call after the picture was taken makes the game, with the trailer's settings and its images.
 // A game in play keeps its pieces; any that the new size leaves outside are moved in.
 EMSCRIPTEN_KEEPALIVE int MosvikResize(int width, int height, int scale) {
     return Guarded(
@@ -248,41 +256,38 @@ EMSCRIPTEN_KEEPALIVE int MosvikResize(int width, int height, int scale) {
             page.PlayWidth = std::max(width, 1);
             page.PlayHeight = std::max(height, 1);
             page.Scale = std::clamp(scale, 1, 3);
+            if (!page.Play && page.Pictures && page.Trailer) {
+                page.Play = std::make_unique<Game>(page, page.View, GameVariant::Page(), 0, *page.Pictures);
+                page.Play->SetPlacement(PiecePlacement(std::uint32_t(page.Trailer->Placement)));
+                page.Play->SetLevel(page.Trailer->Level);
+                page.Play->SetZoom(page.Trailer->ZoomPercent);
+            }
             if (!page.Play) {
                 page.View.Resize(page.PlayWidth * page.Scale, page.PlayHeight * page.Scale);
                 page.View.Fill(page.View.Background);
                 return 1;
             }
-            page.Play->SetDeviceScale(page.Scale);
-            page.View.Resize(page.PlayWidth * page.Play->DeviceScale(),
-                             page.PlayHeight * page.Play->DeviceScale());
-            page.Play->RecreateBuffers(page.PlayWidth, page.PlayHeight);
-            page.Play->BringPiecesInside();
+            Game& game = *page.Play;
+            game.SetDeviceScale(page.Scale);
+            page.View.Resize(page.PlayWidth * game.DeviceScale(), page.PlayHeight * game.DeviceScale());
+            game.RecreateBuffers(page.PlayWidth, page.PlayHeight);
+            if (game.BackgroundColor() != page.View.Background) game.SetBackgroundColor(page.View.Background);
+            game.BringPiecesInside();
             return 1;
         },
         0);
 }
 
-// Cuts a new puzzle from the picture with the trailer's settings, the random numbers from seed.
+// Cuts a new puzzle from the picture, the random numbers from seed; as the player's New game, the
+// zoom an earlier start lowered stays.
 EMSCRIPTEN_KEEPALIVE int MosvikNewGame(std::uint32_t seed) {
     return Guarded(
         [&](Page& page) {
-            if (!page.Pictures || !page.Trailer) return 0;
-            // Keeps a zoom lowered by an earlier start, as the player's New game does.
-            const int zoom = page.Play ? page.Play->ZoomPercent() : page.Trailer->ZoomPercent;
-            page.Play.reset();
-            page.Play = std::make_unique<Game>(page, page.View, GameVariant::Page(), seed, *page.Pictures);
-            Game& game = *page.Play;
-            game.SetPlacement(PiecePlacement(std::uint32_t(page.Trailer->Placement)));
-            game.SetLevel(page.Trailer->Level);
-            game.SetZoom(zoom);
-            game.SetDeviceScale(page.Scale);
-            page.View.Resize(page.PlayWidth * game.DeviceScale(), page.PlayHeight * game.DeviceScale());
-            game.RecreateBuffers(page.PlayWidth, page.PlayHeight);
-            game.SetBackgroundColor(page.Trailer->BackgroundColor);
-            const bool started = game.StartGame(PictureName);
-            game.RenderPlayArea();
-            page.View.ShowWhole(game.PlayBuffer());
+            if (!page.Play) return 0;
+            page.Play->Reseed(seed);
+            const bool started = page.Play->StartGame(PictureName);
+            page.Play->RenderPlayArea();
+            page.View.ShowWhole(page.Play->PlayBuffer());
             return started ? 1 : 0;
         },
         0);
@@ -366,7 +371,7 @@ EMSCRIPTEN_KEEPALIVE int MosvikState(int what) {
 
 // The screen image: RGBA bytes, width x height device pixels.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* MosvikScreen() {
-    return ThePage().View.Pixels.data();
+    return reinterpret_cast<std::uint8_t*>(ThePage().View.Pixels.data());
 }
 EMSCRIPTEN_KEEPALIVE int MosvikScreenWidth() {
     return ThePage().View.W;
@@ -378,12 +383,11 @@ EMSCRIPTEN_KEEPALIVE int MosvikScreenHeight() {
 // forgets it.
 EMSCRIPTEN_KEEPALIVE int* MosvikTakeDirty() {
     Page& page = ThePage();
-    const Rect d = page.View.Dirty;
+    const Rect d = page.View.TakeDirty();
     page.Dirty[0] = d.Left;
     page.Dirty[1] = d.Top;
     page.Dirty[2] = d.IsEmpty() ? 0 : d.Width();
     page.Dirty[3] = d.IsEmpty() ? 0 : d.Height();
-    page.View.Dirty = {};
     return page.Dirty;
 }
 

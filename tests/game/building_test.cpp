@@ -22,7 +22,7 @@ const char* const TooSmall = "Cannot create puzzle because the image is too smal
 // A game on a play area whose images are (playWidth + 1) x playHeight.
 struct Table {
     explicit Table(GameVariant variant = GameVariant::Main(), int playWidth = 999, int playHeight = 700)
-        : Game(Host, Host, variant, 77) {
+        : Game(Host, Host, variant, 77, PictureFiles()) {
         Game.RecreateBuffers(playWidth, playHeight);
     }
     std::string Bmp(int w, int h, const std::string& name = "p.bmp") {
