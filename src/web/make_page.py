@@ -24,7 +24,10 @@ def main():
     # mtime 0: the same module gives the same page.
     packed = base64.b64encode(gzip.compress(module, compresslevel=9, mtime=0)).decode("ascii")
     loader = read(args.loader)
-    host = read(args.host).replace("@@MOSVIK_CORE@@", packed)
+    # The host's comments and indentation are for its readers here, not for the page's size.
+    host = "\n".join(line.strip() for line in read(args.host).splitlines()
+                     if line.strip() and not line.strip().startswith("//"))
+    host = host.replace("@@MOSVIK_CORE@@", packed)
     scripts = [loader, host]
     for script in scripts:
         if "</script" in script.lower():

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "game/game.h"
 #include "game/picture_provider.h"
@@ -331,6 +332,30 @@ TEST(PlacementTest, ScatterKeepsEveryPieceInsideThePlayArea) {
     // After a cut, scattering leaves the pieces in creation order: the top-left piece at the bottom.
     EXPECT_EQ(t.Game.Pieces()->front()->Group, 1);
     EXPECT_EQ(t.Game.Pieces()->back()->Group, 48);
+}
+
+TEST(PlacementTest, AShrunkPlayAreaTakesItsPiecesIn) {
+    struct Case {
+        int Width, Height;
+    };
+    for (const Case c : {Case{500, 700}, Case{400, 250}, Case{999, 700}}) {
+        Table t(GameVariant::Page(), 999, 700);
+        t.Game.SetPlacement(PiecePlacement::Random);
+        ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
+        std::vector<Rect> before;
+        for (const Piece* p : *t.Game.Pieces())
+            before.push_back(p->Bounds);
+        t.Game.RecreateBuffers(c.Width, c.Height);
+        t.Game.BringPiecesInside();
+        std::size_t i = 0;
+        for (const Piece* p : *t.Game.Pieces()) {
+            // Each piece is a group of its own: it moves only as far as the new edges make it.
+            const Rect& b = before[i++];
+            EXPECT_EQ(p->Bounds,
+                      b.Translated(std::min(0, c.Width - b.Right), std::min(0, c.Height - b.Bottom)))
+                << c.Width << "x" << c.Height;
+        }
+    }
 }
 
 TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {

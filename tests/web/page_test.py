@@ -142,9 +142,38 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(differ, 0, "pixels differ from the native play area")
                 self.assert_no_request(tab, page)
 
-    def pieces(self, picture, settings, width, height, seed):
+    def test_turned_phone_keeps_every_piece_reachable(self):
+        picture = self.picture("pattern.png", pattern_png(330, 250))
+        settings = (1, 2, 100, "0x336699")
+        page = self.page(picture, settings, "")
+        tab = self.open(page, 390, 844, 3)
+        tab.wait_for("document.documentElement.dataset.ready === '1'")
+        seed = 8
+        self.new_game(tab, seed)
+        tab.send("Emulation.setDeviceMetricsOverride", {"width": 844, "height": 390, "deviceScaleFactor": 3,
+                                                         "mobile": False})
+        tab.wait_for("document.getElementById('play-area').width === 844 * 3")
+        width, height, pixels = tab.canvas_rgba()
+        self.assertEqual((width, height), (844 * 3, 390 * 3))
+        native = self.path("turned.rgba")
+        subprocess.run([TOOL, "render", picture] + [str(s) for s in settings] +
+                       ["390", "844", "3", str(seed), native, "844", "390"], check=True)
+        with open(native, "rb") as f:
+            self.assertTrue(f.read() == pixels, "the turned page differs from the native play area")
+        # No piece was left outside, and nothing was cut again (the pieces moved only).
+        before = self.pieces(picture, settings, 390, 844, seed)
+        after = self.pieces(picture, settings, 390, 844, seed, (844, 390))
+        moved = 0
+        for b, a in zip(before, after):
+            self.assertEqual(b[0:2] + b[4:], a[0:2] + a[4:])
+            self.assertTrue(a[2] < 844 and a[3] < 390 and a[2] + a[6] > 0 and a[3] + a[6] > 0, a)
+            moved += b[2:4] != a[2:4]
+        self.assertGreater(moved, 0)
+
+    def pieces(self, picture, settings, width, height, seed, resized=()):
         out = subprocess.run([TOOL, "pieces", picture] + [str(s) for s in settings] +
-                             [str(width), str(height), "1", str(seed)], check=True, capture_output=True, text=True)
+                             [str(width), str(height), "1", str(seed)] + [str(v) for v in resized],
+                             check=True, capture_output=True, text=True)
         return [tuple(int(v) for v in line.split()) for line in out.stdout.splitlines()]
 
     def test_pointer_events_join_neighbours_and_solve(self):

@@ -5,9 +5,10 @@
 //   web_page_tool render PICTURE LEVEL PLACEMENT ZOOM BACKGROUND WIDTH HEIGHT SCALE SEED OUTPUT
 //     cuts the picture with the native core as the page plays it (the page's variant, the player's
 //     start-up) on a play area of WIDTH x HEIGHT logical pixels at SCALE, and writes the play area the
-//     page would show: WIDTH*SCALE x HEIGHT*SCALE pixels, RGBA bytes, rows from the top.
+//     page would show: WIDTH*SCALE x HEIGHT*SCALE pixels, RGBA bytes, rows from the top; with NEW_WIDTH
+//     NEW_HEIGHT after OUTPUT, the play area is resized to that after the cut first;
 //   web_page_tool pieces PICTURE LEVEL PLACEMENT ZOOM BACKGROUND WIDTH HEIGHT SCALE SEED
-//     cuts as render does and prints where every piece lies;
+//     [NEW_WIDTH NEW_HEIGHT] cuts (and resizes) as render does and prints where every piece lies;
 //   web_page_tool trailer OUTPUT LEVEL PLACEMENT ZOOM BACKGROUND PICTURE_SIZE
 //     writes a bare trailer (for damaged payloads made by the test).
 // BACKGROUND is 0xRRGGBB; MESSAGE is UTF-8.
@@ -136,10 +137,22 @@ std::unique_ptr<Game> StartNative(QuietHost& host, char** argv) {
     return game;
 }
 
-int Render(char** argv) {
+// The play area resized after the cut, as the page resizes it (a phone turned on its side).
+void ResizeNative(Game& game, int width, int height) {
+    game.RecreateBuffers(width, height);
+    game.BringPiecesInside();
+}
+
+int Render(char** argv, int argc) {
     QuietHost host;
     const auto game = StartNative(host, argv);
-    const int width = std::atoi(argv[5]), height = std::atoi(argv[6]), scale = std::atoi(argv[7]);
+    int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+    const int scale = std::atoi(argv[7]);
+    if (argc == 12) {
+        width = std::atoi(argv[10]);
+        height = std::atoi(argv[11]);
+        ResizeNative(*game, width, height);
+    }
     const Image32& image = *game->PlayBuffer();
     std::string out;
     out.reserve(std::size_t(width) * std::size_t(scale) * std::size_t(height) * std::size_t(scale) * 4);
@@ -156,9 +169,10 @@ int Render(char** argv) {
 }
 
 // Prints one line per piece: column, row, left, top, source x, source y, piece size.
-int Pieces(char** argv) {
+int Pieces(char** argv, int argc) {
     QuietHost host;
     const auto game = StartNative(host, argv);
+    if (argc == 11) ResizeNative(*game, std::atoi(argv[9]), std::atoi(argv[10]));
     for (const Piece* p : *game->Pieces())
         std::cout << p->Column << ' ' << p->Row << ' ' << p->Bounds.Left << ' ' << p->Bounds.Top << ' '
                   << p->SourceX << ' ' << p->SourceY << ' ' << game->PieceSize() << '\n';
@@ -171,8 +185,8 @@ int main(int argc, char** argv) {
     try {
         const std::string command = argc > 1 ? argv[1] : "";
         if (command == "fill" && argc >= 9) return Fill(argv + 2, argc - 2);
-        if (command == "render" && argc == 12) return Render(argv + 2);
-        if (command == "pieces" && argc == 11) return Pieces(argv + 2);
+        if (command == "render" && (argc == 12 || argc == 14)) return Render(argv + 2, argc - 2);
+        if (command == "pieces" && (argc == 11 || argc == 13)) return Pieces(argv + 2, argc - 2);
         if (command == "trailer" && argc == 8) {
             WriteAll(argv[2], TrailerBytes(Settings(argv + 3, std::atoi(argv[7]), false)));
             return 0;
