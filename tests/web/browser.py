@@ -135,16 +135,15 @@ class Tab:
     def dismiss_message(self):
         self.evaluate("document.getElementById('message-ok').click()")
 
-    def canvas_rgba(self):
-        """The canvas's pixels as RGBA bytes, with its width and height."""
-        value = self.evaluate("""(() => {
+    def canvas_digest(self):
+        """The SHA-256 of the canvas's RGBA bytes (hex), with its width and height: a large canvas need
+        not cross the pipe."""
+        return self.evaluate("""(async () => {
             const c = document.getElementById('play-area');
             const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            let s = '';
-            for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-            return [c.width, c.height, btoa(s)];
-        })()""")
-        return value[0], value[1], base64.b64decode(value[2])
+            const h = new Uint8Array(await crypto.subtle.digest('SHA-256', d));
+            return [c.width, c.height, Array.from(h, (b) => b.toString(16).padStart(2, '0')).join('')];
+        })()""", timeout=120)
 
     def mouse(self, kind, x, y, button="left", buttons=1):
         self.send("Input.dispatchMouseEvent",

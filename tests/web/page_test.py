@@ -4,6 +4,7 @@ neighbours and solve a puzzle, a hostile message kept as text, no network reques
 pictures too large for the game or for the browser's memory reported on the page."""
 
 import argparse
+import hashlib
 import os
 import re
 import struct
@@ -130,16 +131,14 @@ class PageTest(unittest.TestCase):
                 tab = self.open(page, 700, 500, scale)
                 tab.wait_for("document.documentElement.dataset.ready === '1'")
                 self.new_game(tab, seed)
-                width, height, pixels = tab.canvas_rgba()
+                width, height, digest = tab.canvas_digest()
                 self.assertEqual((width, height), (700 * scale, 500 * scale))
                 native = self.path("native.rgba")
                 subprocess.run([TOOL, "render", picture] + [str(s) for s in settings] +
                                ["700", "500", str(scale), str(seed), native], check=True)
                 with open(native, "rb") as f:
                     expected = f.read()
-                self.assertEqual(len(pixels), len(expected))
-                differ = sum(1 for i in range(0, len(expected), 4) if pixels[i:i + 3] != expected[i:i + 3])
-                self.assertEqual(differ, 0, "pixels differ from the native play area")
+                self.assertEqual(digest, hashlib.sha256(expected).hexdigest(), "pixels differ from the native play area")
                 self.assert_no_request(tab, page)
 
     def test_turned_phone_keeps_every_piece_reachable(self):
@@ -153,13 +152,13 @@ class PageTest(unittest.TestCase):
         tab.send("Emulation.setDeviceMetricsOverride", {"width": 844, "height": 390, "deviceScaleFactor": 3,
                                                          "mobile": False})
         tab.wait_for("document.getElementById('play-area').width === 844 * 3")
-        width, height, pixels = tab.canvas_rgba()
+        width, height, digest = tab.canvas_digest()
         self.assertEqual((width, height), (844 * 3, 390 * 3))
         native = self.path("turned.rgba")
         subprocess.run([TOOL, "render", picture] + [str(s) for s in settings] +
                        ["390", "844", "3", str(seed), native, "844", "390"], check=True)
         with open(native, "rb") as f:
-            self.assertTrue(f.read() == pixels, "the turned page differs from the native play area")
+            self.assertEqual(digest, hashlib.sha256(f.read()).hexdigest(), "the turned page differs from the native")
         # No piece was left outside, and nothing was cut again (the pieces moved only).
         before = self.pieces(picture, settings, 390, 844, seed)
         after = self.pieces(picture, settings, 390, 844, seed, (844, 390))
