@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "puzzle/piece.h"
 #include "support/test_files.h"
@@ -76,7 +77,7 @@ BENCHMARK(BM_DecodeWithLibjpeg)->Unit(benchmark::kMillisecond);
 void BM_FileToRenderedPlayArea(benchmark::State& state) {
     const auto& path = Large().Path;
     test::FakeHost host;
-    Game game(host, host, GameVariant::Main(), 5);
+    Game game(host, host, GameVariant::Main(), 5, PictureFiles());
     game.SetLevel(4);
     game.RecreateBuffers(1920, 1080);
     for (auto _ : state) {
@@ -95,7 +96,7 @@ struct SavedFixture {
         Picture = Dir / "photo.jpg";
         test::WriteJpeg(Picture, test::PhotoLikePicture(1880, 1040));
         test::FakeHost host;
-        Game game(host, host, GameVariant::Main(), 5);
+        Game game(host, host, GameVariant::Main(), 5, PictureFiles());
         game.SetLevel(4);
         game.SetPlacement(PiecePlacement::Random);
         game.RecreateBuffers(1920, 1080);
@@ -119,7 +120,7 @@ const SavedFixture& Saved() {
 void BM_LoadSavedGame(benchmark::State& state) {
     const SavedFixture& saved = Saved();
     test::FakeHost host;
-    Game game(host, host, GameVariant::Main(), 5);
+    Game game(host, host, GameVariant::Main(), 5, PictureFiles());
     game.RecreateBuffers(1920, 1080);
     for (auto _ : state) {
         const SavedGameRead read = ReadSavedGame(saved.Path);

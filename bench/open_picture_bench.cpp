@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -113,7 +114,7 @@ void Record(benchmark::State& state, const std::vector<Report>& reports) {
 
 // A game on a 1920 x 1080 logical play area drawn at scale device pixels per logical pixel.
 struct QuietGame {
-    explicit QuietGame(int scale) : TheGame(Host, Host, GameVariant::Main(), 1) {
+    explicit QuietGame(int scale) : TheGame(Host, Host, GameVariant::Main(), 1, PictureFiles()) {
         TheGame.SetDeviceScale(scale);
         TheGame.RecreateBuffers(1920, 1080);
         TheGame.SetZoom(100);

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "support/test_files.h"
 
@@ -62,7 +63,8 @@ std::pair<int, int> BlockOf(int pieces) {
 // grid neighbours, which are parked at the right edge so that no drop ever joins. The play area is
 // playHeight logical pixels high, drawn at scale device pixels per logical pixel.
 struct Scene {
-    Scene(int groupSize, int playHeight, int scale) : Game(Window, Window, GameVariant::Main(), 99) {
+    Scene(int groupSize, int playHeight, int scale)
+        : Game(Window, Window, GameVariant::Main(), 99, PictureFiles()) {
         const int playWidth = playHeight * 16 / 9;
         Game.SetDeviceScale(scale);
         Game.RecreateBuffers(playWidth, playHeight);

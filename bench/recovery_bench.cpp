@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "mosvik/game_recovery.h"
 #include "raster/file_access.h"
@@ -20,7 +21,7 @@ namespace {
 
 // A game at level 4 (48-pixel pieces) on a play area of the given size, its picture nearly as big.
 struct GameFixture {
-    GameFixture(int width, int height) : Play(Host, Host, GameVariant::Main(), 5) {
+    GameFixture(int width, int height) : Play(Host, Host, GameVariant::Main(), 5, PictureFiles()) {
         const std::filesystem::path picture = Dir / "photo.bmp";
         test::WriteBitmap24(picture, test::PatternPicture(width - 40, height - 40));
         Play.SetLevel(4);

@@ -85,11 +85,8 @@ class MadePictures : public PictureProvider {
 struct World {
     QuietHost Host;
     MadePictures Pictures;
-    Game TheGame{Host, Host, GameVariant::Main(), 1};
-    World() {
-        TheGame.UsePictures(Pictures);
-        TheGame.RecreateBuffers(240, 180);
-    }
+    Game TheGame{Host, Host, GameVariant::Main(), 1, Pictures};
+    World() { TheGame.RecreateBuffers(240, 180); }
 };
 
 } // namespace

@@ -12,6 +12,8 @@ packages=(
   xvfb xdotool imagemagick openbox x11-utils
   poppler-utils desktop-file-utils appstream librsvg2-bin
   mate-backgrounds
+  emscripten nodejs  # the sent puzzle's web page: the game's core built to WebAssembly
+  chromium  # the web page's tests run it headless
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -9,7 +10,7 @@
 
 #include "game/message_text.h"
 #include "game/picture_provider.h"
-#include "game/saved_game.h"
+#include "game/saved_game_record.h"
 #include "puzzle/outline_strips.h"
 #include "raster/raster_error.h"
 #include "raster/raster_ops.h"
@@ -109,8 +110,8 @@ bool PlausibleGroups(const PieceList& pieces, long long maxWidth, long long maxH
 } // namespace
 
 // The window is not told of anything here: it may still be building itself around the game.
-Game::Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed)
-    : Window(host), Kind(variant), Rng(seed), Area(view, variant), Pictures(&PictureFiles()) {
+Game::Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed, PictureProvider& pictures)
+    : Window(host), Kind(variant), Rng(seed), Area(view, variant), Pictures(&pictures) {
     Timer.Start(Window.TickCount());
     ApplyLevel(1);
 }
@@ -701,6 +702,31 @@ void Game::MouseUp(int x, int y) {
         Over = true;
         PuzzleSolved();
     }
+}
+
+void Game::BringPiecesInside() {
+    if (!PieceStack || Area.GrabbedPiece()) return;
+    std::unordered_map<std::int16_t, Rect> boxes;
+    for (const auto& p : *PieceStack) {
+        auto [it, added] = boxes.try_emplace(p->Group, p->Bounds);
+        if (added) continue;
+        Rect& b = it->second;
+        b = {std::min(b.Left, p->Bounds.Left), std::min(b.Top, p->Bounds.Top),
+             std::max(b.Right, p->Bounds.Right), std::max(b.Bottom, p->Bounds.Bottom)};
+    }
+    bool moved = false;
+    for (auto& p : *PieceStack) {
+        const Rect& b = boxes.at(p->Group);
+        const int dx = std::max(std::min(0, Area.PlayWidth() - b.Right), -std::max(0, b.Left));
+        const int dy = std::max(std::min(0, Area.PlayHeight() - b.Bottom), -std::max(0, b.Top));
+        if (dx == 0 && dy == 0) continue;
+        p->Bounds = p->Bounds.Translated(dx, dy);
+        moved = true;
+    }
+    if (!moved) return;
+    RenderPlayArea();
+    Area.Invalidate();
+    PiecesChanged();
 }
 
 void Game::PiecesChanged() {

@@ -32,13 +32,16 @@ enum class PiecePlacement : std::uint32_t { Grid = 1, Random = 2 };
 // is announced to the window through Host::GameChanged; the state is read through the accessors.
 class Game {
   public:
-    Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed);
+    // Pictures come from pictures (PictureFiles() for the desktop programs), which must outlive the
+    // game.
+    Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed, PictureProvider& pictures);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Takes pictures from provider from now on instead of their files; provider must outlive the game.
-    void UsePictures(PictureProvider& provider) { Pictures = &provider; }
+    // Starts the random numbers again from seed: the next cut is the one a game made with that seed
+    // would cut.
+    void Reseed(std::uint32_t seed) { Rng.Seed(seed); }
 
     // Level, zoom, screen and placement.
     // Maps a level number to Level, PieceSize and KnobSize (11-14 count as 1-4 in the main
@@ -74,6 +77,10 @@ class Game {
     // Leaves no game: no pieces, no picture, screen 1 current, the empty play area shown. What every
     // failure to build or restore a game ends in; the picture file name is kept.
     void ResetToNoGame();
+    // Moves every group that sticks out past the right or bottom edge of the play area back in as
+    // far as its left and top edges allow, and redraws (a window that shrank after the cut, a phone
+    // turned on its side). Does nothing while a group is held.
+    void BringPiecesInside();
     void ScatterPieces();
     void ArrangeInGrid();
     // Lays the free pieces of the current screen out as ArrangeInGrid does, every edge piece before

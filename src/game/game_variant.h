@@ -31,6 +31,13 @@ struct GameVariant {
                 .PanelWidth = 0,
                 .MapsLevelAliases = false};
     }
+    // The web page plays as the player does, with the two screens of the main program: a phone's
+    // small play area needs the room.
+    static GameVariant Page() {
+        GameVariant page = Player();
+        page.HasScreens = true;
+        return page;
+    }
 };
 
 } // namespace mosvik

@@ -106,7 +106,8 @@ std::array<std::uint8_t, PlayerTrailerSize> PlayerTrailer::Encode() const {
 PlayerTrailer PlayerTrailer::Decode(std::span<const std::uint8_t, PlayerTrailerSize> bytes) {
     PlayerTrailer trailer;
     const auto* text = reinterpret_cast<const char*>(bytes.data());
-    trailer.Message = DecodeMessage(std::string_view(text, std::find(text, text + MessageFieldSize, '\0')));
+    trailer.Message = DecodeMessage(
+        std::string_view(text, std::size_t(std::find(text, text + MessageFieldSize, '\0') - text)));
     trailer.Level = std::int8_t(bytes[LevelOffset]);
     trailer.PictureSize = std::int32_t(Get32(bytes, PictureSizeOffset));
     trailer.PictureIsBitmap = std::int32_t(Get32(bytes, PictureIsBitmapOffset));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "puzzle/strips/strip_data.h"
-#include "raster/bitmap_file.h"
+#include "raster/strip_bitmap.h"
 
 namespace mosvik {
 

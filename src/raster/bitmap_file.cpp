@@ -7,7 +7,6 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 
 #include "raster/file_access.h"
@@ -19,12 +18,6 @@ namespace {
 
 // Allocation limit handed to Qt's reader, in megabytes.
 constexpr int ReaderLimitMb = 512;
-
-// The standard 16-colour palette, indices 0 to 15, as 0xRRGGBB.
-constexpr std::array<QRgb, 16> Standard16 = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
 
 // The most pixels one code of run-length data paints: an encoded run, two bytes (count, colour),
 // paints up to 255. Absolute runs paint at most two pixels a byte, and the escapes that end a row,
@@ -177,30 +170,6 @@ Picture ReadBitmapFile(const std::filesystem::path& path, long long maxPixels) {
 
 Picture ReadBitmapData(std::span<const std::byte> data, long long maxPixels) {
     return ToPicture(ReadFromMemory(data, maxPixels));
-}
-
-Mask ReadMaskBitmap(std::span<const std::byte> data) {
-    QImage image = ReadFromMemory(data, MaxPicturePixels);
-    Mask mask(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            mask.SetBlack(x, y, (image.pixel(x, y) & 0xFFFFFF) == 0);
-    return mask;
-}
-
-ShadeMap ReadShadeBitmap(std::span<const std::byte> data) {
-    QImage image = ReadFromMemory(data, MaxPicturePixels);
-    ShadeMap map(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb rgb = image.pixel(x, y) & 0xFFFFFF;
-            auto it = std::find(Standard16.begin(), Standard16.end(), rgb);
-            if (it == Standard16.end())
-                throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
-            map.Set(x, y, std::uint8_t(it - Standard16.begin()));
-        }
-    }
-    return map;
 }
 
 } // namespace mosvik

@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <span>
 
-#include "raster/mask.h"
 #include "raster/picture.h"
-#include "raster/shade_map.h"
 
 namespace mosvik {
 
@@ -26,14 +24,5 @@ Picture ReadBitmapFile(const std::filesystem::path& path, long long maxPixels = 
 
 // Reads a Windows bitmap file held in memory, with the rules and failures of ReadBitmapFile.
 Picture ReadBitmapData(std::span<const std::byte> data, long long maxPixels = MaxPicturePixels);
-
-// Reads a 1-bit bitmap from memory into a mask: pixels of palette colour black become black.
-// Throws RasterError when the data is not a readable bitmap.
-Mask ReadMaskBitmap(std::span<const std::byte> data);
-
-// Reads a 4-bit bitmap from memory into a shade map, each pixel mapped to its index in the
-// standard 16-colour palette by colour. Throws RasterError when the data is not readable or uses
-// a colour outside that palette.
-ShadeMap ReadShadeBitmap(std::span<const std::byte> data);
 
 } // namespace mosvik

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "game/picture_provider.h"
 #include "ui/busy_cursor.h"
 #include "ui/message_box.h"
 #include "ui/play_area_widget.h"
@@ -33,7 +34,7 @@ std::uint32_t SteadyMilliseconds() {
 GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks, QWidget* parent)
     : QMainWindow(parent, SingleBorder), Ticks(ticks ? std::move(ticks) : TickSource(SteadyMilliseconds)),
       Clock(new QTimer(this)), ShowThumbnail(new QAction(QStringLiteral("Show &thumbnail"), this)),
-      Area(new PlayAreaWidget(this)), Play(*this, *Area, variant, seed) {
+      Area(new PlayAreaWidget(this)), Play(*this, *Area, variant, seed, PictureFiles()) {
     setCentralWidget(Area);
     Area->SetGame(&Play);
     Clock->setInterval(250);

@@ -15,6 +15,7 @@ extern char** environ;
 
 #include "game/best_times.h"
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/profile_file.h"
 #include "support/save_targets.h"
 #include "support/test_files.h"
@@ -364,7 +365,7 @@ TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
         WriteText(dir / "Scorest.ini", std::string("[/p/tiger.jpg]\n") + c.Stored);
         test::FakeHost host;
         host.Now = 4'294'960'000u; // the clock wraps during the game
-        Game game(host, host, GameVariant::Main(), 1);
+        Game game(host, host, GameVariant::Main(), 1, PictureFiles());
         host.Now += 61'999;
         game.PuzzleSolved();
         const SolvedPuzzle solved{"/p/tiger.jpg", 8, 5, game.Clock().FrozenSeconds()};

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
@@ -21,7 +23,7 @@ const char* const TooSmall = "Cannot create puzzle because the image is too smal
 // A game on a play area whose images are (playWidth + 1) x playHeight.
 struct Table {
     explicit Table(GameVariant variant = GameVariant::Main(), int playWidth = 999, int playHeight = 700)
-        : Game(Host, Host, variant, 77) {
+        : Game(Host, Host, variant, 77, PictureFiles()) {
         Game.RecreateBuffers(playWidth, playHeight);
     }
     std::string Bmp(int w, int h, const std::string& name = "p.bmp") {
@@ -332,6 +334,30 @@ TEST(PlacementTest, ScatterKeepsEveryPieceInsideThePlayArea) {
     EXPECT_EQ(t.Game.Pieces()->back()->Group, 48);
 }
 
+TEST(PlacementTest, AShrunkPlayAreaTakesItsPiecesIn) {
+    struct Case {
+        int Width, Height;
+    };
+    for (const Case c : {Case{500, 700}, Case{400, 250}, Case{999, 700}}) {
+        Table t(GameVariant::Page(), 999, 700);
+        t.Game.SetPlacement(PiecePlacement::Random);
+        ASSERT_TRUE(t.Game.StartGame(t.Bmp(640, 480)));
+        std::vector<Rect> before;
+        for (const Piece* p : *t.Game.Pieces())
+            before.push_back(p->Bounds);
+        t.Game.RecreateBuffers(c.Width, c.Height);
+        t.Game.BringPiecesInside();
+        std::size_t i = 0;
+        for (const Piece* p : *t.Game.Pieces()) {
+            // Each piece is a group of its own: it moves only as far as the new edges make it.
+            const Rect& b = before[i++];
+            EXPECT_EQ(p->Bounds,
+                      b.Translated(std::min(0, c.Width - b.Right), std::min(0, c.Height - b.Bottom)))
+                << c.Width << "x" << c.Height;
+        }
+    }
+}
+
 TEST(PlacementTest, GridRowsLayersAndThePlayersRowLimit) {
     struct Case {
         bool Player;
@@ -482,7 +508,7 @@ TEST(StartGameTest, ReportsWhatChangedToTheWindow) {
             return FakeHost::Ask(text, icon, buttons);
         }
     } host;
-    Game game(host, host, GameVariant::Main(), 3);
+    Game game(host, host, GameVariant::Main(), 3, PictureFiles());
     game.RecreateBuffers(999, 700);
     ASSERT_TRUE(game.StartGame(good));
     host.Changes.clear();

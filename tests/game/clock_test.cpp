@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/game_clock.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
@@ -29,7 +30,7 @@ TEST(FormatElapsedTest, HoursMinutesSecondsWithAtLeastTwoDigits) {
 
 // A game started at a chosen tick of the scripted tick source.
 struct ClockGame {
-    explicit ClockGame(std::uint32_t startTick) : Game(Host, Host, GameVariant::Main(), 5) {
+    explicit ClockGame(std::uint32_t startTick) : Game(Host, Host, GameVariant::Main(), 5, PictureFiles()) {
         Game.RecreateBuffers(640, 480);
         auto path = Dir / "p.bmp";
         test::WriteBitmap24(path, test::PatternPicture(160, 160));
@@ -194,7 +195,7 @@ TEST(SetLevelTest, LevelNumbersMapToSizes) {
     };
     for (const Case& c : cases) {
         FakeHost host;
-        Game game(host, host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1);
+        Game game(host, host, c.Player ? GameVariant::Player() : GameVariant::Main(), 1, PictureFiles());
         game.SetLevel(c.N == 1 ? 4 : 1); // start from another level
         game.SetLevel(c.N);
         EXPECT_EQ(game.Level(), c.Level) << c.N << " player " << c.Player;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/random.h"
 #include "game/saved_game.h"
 #include "raster/raster_ops.h"
@@ -52,7 +53,7 @@ void CopyRect(Image32& to, const Image32& from, const Rect& area) {
 struct Board {
     explicit Board(int pictureWidth, int pictureHeight, GameVariant variant = GameVariant::Main(),
                    int scale = 1)
-        : Game(Host, Host, variant, 1234) {
+        : Game(Host, Host, variant, 1234, PictureFiles()) {
         Game.SetDeviceScale(scale);
         Game.RecreateBuffers(999, 700);
         auto path = Dir / "p.bmp";

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "game/settings.h"
 #include "support/save_targets.h"
@@ -22,7 +23,7 @@ using Cell = std::pair<int, int>; // column, row
 // A game on a play area whose images are (playWidth + 1) x playHeight, with its own folder and settings.
 struct Bench {
     explicit Bench(int playWidth = 999, int playHeight = 700)
-        : Prefs(Store), Game(Host, Host, GameVariant::Main(), 5) {
+        : Prefs(Store), Game(Host, Host, GameVariant::Main(), 5, PictureFiles()) {
         Game.RecreateBuffers(playWidth, playHeight);
     }
     std::string Picture(const std::string& name = "pic.bmp", int w = 400, int h = 300) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "game/game.h"
+#include "game/picture_provider.h"
 #include "game/settings.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
@@ -28,7 +29,7 @@ void StoreFullKey(MemorySettingsStore& store) {
 }
 
 struct Start {
-    Start() : Prefs(Store), Game(Host, Host, GameVariant::Main(), 1) { Game.SetLevel(4); }
+    Start() : Prefs(Store), Game(Host, Host, GameVariant::Main(), 1, PictureFiles()) { Game.SetLevel(4); }
     void Load() { LoadSettings(Game, Prefs, ProgramFolder); }
     MemorySettingsStore Store;
     Settings Prefs;
@@ -113,7 +114,7 @@ TEST(LoadSettingsTest, MissingStringsReadAsEmpty) {
 
 TEST(LoadSettingsTest, AKeyThatCannotBeOpenedKeepsTheInitialValuesAndIsNotWritten) {
     test::FakeHost host;
-    Game game(host, host, GameVariant::Main(), 1);
+    Game game(host, host, GameVariant::Main(), 1, PictureFiles());
     MemorySettingsStore store;
     StoreFullKey(store);
     const auto stored = store.Values;
@@ -277,7 +278,7 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
     // A whole run through the real store: a saved key loads back as saved.
     {
         test::FakeHost host;
-        Game game(host, host, GameVariant::Main(), 1);
+        Game game(host, host, GameVariant::Main(), 1, PictureFiles());
         QSettingsStore real(dir / "run.conf");
         Settings prefs(real);
         LoadSettings(game, prefs, ProgramFolder); // first run: reset values
@@ -287,7 +288,7 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
         SaveSettings(game, prefs);
     }
     test::FakeHost host;
-    Game game(host, host, GameVariant::Main(), 1);
+    Game game(host, host, GameVariant::Main(), 1, PictureFiles());
     QSettingsStore real(dir / "run.conf");
     Settings prefs(real);
     LoadSettings(game, prefs, ProgramFolder);
