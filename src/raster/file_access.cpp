@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -523,30 +524,51 @@ int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::str
     if (parentFolder.Fd < 0) return 0;
     const auto names = FolderNames(parentFolder.Fd);
     if (!names) return 0;
+    const uid_t user = ::geteuid();
+    const auto ownPrivateFolder = [user](const struct stat& info) {
+        return S_ISDIR(info.st_mode) && info.st_uid == user && (info.st_mode & 077) == 0;
+    };
+    const std::time_t abandoned = std::time(nullptr) - LockLessFolderAge.count();
     for (const std::string& name : *names) {
         if (!IsPrivateFolderName(name, prefix)) continue;
+        // Other users' folders are told by their entry here and never opened, so however many
+        // they leave, each costs one look.
+        struct stat info;
+        if (::fstatat(parentFolder.Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !ownPrivateFolder(info))
+            continue;
         // Everything below is reached through descriptors, so nothing can be swapped for a link
         // between a check and the use.
         const ScopedFd folder{
             ::openat(parentFolder.Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-        struct stat info;
-        if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-            continue;
-        const ScopedFd held{
+        if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0 || !ownPrivateFolder(info)) continue;
+        ScopedFd held{
             ::openat(folder.Fd, lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        // A folder without its lock file is one whose program ended between making the two, or
+        // while removing them; unchanged for that long, it is taken over with a lock file of our
+        // own, which also keeps another sweep out of it, and goes again when the folder stays.
+        bool madeLock = false;
+        if (held.Fd < 0 && errno == ENOENT && info.st_mtime < abandoned) {
+            held.Fd =
+                ::openat(folder.Fd, lock.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+            madeLock = held.Fd >= 0;
+        }
         if (held.Fd < 0 || ::fstat(held.Fd, &info) != 0 || !S_ISREG(info.st_mode) || !TryLock(held.Fd))
             continue;
         // The lock is ours now: the program that made the folder has ended, and no other sweep
         // gets past this point until the folder is gone.
         const auto entries = FolderNames(folder.Fd);
-        if (!entries) continue;
-        const bool onlyFiles = std::all_of(entries->begin(), entries->end(), [&](const std::string& entry) {
-            struct stat entryInfo;
-            return ::fstatat(folder.Fd, entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   !S_ISDIR(entryInfo.st_mode);
-        });
-        if (!onlyFiles) continue;
+        const bool onlyFiles =
+            entries && std::all_of(entries->begin(), entries->end(), [&](const std::string& entry) {
+                struct stat entryInfo;
+                return ::fstatat(folder.Fd, entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       !S_ISDIR(entryInfo.st_mode);
+            });
+        if (!onlyFiles) {
+            if (madeLock) ::unlinkat(folder.Fd, lock.c_str(), 0);
+            continue;
+        }
         for (const std::string& entry : *entries)
             if (entry != lock) ::unlinkat(folder.Fd, entry.c_str(), 0);
         ::unlinkat(folder.Fd, lock.c_str(), 0);

@@ -134,12 +134,18 @@ inline constexpr std::size_t PrivateFolderNameChars = 6;
 std::optional<std::filesystem::path> CreatePrivateFolder(const std::filesystem::path& parent,
                                                          std::string_view prefix);
 
+// How long a private folder without its lock file must have been left unchanged before
+// RemoveStaleFolders takes it for abandoned.
+inline constexpr std::chrono::seconds LockLessFolderAge{24 * 60 * 60};
+
 // Removes the folders in parent that programs made with CreatePrivateFolder(parent, prefix) and left
 // behind when they ended: a folder counts only when its name is prefix and PrivateFolderNameChars
 // letters and digits, it is a folder itself (a symbolic link is never followed), it belongs to the
 // user and no one else may enter it, it holds a regular file lockName whose lock (see FileLock) is
-// free, and everything else in it is a file. A folder whose lock is held is in use and stays, and
-// so does every other entry of parent. Returns how many folders were removed.
+// free (or, on POSIX, no lockName at all and was last changed LockLessFolderAge ago or longer), and
+// everything else in it is a file. A folder whose lock is held is in use and stays, and so does
+// every other entry of parent; other users' folders are judged by their entry in parent alone,
+// never opened (POSIX). Returns how many folders were removed.
 int RemoveStaleFolders(const std::filesystem::path& parent, std::string_view prefix,
                        std::string_view lockName);
 

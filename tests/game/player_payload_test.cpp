@@ -947,6 +947,66 @@ TEST(TemporaryPictureTest, StartingSweepsTheFoldersOfEndedPlayersAndNothingElse)
         EXPECT_TRUE(fs::exists(folder / "mosvik.jpg")) << folder;
     fs::permissions(temp / "mosvik-Public", fs::perms::owner_all);
 }
+
+// A folder of ours without its lock file is one a player left between making the folder and its
+// lock, or while removing them: swept once it has lain unchanged for a day, never before, and
+// only when it holds nothing but files. Someone else's folders stay whatever they hold.
+TEST(TemporaryPictureTest, StartingSweepsOurLockLessLeftoversOnceADayOld) {
+    test::TempDir dir;
+    const fs::path temp = dir / "tmp";
+    fs::create_directory(temp);
+    const TemporaryFolderOverride useTemp(temp);
+    const auto now = fs::file_time_type::clock::now();
+    const auto dayOld = now - LockLessFolderAge - std::chrono::minutes(1);
+    const auto youngerThanADay = now - LockLessFolderAge + std::chrono::minutes(5);
+
+    PlayerLikeProcess running(false);
+    ASSERT_FALSE(running.Folder.empty());
+    fs::last_write_time(running.Folder, dayOld);
+
+    struct Case {
+        const char* Name;
+        bool Lock;
+        fs::file_time_type Changed;
+        bool SubFolder;
+        bool Foreign;
+        bool Swept;
+    };
+    std::vector<Case> cases = {
+        {"mosvik-Old001", false, dayOld, false, false, true},
+        {"mosvik-Young1", false, youngerThanADay, false, false, false},
+        {"mosvik-OldSub", false, dayOld, true, false, false},
+    };
+    // Only root can give a folder to another user.
+    if (::geteuid() == 0) {
+        cases.push_back({"mosvik-Other1", false, dayOld, false, true, false});
+        cases.push_back({"mosvik-Other2", true, dayOld, false, true, false});
+    }
+    for (const Case& c : cases) {
+        const fs::path folder = MakeFolder(temp, c.Name, fs::perms::owner_all, c.Lock);
+        if (c.SubFolder) fs::create_directory(folder / "inner");
+        if (c.Foreign) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            if (c.Lock) {
+                ASSERT_EQ(::chown((folder / "mosvik.lock").c_str(), 65534, 65534), 0);
+            }
+        }
+        fs::last_write_time(folder, c.Changed);
+    }
+
+    const auto mine = TemporaryPicture::Create(false);
+    ASSERT_TRUE(mine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path folder = temp / c.Name;
+        EXPECT_EQ(!fs::exists(folder), c.Swept);
+        if (c.Swept) continue;
+        EXPECT_EQ(test::ReadBytes(folder / "mosvik.jpg"), Bytes{7});
+        EXPECT_EQ(fs::exists(folder / "mosvik.lock"), c.Lock) << "a lock file was made or removed";
+    }
+    EXPECT_TRUE(fs::exists(running.Folder / "mosvik.jpg")) << "a running player's folder was touched";
+    EXPECT_TRUE(fs::exists(running.Folder / "mosvik.lock"));
+}
 #endif
 
 } // namespace
