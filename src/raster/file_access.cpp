@@ -73,6 +73,7 @@ std::string FolderOf(const fs::path& target) {
 char GuardedFile[4096];
 char GuardedLock[4096];
 char GuardedFolder[4096];
+char GuardedParent[4096];
 volatile std::sig_atomic_t Armed = 0;
 
 extern "C" void RemoveGuardedFile(int signal) {
@@ -80,6 +81,7 @@ extern "C" void RemoveGuardedFile(int signal) {
         ::unlink(GuardedFile);
         ::unlink(GuardedLock);
         ::rmdir(GuardedFolder);
+        if (GuardedParent[0]) ::rmdir(GuardedParent);
     }
     // The handler was installed to run once: the signal now ends the process as it would have.
     ::raise(signal);
@@ -489,6 +491,22 @@ std::optional<fs::path> CreatePrivateFolder(const fs::path& parent, std::string_
 #endif
 }
 
+std::optional<fs::path> UserFolder([[maybe_unused]] const fs::path& parent,
+                                   [[maybe_unused]] std::string_view prefix) {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    const fs::path folder = parent / (std::string(prefix) + std::to_string(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    const ScopedFd opened{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat info;
+    if (opened.Fd < 0 || ::fstat(opened.Fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return folder;
+#endif
+}
+
 int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::string_view lockName) {
     const std::string lock(lockName);
     int removed = 0;
@@ -579,20 +597,23 @@ int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::str
 }
 
 bool RemoveOnTermination([[maybe_unused]] const fs::path& file, [[maybe_unused]] const fs::path& lockFile,
-                         [[maybe_unused]] const fs::path& folder) {
+                         [[maybe_unused]] const fs::path& folder,
+                         [[maybe_unused]] const fs::path& emptyParent) {
 #ifdef _WIN32
     return false;
 #else
     const std::string& fileName = file.native();
     const std::string& lockName = lockFile.native();
     const std::string& folderName = folder.native();
+    const std::string& parentName = emptyParent.native();
     if (fileName.size() >= sizeof GuardedFile || lockName.size() >= sizeof GuardedLock ||
-        folderName.size() >= sizeof GuardedFolder)
+        folderName.size() >= sizeof GuardedFolder || parentName.size() >= sizeof GuardedParent)
         return false;
     Armed = 0;
     std::memcpy(GuardedFile, fileName.c_str(), fileName.size() + 1);
     std::memcpy(GuardedLock, lockName.c_str(), lockName.size() + 1);
     std::memcpy(GuardedFolder, folderName.c_str(), folderName.size() + 1);
+    std::memcpy(GuardedParent, parentName.c_str(), parentName.size() + 1);
     Armed = 1;
     struct sigaction action {};
     action.sa_handler = RemoveGuardedFile;

@@ -134,6 +134,11 @@ inline constexpr std::size_t PrivateFolderNameChars = 6;
 std::optional<std::filesystem::path> CreatePrivateFolder(const std::filesystem::path& parent,
                                                          std::string_view prefix);
 
+// Returns the folder parent/prefix followed by the user's number, made when missing, that belongs to
+// the user and that no one else may enter; nothing when the name is taken by anything else (another
+// user's folder, a link, a folder open to others) or cannot be made, and on Windows.
+std::optional<std::filesystem::path> UserFolder(const std::filesystem::path& parent, std::string_view prefix);
+
 // How long a private folder without its lock file must have been left unchanged before
 // RemoveStaleFolders takes it for abandoned.
 inline constexpr std::chrono::seconds LockLessFolderAge{24 * 60 * 60};
@@ -149,12 +154,12 @@ inline constexpr std::chrono::seconds LockLessFolderAge{24 * 60 * 60};
 int RemoveStaleFolders(const std::filesystem::path& parent, std::string_view prefix,
                        std::string_view lockName);
 
-// Makes SIGTERM, SIGHUP and SIGINT remove file, then lockFile, then folder before the process ends
-// as the signal would end it. One file at a time is guarded: a later call takes the place of an
-// earlier one. False when the paths are too long to keep for the signal handler, or where the
-// system has no such signals (Windows).
+// Makes SIGTERM, SIGHUP and SIGINT remove file, then lockFile, then folder, then emptyParent (unless
+// empty) if nothing else is left in it, before the process ends as the signal would end it. One file at a
+// time is guarded: a later call takes the place of an earlier one. False when the paths are too long to keep
+// for the signal handler, or where the system has no such signals (Windows).
 bool RemoveOnTermination(const std::filesystem::path& file, const std::filesystem::path& lockFile,
-                         const std::filesystem::path& folder);
+                         const std::filesystem::path& folder, const std::filesystem::path& emptyParent = {});
 // Stops guarding file when it is the one guarded.
 void StopRemovingOnTermination(const std::filesystem::path& file);
 
