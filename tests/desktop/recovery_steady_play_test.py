@@ -111,21 +111,35 @@ def main():
 
         def layout(window):
             """The play area's top left on the screen, the centres of the grid cells that hold a
-            piece (row by row) and the free places to drop them below the grid."""
-            x, y, width, height = session.client_geometry(window)
-            background = session.pixels(x + width - 3, y + height - 60, 1, 1)
-            row = session.pixels(x, y + height - 60, width, 1)
-            left = next(i for i in range(width) if row[i * 4:i * 4 + 4] == background)
-            column = session.pixels(x + width - 3, y, 1, height)
-            top = next(i for i in range(height) if column[i * 4:i * 4 + 4] == background)
-            origin = (x + left, y + top)
-            area = (width - left, height - top)
-            cells = []
-            for r in range(area[1] // (PIECE + GAP)):
-                for c in range(area[0] // (PIECE + GAP)):
-                    centre = (10 + PIECE // 2 + c * (PIECE + GAP), 10 + PIECE // 2 + r * (PIECE + GAP))
-                    if session.pixels(origin[0] + centre[0], origin[1] + centre[1], 1, 1) != background:
-                        cells.append(centre)
+            piece (row by row) and the free places to drop them below the grid, once the window
+            shows the same twice in a row (under load it may still be settling)."""
+            def look():
+                x, y, width, height = session.client_geometry(window)
+                background = session.pixels(x + width - 3, y + height - 60, 1, 1)
+                row = session.pixels(x, y + height - 60, width, 1)
+                left = next(i for i in range(width) if row[i * 4:i * 4 + 4] == background)
+                column = session.pixels(x + width - 3, y, 1, height)
+                top = next(i for i in range(height) if column[i * 4:i * 4 + 4] == background)
+                origin = (x + left, y + top)
+                area = (width - left, height - top)
+                cells = []
+                for r in range(area[1] // (PIECE + GAP)):
+                    for c in range(area[0] // (PIECE + GAP)):
+                        centre = (10 + PIECE // 2 + c * (PIECE + GAP), 10 + PIECE // 2 + r * (PIECE + GAP))
+                        if session.pixels(origin[0] + centre[0], origin[1] + centre[1], 1, 1) != background:
+                            cells.append(centre)
+                return origin, area, cells
+
+            seen = [None]
+
+            def settled():
+                now = look()
+                same = now == seen[0] and now[2]
+                seen[0] = now
+                time.sleep(0.3)
+                return now if same else None
+
+            origin, area, cells = wait_for("the pieces to show", settled, 30)
             below = max(cy for _, cy in cells) + PIECE // 2 + 80
             # 115 pixels apart, so no dropped piece lies near enough to another to join it.
             places = [(70 + 115 * i, py) for py in range(below, area[1] - 80, 115)
@@ -148,7 +162,7 @@ def main():
         def play(seconds, kill_at=None):
             """Starts the program and drags piece after piece in the steady rhythm on a thread of
             its own for about seconds; with kill_at, kills the program that many seconds after
-            the first pick-up, whatever the drags are doing then. Returns the program, the moment
+            the first pick-up (its drop less HOLD), whatever the drags are doing then. Returns the program, the moment
             of the first pick-up, the drops made before the kill as (moment, place), and the
             moment of the kill (or of the end of dragging)."""
             mosvik, window = start()
@@ -156,13 +170,19 @@ def main():
             drops, stop, short = [], threading.Event(), []
             began = time.monotonic()
 
+            errors = []
+
             def drags():
-                for cell, place in zip(cells, places):
-                    if stop.is_set() or time.monotonic() - began + HOLD > seconds:
-                        return
-                    drops.append((drag(origin, cell, place), place))
-                    time.sleep(BETWEEN)
-                short.append(True)
+                try:
+                    for cell, place in zip(cells, places):
+                        if stop.is_set() or time.monotonic() - began + HOLD > seconds:
+                            return
+                        drops.append((drag(origin, cell, place), place))
+                        time.sleep(BETWEEN)
+                    short.append(True)
+                except Exception as error:  # a drag the program, once killed, never saw end
+                    if not stop.is_set():
+                        errors.append(repr(error))
 
             dragger = threading.Thread(target=drags, daemon=True)
             dragger.start()
@@ -170,6 +190,9 @@ def main():
                 dragger.join()
                 ended = time.monotonic()
             else:
+                # Counted from the first drop, which a loaded machine may delay.
+                first = wait_for("the first drop", lambda: drops and drops[0][0], 30)
+                began = first - HOLD
                 time.sleep(max(0.0, began + kill_at - time.monotonic()))
                 mosvik.kill()
                 ended = time.monotonic()
@@ -177,25 +200,26 @@ def main():
                 stop.set()
                 dragger.join()
             done = [(t, place) for t, place in drops if t < ended]
+            if errors:
+                fail(f"dragging failed: {errors[0]}")
             if short and kill_at is None:
                 fail(f"only {len(done)} pieces to drag in {seconds} s ({len(cells)} in the grid,"
                      f" {len(places)} places to drop them)")
             return mosvik, began, done, ended
 
         def check_kill(label, killed_at, began, drops):
-            """One row of the kill table: every drop LIMIT s older than the kill lies in the file."""
+            """One row of the kill table: every drop LIMIT s older than the kill is in the file.
+            A dropped piece is told by its box lying below the grid, where only drops put pieces;
+            the file holds the first drops in order, so its count says which."""
+            lowest = min(place[1] for _, place in drops) - 80 if drops else 0
             centres = box_centres(kept) if os.path.exists(kept) else []
-            old = [(t, place) for t, place in drops if killed_at - t >= LIMIT]
-            lost = [(t, place) for t, place in old
-                    if not any(abs(cx - place[0]) <= 8 and abs(cy - place[1]) <= 8 for cx, cy in centres)]
-            kept_drops = [(t, place) for t, place in drops
-                          if any(abs(cx - place[0]) <= 8 and abs(cy - place[1]) <= 8 for cx, cy in centres)]
-            newest_lost = max((killed_at - t for t, place in drops if (t, place) not in kept_drops), default=None)
-            age = "-" if newest_lost is None else f"{newest_lost:.2f}"
-            print(f"{label:>6} {killed_at - began:8.2f} {len(drops):6} {len(old):8} {len(old) - len(lost):8}"
-                  f" {len(kept_drops):7} {age:>16}")
-            if lost:
-                failures.append(f"{label}: {len(lost)} drops {LIMIT} s or more older than the kill are lost")
+            in_file = sum(1 for _, cy in centres if cy >= lowest)
+            old = sum(1 for t, _ in drops if killed_at - t >= LIMIT)
+            newest = "-" if in_file >= len(drops) else f"{killed_at - drops[in_file][0]:.2f}"
+            print(f"{label:>6} {killed_at - began:8.2f} {len(drops):6} {old:8} {min(old, in_file):8}"
+                  f" {in_file:7} {newest:>16}")
+            if in_file < old:
+                failures.append(f"{label}: {old - in_file} drops {LIMIT} s or more older than the kill are lost")
 
         # The steady run: writes watched, then killed at its end.
         watch = WriteWatch(kept)
@@ -213,7 +237,7 @@ def main():
         if max(gaps) > LIMIT:
             failures.append(f"{max(gaps):.2f} s passed without a write during steady play")
 
-        print("kill table (seconds from the first pick-up; drops made, those 4 s older than the kill,"
+        print("kill table (seconds from the first pick-up (first drop less 1 s); drops made, those 4 s older than the kill,"
               " of these in the file, all drops in the file, age of the newest drop not in the file)")
         print("   run  kill at  drops  4 s old  in file  in file  newest not kept")
         mosvik.kill()
