@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -291,20 +292,31 @@ PayloadError ExtractPicture(const std::filesystem::path& playerFile, const Playe
     return error;
 }
 
-std::unique_ptr<TemporaryPicture> TemporaryPicture::Create(bool isBitmap) {
+std::optional<std::filesystem::path> TemporaryPicture::PlayersFolder() {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) return nullptr;
-    RemoveStaleFolders(base, FolderPrefix, LockFileName);
-    auto folder = CreatePrivateFolder(base, FolderPrefix);
-    if (!folder) return nullptr;
-    FileLock lock = FileLock::CreateLocked(*folder / LockFileName);
-    if (!lock.Held()) {
-        std::filesystem::remove(*folder, error);
-        return nullptr;
+    if (error) return std::nullopt;
+    return UserFolder(base, PlayersFolderPrefix).value_or(base);
+}
+
+std::unique_ptr<TemporaryPicture> TemporaryPicture::Create(bool isBitmap) {
+    // A player ending meanwhile may remove the players' folder just made or found; it is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto parent = PlayersFolder();
+        if (!parent) return nullptr;
+        RemoveStaleFolders(*parent, FolderPrefix, LockFileName);
+        auto folder = CreatePrivateFolder(*parent, FolderPrefix);
+        if (!folder) continue;
+        FileLock lock = FileLock::CreateLocked(*folder / LockFileName);
+        if (!lock.Held()) {
+            std::error_code error;
+            std::filesystem::remove(*folder, error);
+            return nullptr;
+        }
+        return std::unique_ptr<TemporaryPicture>(
+            new TemporaryPicture(std::move(*folder), isBitmap, std::move(lock)));
     }
-    return std::unique_ptr<TemporaryPicture>(
-        new TemporaryPicture(std::move(*folder), isBitmap, std::move(lock)));
+    return nullptr;
 }
 
 TemporaryPicture::TemporaryPicture(std::filesystem::path folder, bool isBitmap, FileLock lock)
@@ -322,10 +334,17 @@ TemporaryPicture::~TemporaryPicture() {
     Lock = FileLock();
     std::filesystem::remove(Dir / LockFileName, ignored);
     std::filesystem::remove(Dir, ignored);
+    // The players' folder goes with its last player; it stays while it holds anything.
+    if (InPlayersFolder()) std::filesystem::remove(Dir.parent_path(), ignored);
+}
+
+bool TemporaryPicture::InPlayersFolder() const {
+    return Dir.parent_path().filename().string().rfind(PlayersFolderPrefix, 0) == 0;
 }
 
 bool TemporaryPicture::RemoveOnTermination() const {
-    return mosvik::RemoveOnTermination(PictureFile, Dir / LockFileName, Dir);
+    return mosvik::RemoveOnTermination(PictureFile, Dir / LockFileName, Dir,
+                                       InPlayersFolder() ? Dir.parent_path() : std::filesystem::path());
 }
 
 } // namespace mosvik

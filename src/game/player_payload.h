@@ -152,18 +152,27 @@ PlayerPayload ReadPlayerPayload(const std::filesystem::path& playerFile);
 PayloadError ExtractPicture(const std::filesystem::path& playerFile, const PlayerPayload& payload,
                             const std::filesystem::path& picture);
 
-// The player's picture file, "mosvik.bmp" or "mosvik.jpg", in a fresh folder of its own in the
-// system's temporary folder that only the user can enter. The folder also holds a lock file that
-// stays locked while the object lives, so a player killed before it could clean up leaves a folder
-// that the next player's Create knows to be stale. The file (once written), the lock file and the
-// folder go with the object.
+// The player's picture file, "mosvik.bmp" or "mosvik.jpg", in a fresh folder of its own that only
+// the user can enter, inside the players' folder (see PlayersFolder). The folder also holds a lock
+// file that stays locked while the object lives, so a player killed before it could clean up leaves
+// a folder that the next player's Create knows to be stale. The file (once written), the lock file
+// and the folder go with the object, and the players' folder too when nothing else is left in it.
 class TemporaryPicture {
   public:
     // The folder's name: this prefix, then PrivateFolderNameChars letters and digits.
     static constexpr std::string_view FolderPrefix = "mosvik-";
     static constexpr std::string_view LockFileName = "mosvik.lock";
+    // The players' folder's name: this prefix, then the user's number (POSIX).
+    static constexpr std::string_view PlayersFolderPrefix = "mosvik-players-";
 
-    // First removes the folders that ended players left in the temporary folder (see
+    // The folder the players' folders are made in: on POSIX a folder of the user's own in the
+    // system's temporary folder, made when missing, so that what other users leave in the
+    // temporary folder is never looked at; the temporary folder itself where that folder is
+    // someone else's, a link or open to others, and on Windows, where the temporary folder is the
+    // user's own. Nothing when there is no temporary folder.
+    static std::optional<std::filesystem::path> PlayersFolder();
+
+    // First removes the folders that ended players left in the players' folder (see
     // RemoveStaleFolders; a running player's folder stays), then makes the folder and takes its
     // lock; nothing when that cannot be done.
     static std::unique_ptr<TemporaryPicture> Create(bool isBitmap);
@@ -181,6 +190,8 @@ class TemporaryPicture {
 
   private:
     TemporaryPicture(std::filesystem::path folder, bool isBitmap, FileLock lock);
+    // False where the folder lies in the temporary folder itself (see PlayersFolder).
+    bool InPlayersFolder() const;
     std::filesystem::path Dir;
     std::filesystem::path PictureFile;
     FileLock Lock;

@@ -2,15 +2,14 @@
 
 #include <QLockFile>
 #include <QString>
-#include <cstdio>
 #include <system_error>
 
 #include "raster/file_access.h"
 
 namespace mosvik {
 
-GameRecovery::GameRecovery(std::filesystem::path folder)
-    : Folder(std::move(folder)), Path(Folder / "recovery.mzk") {}
+GameRecovery::GameRecovery(std::filesystem::path folder, WriteReport reported)
+    : Folder(std::move(folder)), Path(Folder / "recovery.mzk"), Reported(std::move(reported)) {}
 
 GameRecovery::~GameRecovery() {
     if (!Worker.joinable()) return;
@@ -26,12 +25,20 @@ bool GameRecovery::Claim() {
     if (Claimed()) return true;
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
-    if (error) return false;
+    if (error) {
+        ClaimFailure = Problem::CannotCreate;
+        return false;
+    }
     auto lock =
         std::make_unique<QLockFile>(QString::fromStdU16String((Folder / "recovery.lock").u16string()));
     // A lock whose owner has ended is taken over at once, however young; a running owner keeps it.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return false;
+    if (!lock->tryLock(0)) {
+        ClaimFailure =
+            lock->error() == QLockFile::LockFailedError ? Problem::AnotherCopy : Problem::CannotCreate;
+        return false;
+    }
+    ClaimFailure = Problem::None;
     Lock = std::move(lock);
     Worker = std::thread(&GameRecovery::Run, this);
     return true;
@@ -74,8 +81,11 @@ void GameRecovery::Run() {
         const std::optional<std::string> wanted = Wanted;
         hold.unlock();
         if (wanted) {
-            if (ReplaceFile(Path, *wanted) != ReplaceResult::Replaced)
-                std::fprintf(stderr, "mosvik: unable to keep the game in %s\n", PathText(Path).c_str());
+            const ReplaceResult result = ReplaceFile(Path, *wanted);
+            if (Reported)
+                Reported(result == ReplaceResult::Replaced      ? Problem::None
+                         : result == ReplaceResult::CannotWrite ? Problem::CannotWrite
+                                                                : Problem::CannotCreate);
         } else {
             std::error_code error;
             std::filesystem::remove(Path, error);

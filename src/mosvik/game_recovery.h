@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,15 +22,33 @@ namespace mosvik {
 // half of one.
 class GameRecovery {
   public:
-    explicit GameRecovery(std::filesystem::path folder);
+    // Why the game in play is not kept.
+    enum class Problem {
+        None,
+        // Another running copy of the program holds the folder's lock.
+        AnotherCopy,
+        // The folder cannot be made, its lock file cannot be made, or the file cannot be created
+        // there (a read-only folder or file, something else in the file's place).
+        CannotCreate,
+        // The file was started but writing it failed: a full disk or a file-size limit.
+        CannotWrite,
+    };
+    // Told on the writer's thread after each write the file asked for by Keep: Problem::None when
+    // it was written.
+    using WriteReport = std::function<void(Problem)>;
+
+    explicit GameRecovery(std::filesystem::path folder, WriteReport reported = {});
     // Finishes the last Keep or Discard first.
     ~GameRecovery();
     GameRecovery(const GameRecovery&) = delete;
     GameRecovery& operator=(const GameRecovery&) = delete;
 
     // Takes the lock of the folder (making the folder when missing); false when another running
-    // copy holds it or the folder cannot be used, and this one then keeps nothing.
+    // copy holds it or the folder cannot be used (ClaimProblem says which), and this one then keeps
+    // nothing.
     bool Claim();
+    Problem ClaimProblem() const { return ClaimFailure; }
+    const std::filesystem::path& FolderPath() const { return Folder; }
     bool Claimed() const { return Worker.joinable(); }
     // The recovery file, whether or not it exists.
     const std::filesystem::path& File() const { return Path; }
@@ -49,6 +68,8 @@ class GameRecovery {
     std::filesystem::path Folder;
     std::filesystem::path Path;
     std::unique_ptr<QLockFile> Lock;
+    Problem ClaimFailure = Problem::None;
+    const WriteReport Reported;
 
     std::mutex Guard;
     std::condition_variable Wake;

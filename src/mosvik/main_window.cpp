@@ -31,6 +31,7 @@
 #include "mosvik/music_dialog.h"
 #include "mosvik/recent_files_menu.h"
 #include "mosvik/toolbar_icons.h"
+#include "raster/file_access.h"
 #include "ui/about_box.h"
 #include "ui/busy_cursor.h"
 #include "ui/file_filter.h"
@@ -346,7 +347,6 @@ void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     RecoveryFolder = ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     RecoveryTimer = new QTimer(this);
     RecoveryTimer->setSingleShot(true);
-    RecoveryTimer->setInterval(RecoveryDelay);
     connect(RecoveryTimer, &QTimer::timeout, this, &MainWindow::KeepForRecovery);
 #ifndef QT_NO_SESSIONMANAGER
     // A logout: the desktop may end the program without closing its window.
@@ -429,6 +429,7 @@ void MainWindow::FormClose() {
         Recovery->Flush();
     }
     RecoveryKept = false;
+    RecoveryPending = false;
     SaveSettings();
     ReopenSubmenu->Detach();
 }
@@ -438,8 +439,18 @@ void MainWindow::FormClose() {
 
 void MainWindow::OfferRecovery() {
     if (Recovery) return;
-    auto recovery = std::make_unique<GameRecovery>(RecoveryFolder);
-    if (!recovery->Claim()) return; // another copy keeps its game there
+    // The writer's thread reports through the event loop; a report that arrives after the window
+    // is gone is dropped with it.
+    auto recovery = std::make_unique<GameRecovery>(RecoveryFolder, [this](GameRecovery::Problem problem) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { RecoveryWritten(problem); }, Qt::QueuedConnection);
+    });
+    if (!recovery->Claim()) {
+        // Another copy keeps its game there, or the folder cannot be used: the game goes on unkept.
+        RecoveryProblem = recovery->ClaimProblem();
+        RecoveryArmed = true;
+        return;
+    }
     Recovery = std::move(recovery);
     if (Recovery->Exists()) {
         bool restored = false;
@@ -461,29 +472,88 @@ void MainWindow::OfferRecovery() {
 }
 
 void MainWindow::UpdateRecovery(Change what) {
-    if (!RecoveryArmed || !Recovery || what == Change::Clock) return;
-    if (!Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges()) {
-        if (what == Change::Pieces && !RecoveryTimer->isActive()) RecoveryTimer->start();
+    if (!RecoveryArmed || what == Change::Clock) return;
+    const bool unkept = !Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges();
+    if (!Recovery) {
+        if (unkept && what == Change::Pieces) ShowRecoveryNotice();
+        return;
+    }
+    if (unkept) {
+        if (what == Change::Pieces) {
+            RecoveryPending = true;
+            KeepForRecovery();
+        }
     } else {
         RecoveryTimer->stop();
+        RecoveryPending = false;
         if (RecoveryKept) Recovery->Discard();
         RecoveryKept = false;
     }
 }
 
 void MainWindow::KeepForRecovery() {
-    if (!Recovery || Jigsaw().GameOver() || !Jigsaw().HasUnsavedChanges()) return;
-    // The group's drop starts the timer again.
-    if (Jigsaw().Surface().GrabbedPiece()) return;
+    if (!Recovery || !RecoveryPending) return;
+    if (Jigsaw().GameOver() || !Jigsaw().HasUnsavedChanges()) {
+        RecoveryPending = false;
+        return;
+    }
+    // Mid-drag the pieces are not where a drop will leave them; the drop comes back here too.
+    if (Jigsaw().Surface().GrabbedPiece()) {
+        if (!RecoveryTimer->isActive()) RecoveryTimer->start(RecoveryRetry);
+        return;
+    }
+    const qint64 since = LastRecoveryWrite.isValid() ? LastRecoveryWrite.elapsed() : qint64(RecoveryDelay);
+    if (since < RecoveryDelay) {
+        if (!RecoveryTimer->isActive()) RecoveryTimer->start(int(RecoveryDelay - since));
+        return;
+    }
+    RecoveryTimer->stop();
+    RecoveryPending = false;
     Recovery->Keep(EncodeSavedGame(Jigsaw().Capture()));
+    LastRecoveryWrite.start();
     RecoveryKept = true;
+}
+
+void MainWindow::RecoveryWritten(GameRecovery::Problem problem) {
+    if (problem == GameRecovery::Problem::None) {
+        // Kept again: a later failure is news again.
+        RecoveryProblem = problem;
+        RecoveryNoticeShown = false;
+        return;
+    }
+    if (problem != RecoveryProblem) RecoveryNoticeShown = false;
+    RecoveryProblem = problem;
+    ShowRecoveryNotice();
+}
+
+void MainWindow::ShowRecoveryNotice() {
+    if (RecoveryNoticeShown || RecoveryProblem == GameRecovery::Problem::None) return;
+    RecoveryNoticeShown = true;
+    const QString folder = FromUtf8(PathText(RecoveryFolder));
+    QString why;
+    switch (RecoveryProblem) {
+    case GameRecovery::Problem::AnotherCopy:
+        why = QStringLiteral("another copy of Mosvik is running and keeps its own game.");
+        break;
+    case GameRecovery::Problem::CannotCreate:
+        why = QStringLiteral("Mosvik cannot write its recovery file in %1.").arg(folder);
+        break;
+    case GameRecovery::Problem::CannotWrite:
+    case GameRecovery::Problem::None:
+        why = QStringLiteral("writing its recovery file in %1 failed; the disk may be full.").arg(folder);
+        break;
+    }
+    statusBar()->showMessage(QStringLiteral("This game is not being kept safe: ") + why,
+                             RecoveryNoticeMilliseconds);
 }
 
 void MainWindow::KeepGameNow() {
     if (!RecoveryArmed || !Recovery) return;
     RecoveryTimer->stop();
+    RecoveryPending = false;
     if (!Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges()) {
         Recovery->Keep(EncodeSavedGame(Jigsaw().Capture()));
+        LastRecoveryWrite.start();
         RecoveryKept = true;
     }
     Recovery->Flush();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -149,9 +150,15 @@ class MainWindow : public GameWindow {
     std::filesystem::path RecoveryFolder;
     // The recovery file once OfferRecovery claimed it; null before, or when another copy holds it.
     std::unique_ptr<GameRecovery> Recovery;
-    // Runs RecoveryDelay ms after the first change not yet kept.
+    // Runs when a change not yet kept is due to be written, or again RecoveryRetry ms later while a
+    // group is held.
     QTimer* RecoveryTimer = nullptr;
+    // The least time between two writes of the recovery file: a change is written at once when
+    // the last write is this old, else when it gets this old (or at the next drop after that).
     static constexpr int RecoveryDelay = 2000;
+    static constexpr int RecoveryRetry = 250;
+    // How long the status bar says that the game is not being kept, in milliseconds.
+    static constexpr int RecoveryNoticeMilliseconds = 15000;
 
     QMenu* GameMenu = nullptr;
     QAction* NewGameMenu = nullptr;
@@ -270,11 +277,24 @@ class MainWindow : public GameWindow {
     bool RecoveryArmed = false;
     // True while the recovery file holds (or is about to hold) the game in play.
     bool RecoveryKept = false;
+    // True while a change of the pieces waits to be written.
+    bool RecoveryPending = false;
+    // Since the last write was handed to the writer; invalid before the first.
+    QElapsedTimer LastRecoveryWrite;
+    // Why the game is not being kept, when it is not; the status bar has said so once.
+    GameRecovery::Problem RecoveryProblem = GameRecovery::Problem::None;
+    bool RecoveryNoticeShown = false;
     // Brings the recovery file in line with the game after a change: a write soon while the game
     // has changes not saved, the file removed once it has none.
     void UpdateRecovery(Change what);
-    // The timer's end: writes the game unless a group is held (its drop comes back here).
+    // Writes the game now when it has a change waiting, no group is held and the last write is
+    // RecoveryDelay old; otherwise sets the timer to try again when that may be so. Never writes
+    // while a group is held: its drop comes back here.
     void KeepForRecovery();
+    // A write's outcome, from the writer's thread through the event loop.
+    void RecoveryWritten(GameRecovery::Problem problem);
+    // Says once in the status bar that the game is not being kept, and why.
+    void ShowRecoveryNotice();
 };
 
 } // namespace mosvik

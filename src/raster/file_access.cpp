@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -76,6 +77,7 @@ std::string FolderOf(const fs::path& target) {
 char GuardedFile[4096];
 char GuardedLock[4096];
 char GuardedFolder[4096];
+char GuardedParent[4096];
 volatile std::sig_atomic_t Armed = 0;
 
 extern "C" void RemoveGuardedFile(int signal) {
@@ -83,6 +85,7 @@ extern "C" void RemoveGuardedFile(int signal) {
         ::unlink(GuardedFile);
         ::unlink(GuardedLock);
         ::rmdir(GuardedFolder);
+        if (GuardedParent[0]) ::rmdir(GuardedParent);
     }
     // The handler was installed to run once: the signal now ends the process as it would have.
     ::raise(signal);
@@ -525,6 +528,22 @@ std::optional<fs::path> CreatePrivateFolder(const fs::path& parent, std::string_
 #endif
 }
 
+std::optional<fs::path> UserFolder([[maybe_unused]] const fs::path& parent,
+                                   [[maybe_unused]] std::string_view prefix) {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    const fs::path folder = parent / (std::string(prefix) + std::to_string(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    const ScopedFd opened{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat info;
+    if (opened.Fd < 0 || ::fstat(opened.Fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return folder;
+#endif
+}
+
 int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::string_view lockName) {
     const std::string lock(lockName);
     int removed = 0;
@@ -560,30 +579,51 @@ int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::str
     if (parentFolder.Fd < 0) return 0;
     const auto names = FolderNames(parentFolder.Fd);
     if (!names) return 0;
+    const uid_t user = ::geteuid();
+    const auto ownPrivateFolder = [user](const struct stat& info) {
+        return S_ISDIR(info.st_mode) && info.st_uid == user && (info.st_mode & 077) == 0;
+    };
+    const std::time_t abandoned = std::time(nullptr) - LockLessFolderAge.count();
     for (const std::string& name : *names) {
         if (!IsPrivateFolderName(name, prefix)) continue;
+        // Other users' folders are told by their entry here and never opened, so however many
+        // they leave, each costs one look.
+        struct stat info;
+        if (::fstatat(parentFolder.Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !ownPrivateFolder(info))
+            continue;
         // Everything below is reached through descriptors, so nothing can be swapped for a link
         // between a check and the use.
         const ScopedFd folder{
             ::openat(parentFolder.Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-        struct stat info;
-        if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-            continue;
-        const ScopedFd held{
+        if (folder.Fd < 0 || ::fstat(folder.Fd, &info) != 0 || !ownPrivateFolder(info)) continue;
+        ScopedFd held{
             ::openat(folder.Fd, lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        // A folder without its lock file is one whose program ended between making the two, or
+        // while removing them; unchanged for that long, it is taken over with a lock file of our
+        // own, which also keeps another sweep out of it, and goes again when the folder stays.
+        bool madeLock = false;
+        if (held.Fd < 0 && errno == ENOENT && info.st_mtime < abandoned) {
+            held.Fd =
+                ::openat(folder.Fd, lock.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+            madeLock = held.Fd >= 0;
+        }
         if (held.Fd < 0 || ::fstat(held.Fd, &info) != 0 || !S_ISREG(info.st_mode) || !TryLock(held.Fd))
             continue;
         // The lock is ours now: the program that made the folder has ended, and no other sweep
         // gets past this point until the folder is gone.
         const auto entries = FolderNames(folder.Fd);
-        if (!entries) continue;
-        const bool onlyFiles = std::all_of(entries->begin(), entries->end(), [&](const std::string& entry) {
-            struct stat entryInfo;
-            return ::fstatat(folder.Fd, entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   !S_ISDIR(entryInfo.st_mode);
-        });
-        if (!onlyFiles) continue;
+        const bool onlyFiles =
+            entries && std::all_of(entries->begin(), entries->end(), [&](const std::string& entry) {
+                struct stat entryInfo;
+                return ::fstatat(folder.Fd, entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       !S_ISDIR(entryInfo.st_mode);
+            });
+        if (!onlyFiles) {
+            if (madeLock) ::unlinkat(folder.Fd, lock.c_str(), 0);
+            continue;
+        }
         for (const std::string& entry : *entries)
             if (entry != lock) ::unlinkat(folder.Fd, entry.c_str(), 0);
         ::unlinkat(folder.Fd, lock.c_str(), 0);
@@ -594,20 +634,23 @@ int RemoveStaleFolders(const fs::path& parent, std::string_view prefix, std::str
 }
 
 bool RemoveOnTermination([[maybe_unused]] const fs::path& file, [[maybe_unused]] const fs::path& lockFile,
-                         [[maybe_unused]] const fs::path& folder) {
+                         [[maybe_unused]] const fs::path& folder,
+                         [[maybe_unused]] const fs::path& emptyParent) {
 #ifdef _WIN32
     return false;
 #else
     const std::string& fileName = file.native();
     const std::string& lockName = lockFile.native();
     const std::string& folderName = folder.native();
+    const std::string& parentName = emptyParent.native();
     if (fileName.size() >= sizeof GuardedFile || lockName.size() >= sizeof GuardedLock ||
-        folderName.size() >= sizeof GuardedFolder)
+        folderName.size() >= sizeof GuardedFolder || parentName.size() >= sizeof GuardedParent)
         return false;
     Armed = 0;
     std::memcpy(GuardedFile, fileName.c_str(), fileName.size() + 1);
     std::memcpy(GuardedLock, lockName.c_str(), lockName.size() + 1);
     std::memcpy(GuardedFolder, folderName.c_str(), folderName.size() + 1);
+    std::memcpy(GuardedParent, parentName.c_str(), parentName.size() + 1);
     Armed = 1;
     struct sigaction action {};
     action.sa_handler = RemoveGuardedFile;

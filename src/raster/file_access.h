@@ -140,21 +140,32 @@ inline constexpr std::size_t PrivateFolderNameChars = 6;
 std::optional<std::filesystem::path> CreatePrivateFolder(const std::filesystem::path& parent,
                                                          std::string_view prefix);
 
+// Returns the folder parent/prefix followed by the user's number, made when missing, that belongs to
+// the user and that no one else may enter; nothing when the name is taken by anything else (another
+// user's folder, a link, a folder open to others) or cannot be made, and on Windows.
+std::optional<std::filesystem::path> UserFolder(const std::filesystem::path& parent, std::string_view prefix);
+
+// How long a private folder without its lock file must have been left unchanged before
+// RemoveStaleFolders takes it for abandoned.
+inline constexpr std::chrono::seconds LockLessFolderAge{24 * 60 * 60};
+
 // Removes the folders in parent that programs made with CreatePrivateFolder(parent, prefix) and left
 // behind when they ended: a folder counts only when its name is prefix and PrivateFolderNameChars
 // letters and digits, it is a folder itself (a symbolic link is never followed), it belongs to the
 // user and no one else may enter it, it holds a regular file lockName whose lock (see FileLock) is
-// free, and everything else in it is a file. A folder whose lock is held is in use and stays, and
-// so does every other entry of parent. Returns how many folders were removed.
+// free (or, on POSIX, no lockName at all and was last changed LockLessFolderAge ago or longer), and
+// everything else in it is a file. A folder whose lock is held is in use and stays, and so does
+// every other entry of parent; other users' folders are judged by their entry in parent alone,
+// never opened (POSIX). Returns how many folders were removed.
 int RemoveStaleFolders(const std::filesystem::path& parent, std::string_view prefix,
                        std::string_view lockName);
 
-// Makes SIGTERM, SIGHUP and SIGINT remove file, then lockFile, then folder before the process ends
-// as the signal would end it. One file at a time is guarded: a later call takes the place of an
-// earlier one. False when the paths are too long to keep for the signal handler, or where the
-// system has no such signals (Windows).
+// Makes SIGTERM, SIGHUP and SIGINT remove file, then lockFile, then folder, then emptyParent (unless
+// empty) if nothing else is left in it, before the process ends as the signal would end it. One file at a
+// time is guarded: a later call takes the place of an earlier one. False when the paths are too long to keep
+// for the signal handler, or where the system has no such signals (Windows).
 bool RemoveOnTermination(const std::filesystem::path& file, const std::filesystem::path& lockFile,
-                         const std::filesystem::path& folder);
+                         const std::filesystem::path& folder, const std::filesystem::path& emptyParent = {});
 // Stops guarding file when it is the one guarded.
 void StopRemovingOnTermination(const std::filesystem::path& file);
 

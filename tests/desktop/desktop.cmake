@@ -29,3 +29,10 @@ add_test(NAME recovery_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/recovery_test.py $<TARGET_FILE:mosvik>)
 set_tests_properties(recovery_under_window_manager PROPERTIES RUN_SERIAL TRUE)
 mosvik_test_timeout(recovery_under_window_manager 240)
+
+# Steady play: piece after piece dragged without a pause, the recovery file's writes watched and
+# the program killed at random moments.
+add_test(NAME recovery_steady_play_under_window_manager
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/recovery_steady_play_test.py $<TARGET_FILE:mosvik>)
+set_tests_properties(recovery_steady_play_under_window_manager PROPERTIES RUN_SERIAL TRUE)
+mosvik_test_timeout(recovery_steady_play_under_window_manager 300)

@@ -746,7 +746,8 @@ TEST(TemporaryPictureTest, LivesInAPrivateFolderOfItsOwn) {
             file = first->File();
             EXPECT_NE(folder, second->Folder());
             EXPECT_EQ(file, folder / (bitmap ? "mosvik.bmp" : "mosvik.jpg"));
-            EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+            EXPECT_EQ(folder.parent_path(), TemporaryPicture::PlayersFolder());
+            EXPECT_EQ(folder.parent_path().parent_path(), fs::temp_directory_path());
             EXPECT_TRUE(fs::is_directory(folder));
             const std::string name = folder.filename().string();
             EXPECT_EQ(name.rfind("mosvik-", 0), 0u) << name;
@@ -878,9 +879,11 @@ fs::path MakeFolder(const fs::path& temp, const std::string& name, fs::perms mod
 
 TEST(TemporaryPictureTest, StartingSweepsTheFoldersOfEndedPlayersAndNothingElse) {
     test::TempDir dir;
-    const fs::path temp = dir / "tmp";
-    fs::create_directory(temp);
-    const TemporaryFolderOverride useTemp(temp);
+    fs::create_directory(dir / "tmp");
+    const TemporaryFolderOverride useTemp(dir / "tmp");
+    // The players' folders lie in a folder of the user's own.
+    const fs::path temp = TemporaryPicture::PlayersFolder().value();
+    ASSERT_NE(temp, dir / "tmp");
 
     PlayerLikeProcess running(false), killed(true);
     ASSERT_FALSE(running.Folder.empty());
@@ -946,6 +949,118 @@ TEST(TemporaryPictureTest, StartingSweepsTheFoldersOfEndedPlayersAndNothingElse)
     for (const fs::path& folder : kept)
         EXPECT_TRUE(fs::exists(folder / "mosvik.jpg")) << folder;
     fs::permissions(temp / "mosvik-Public", fs::perms::owner_all);
+}
+
+// The players' folder is used only when it is the user's own and closed to others; anything else
+// of its name is left as it is, and the players' folders go in the temporary folder itself.
+TEST(TemporaryPictureTest, APlayersFolderNotOurOwnIsLeftAlone) {
+    struct Case {
+        const char* Name;
+        std::function<void(const fs::path& at, const fs::path& elsewhere)> Make;
+    };
+    std::vector<Case> cases = {
+        {"a link to a folder of ours",
+         [](const fs::path& at, const fs::path& elsewhere) {
+             fs::create_directory(elsewhere);
+             fs::permissions(elsewhere, fs::perms::owner_all);
+             fs::create_directory_symlink(elsewhere, at);
+         }},
+        {"open to others",
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms(0755));
+         }},
+    };
+    // Only root can give a folder to another user.
+    if (::geteuid() == 0)
+        cases.push_back({"another user's", [](const fs::path& at, const fs::path&) {
+                             fs::create_directory(at);
+                             fs::permissions(at, fs::perms::owner_all);
+                             ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TempDir dir;
+        const fs::path temp = dir / "tmp";
+        fs::create_directory(temp);
+        const TemporaryFolderOverride useTemp(temp);
+        const fs::path players =
+            temp / (std::string(TemporaryPicture::PlayersFolderPrefix) + std::to_string(::geteuid()));
+        c.Make(players, dir / "elsewhere");
+        // A folder as an ended player leaves it, inside: not ours to sweep.
+        const fs::path inside = MakeFolder(players, "mosvik-Inside", fs::perms::owner_all, true);
+        const fs::file_status before = fs::symlink_status(players);
+
+        EXPECT_EQ(TemporaryPicture::PlayersFolder(), temp);
+        {
+            const auto picture = TemporaryPicture::Create(false);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->Folder().parent_path(), temp);
+        }
+        EXPECT_EQ(fs::symlink_status(players).type(), before.type());
+        EXPECT_EQ(fs::symlink_status(players).permissions(), before.permissions());
+        EXPECT_EQ(test::ReadBytes(inside / "mosvik.jpg"), Bytes{7});
+    }
+}
+
+// A folder of ours without its lock file is one a player left between making the folder and its
+// lock, or while removing them: swept once it has lain unchanged for a day, never before, and
+// only when it holds nothing but files. Someone else's folders stay whatever they hold.
+TEST(TemporaryPictureTest, StartingSweepsOurLockLessLeftoversOnceADayOld) {
+    test::TempDir dir;
+    fs::create_directory(dir / "tmp");
+    const TemporaryFolderOverride useTemp(dir / "tmp");
+    const fs::path temp = TemporaryPicture::PlayersFolder().value();
+    const auto now = fs::file_time_type::clock::now();
+    const auto dayOld = now - LockLessFolderAge - std::chrono::minutes(1);
+    const auto youngerThanADay = now - LockLessFolderAge + std::chrono::minutes(5);
+
+    PlayerLikeProcess running(false);
+    ASSERT_FALSE(running.Folder.empty());
+    fs::last_write_time(running.Folder, dayOld);
+
+    struct Case {
+        const char* Name;
+        bool Lock;
+        fs::file_time_type Changed;
+        bool SubFolder;
+        bool Foreign;
+        bool Swept;
+    };
+    std::vector<Case> cases = {
+        {"mosvik-Old001", false, dayOld, false, false, true},
+        {"mosvik-Young1", false, youngerThanADay, false, false, false},
+        {"mosvik-OldSub", false, dayOld, true, false, false},
+    };
+    // Only root can give a folder to another user.
+    if (::geteuid() == 0) {
+        cases.push_back({"mosvik-Other1", false, dayOld, false, true, false});
+        cases.push_back({"mosvik-Other2", true, dayOld, false, true, false});
+    }
+    for (const Case& c : cases) {
+        const fs::path folder = MakeFolder(temp, c.Name, fs::perms::owner_all, c.Lock);
+        if (c.SubFolder) fs::create_directory(folder / "inner");
+        if (c.Foreign) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            if (c.Lock) {
+                ASSERT_EQ(::chown((folder / "mosvik.lock").c_str(), 65534, 65534), 0);
+            }
+        }
+        fs::last_write_time(folder, c.Changed);
+    }
+
+    const auto mine = TemporaryPicture::Create(false);
+    ASSERT_TRUE(mine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path folder = temp / c.Name;
+        EXPECT_EQ(!fs::exists(folder), c.Swept);
+        if (c.Swept) continue;
+        EXPECT_EQ(test::ReadBytes(folder / "mosvik.jpg"), Bytes{7});
+        EXPECT_EQ(fs::exists(folder / "mosvik.lock"), c.Lock) << "a lock file was made or removed";
+    }
+    EXPECT_TRUE(fs::exists(running.Folder / "mosvik.jpg")) << "a running player's folder was touched";
+    EXPECT_TRUE(fs::exists(running.Folder / "mosvik.lock"));
 }
 #endif
 

@@ -162,7 +162,7 @@ TEST_F(PlayerProcessTest, PlaysThePictureWithTheSendersSettings) {
         EXPECT_NE(report.State.at("pieces"), "0");
         const fs::path written = report.State.at("picture");
         EXPECT_EQ(written.filename(), IsBitmapPicture(c.Picture) ? "mosvik.bmp" : "mosvik.jpg");
-        EXPECT_EQ(written.parent_path().parent_path(), Temp);
+        EXPECT_EQ(written.parent_path().parent_path().parent_path(), Temp);
         EXPECT_EQ(report.State.at("picture-hash"), Hash(picture));
         EXPECT_TRUE(TempIsEmpty()) << "the temporary picture outlived the player";
     }

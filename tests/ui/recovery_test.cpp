@@ -1,23 +1,33 @@
 // The recovery file through the real window: kept while a game has changes not saved, gone once
-// they are saved or let go, offered at the next start, and left alone by a second running copy.
+// they are saved or let go, offered at the next start, and left alone by a second running copy;
+// never written while a group is held; a game that cannot be kept is said to be so.
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "game/saved_game.h"
 #include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
+#include "ui/play_area_widget.h"
 
 namespace mosvik {
 namespace {
 
+using test::SendMouse;
 using test::WaitFor;
 
 const char* const Offer =
@@ -83,9 +93,13 @@ TEST_F(RecoveryTest, KeptWhileChangesAreNotSavedAndGoneOnceTheyAre) {
     QTest::qWait(MainWindow::RecoveryDelay + 300);
     EXPECT_FALSE(KeptBytes(*Form));
 
-    // A change is kept a little later, as the game then lies.
+    // A change is kept at once when nothing was written for the delay, as the game then lies;
+    // the next one waits until the last write is that old.
     Form->ArrangeGridMenu->trigger();
-    EXPECT_FALSE(KeptBytes(*Form)) << "written before the delay";
+    EXPECT_EQ(KeptBytes(*Form), Now(*Form));
+    const std::optional<std::string> arranged = KeptBytes(*Form);
+    Form->RandomMenu->trigger();
+    EXPECT_EQ(KeptBytes(*Form), arranged) << "written before the delay";
     ASSERT_TRUE(WaitForKept(*Form));
 
     // Saving removes it; the next change brings it back.
@@ -201,7 +215,14 @@ TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
     EXPECT_EQ(Other->Recovery, nullptr);
     ASSERT_TRUE(Other->StartGame(Picture.string()));
     Other->RandomMenu->trigger();
+    // It says once that its game is not kept, and plays on.
+    EXPECT_EQ(Other->statusBar()->currentMessage(),
+              "This game is not being kept safe: another copy of Mosvik is running and keeps its own game.");
+    Other->statusBar()->clearMessage();
     QTest::qWait(MainWindow::RecoveryDelay + 300);
+    Other->ArrangeGridMenu->trigger();
+    EXPECT_EQ(Other->statusBar()->currentMessage(), "");
+    EXPECT_FALSE(Other->Jigsaw().GameOver());
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     EXPECT_TRUE(Other->close());
     Other.reset();
@@ -211,6 +232,114 @@ TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
     Form.reset();
     Form = Open(QMessageBox::No);
     EXPECT_EQ(Asked, QStringList{Offer});
+}
+
+TEST_F(RecoveryTest, AHeldGroupIsNeverWrittenAndItsDropWritesOnceDue) {
+    Form = Open();
+    ASSERT_TRUE(Form->StartGame(Picture.string()));
+    Form->ArrangeGridMenu->trigger();
+    const std::optional<std::string> arranged = KeptBytes(*Form);
+    ASSERT_EQ(arranged, Now(*Form));
+    // A change that must wait for the delay, and a group picked up before it has passed.
+    Form->RandomMenu->trigger();
+    const Piece* piece = nullptr;
+    QPoint grip;
+    for (auto it = Form->Jigsaw().Pieces()->rbegin(); it != Form->Jigsaw().Pieces()->rend() && !piece; ++it) {
+        const Rect b = (*it)->Bounds;
+        const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+        if ((*it)->HitTest(centre.x(), centre.y())) {
+            piece = *it;
+            grip = centre;
+        }
+    }
+    ASSERT_NE(piece, nullptr);
+    SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), piece);
+    SendMouse(Form->PlayArea(), QEvent::MouseMove, grip + QPoint(7, 5), Qt::LeftButton);
+    QTest::qWait(MainWindow::RecoveryDelay + 3 * MainWindow::RecoveryRetry);
+    EXPECT_EQ(KeptBytes(*Form), arranged) << "written while a group was held";
+
+    // The drop, long after the last write, writes at once: the scattered game and the drop.
+    SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, grip + QPoint(7, 5), Qt::NoButton);
+    EXPECT_EQ(KeptBytes(*Form), Now(*Form));
+}
+
+// The recovery file cannot be written: the status bar says so once, in plain words, the game goes
+// on, and once the file can be written again the game is kept again.
+TEST_F(RecoveryTest, AGameThatCannotBeKeptIsSaidToBeSoOnce) {
+    const QString folder = QString::fromStdString((Dir / "data").string());
+    const QString cannotCreate =
+        "This game is not being kept safe: Mosvik cannot write its recovery file in " + folder + ".";
+    struct Case {
+        const char* Name;
+        // Puts the obstacle in place; returns what takes it away.
+        std::function<std::function<void()>()> Obstruct;
+        QString Notice;
+    };
+    const std::vector<Case> cases = {
+        {"a read-only file",
+         [&] {
+             test::WriteBytes(Kept, {1, 2, 3});
+             std::filesystem::permissions(Kept, std::filesystem::perms::owner_read);
+             return std::function<void()>([&] { std::filesystem::remove(Kept); });
+         },
+         cannotCreate},
+        {"a folder in the file's place",
+         [&] {
+             std::filesystem::create_directory(Kept);
+             return std::function<void()>([&] { std::filesystem::remove(Kept); });
+         },
+         cannotCreate},
+#ifndef _WIN32
+        // A file-size limit cuts the write short as a full disk does, and for root as well.
+        {"no room for the file",
+         [] {
+             struct rlimit previous;
+             ::getrlimit(RLIMIT_FSIZE, &previous);
+             struct rlimit limited = previous;
+             limited.rlim_cur = 64;
+             std::signal(SIGXFSZ, SIG_IGN);
+             ::setrlimit(RLIMIT_FSIZE, &limited);
+             return std::function<void()>([previous] {
+                 ::setrlimit(RLIMIT_FSIZE, &previous);
+                 std::signal(SIGXFSZ, SIG_DFL);
+             });
+         },
+         "This game is not being kept safe: writing its recovery file in " + folder +
+             " failed; the disk may be full."},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form = Open();
+        ASSERT_TRUE(Form->Recovery && Form->Recovery->Claimed());
+        ASSERT_TRUE(Form->StartGame(Picture.string()));
+        std::function<void()> clear = c.Obstruct();
+        Form->ArrangeGridMenu->trigger();
+        Form->Recovery->Flush();
+        const bool said = WaitFor([&] { return !Form->statusBar()->currentMessage().isEmpty(); });
+        EXPECT_TRUE(said);
+        EXPECT_EQ(Form->statusBar()->currentMessage(), c.Notice);
+        Form->statusBar()->clearMessage();
+
+        // Said once: the next failed write passes in silence, and the game goes on.
+        QTest::qWait(MainWindow::RecoveryDelay + 100);
+        Form->RandomMenu->trigger();
+        Form->Recovery->Flush();
+        QTest::qWait(50);
+        EXPECT_EQ(Form->statusBar()->currentMessage(), "");
+        EXPECT_FALSE(Form->Jigsaw().GameOver());
+        EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
+
+        clear();
+        QTest::qWait(MainWindow::RecoveryDelay + 100);
+        Form->ArrangeGridMenu->trigger();
+        EXPECT_TRUE(WaitForKept(*Form));
+        EXPECT_EQ(Form->statusBar()->currentMessage(), "");
+        Form->Jigsaw().ResetToNoGame();
+        Form.reset();
+        std::filesystem::remove(Kept);
+    }
 }
 
 } // namespace
