@@ -8,7 +8,6 @@
 #include <QWindow>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "ui/busy_cursor.h"
 #include "ui/message_box.h"
@@ -131,7 +130,11 @@ void GameWindow::WatchRatioOf(QScreen* screen) {
 void GameWindow::FollowScreenRatio() {
     QWindow* native = windowHandle();
     if (!native || !native->screen() || !isVisible()) return;
-    if (std::abs(native->screen()->devicePixelRatio() - native->devicePixelRatio()) < 0.01) return;
+    const qreal ratio = native->screen()->devicePixelRatio();
+    // Once for each ratio: a window system whose windows never take the screen's ratio is not asked
+    // again and again.
+    if (std::abs(ratio - native->devicePixelRatio()) < 0.01 || ratio == RemadeForRatio) return;
+    RemadeForRatio = ratio;
     // Qt's Wayland windows keep the scale they were made with when the output's scale changes, and
     // the compositor blows their pixels up: a new native window is made at the output's scale.
     // The thumbnail's native window would stay bound to the old one: it is opened anew.

@@ -116,6 +116,8 @@ class GameWindow : public QMainWindow, public Host {
     // Follows the device pixel ratio of the screen the window is on.
     QPointer<QWindow> WatchedWindow;
     QPointer<QScreen> WatchedScreen;
+    // The screen's ratio the native window was last made anew for.
+    qreal RemadeForRatio = 0;
     void WatchScreen();
     void WatchRatioOf(QScreen* screen);
     // Makes the native window anew when its ratio is not its screen's.

@@ -108,14 +108,20 @@ def main():
 
         def thumbnail_shown(when):
             # The thumbnail's whole area shows the picture (one colour at half zoom): no piece, with
-            # its bevel and the background between pieces, can cover it so.
-            view = settled_view("Thumbnail")
-            x, y, w, h = content(view)
-            _, _, pixels = shot(when.replace(" ", "-"))
-            wrong = [(px, py) for py in range(y, y + h) for px in range(x, x + w) if not picture_colour(pixels[py][px])]
-            if wrong:
-                fail(f"{when}: the thumbnail at {(x, y, w, h)} is covered ({len(wrong)} pixels are not the picture's)")
-            print(f"{when}: the thumbnail lies above the main window")
+            # its bevel and the background between pieces, can cover it so. A slow program (the
+            # sanitizer build) may take a while to paint.
+            wrong, end = None, time.monotonic() + 30
+            while time.monotonic() < end:
+                x, y, w, h = content(settled_view("Thumbnail"))
+                _, _, pixels = shot(when.replace(" ", "-"))
+                f = int(session.outputs()[0]["scale"])  # screenshots are in device pixels
+                wrong = [(px, py) for py in range(y * f, (y + h) * f, 2) for px in range(x * f, (x + w) * f, 2)
+                         if not picture_colour(pixels[py][px])]
+                if not wrong:
+                    print(f"{when}: the thumbnail lies above the main window")
+                    return
+                time.sleep(1)
+            fail(f"{when}: the thumbnail at {(x, y, w, h)} is covered ({len(wrong)} pixels are not the picture's)")
 
         # Natively on Wayland: the compositor shows an xdg-shell window (no X server is running).
         main_view = settled_view("Mosvik", lambda v: v["window_rect"]["height"] > 200)
@@ -127,36 +133,33 @@ def main():
             fail(f"the main window {outer(main_view)} does not fill the work area {work}")
         print("the main window is a Wayland window filling the work area")
 
-        # Resize, Zoom out 50%: the picture is cut again at half size.
+        # Resize, Zoom out 50%: the picture is cut again at half size, each piece of one colour.
         focus_main()
         session.key("-M", "alt", "r", "-m", "alt")
         time.sleep(0.5)
         session.key("5")
-        time.sleep(1.5)
-
-        # It draws: pieces of the picture on the background.
         mx, my, mw, mh = content(settled_view("Mosvik"))
-        _, _, pixels = shot("start")
 
-        def find(predicate, box):
+        def find(predicate, box, pixels):
             for py in range(my + 40, my + mh - 40 - box, 4):
                 for px in range(mx + 40, mx + mw - 40 - box, 4):
                     if all(predicate(pixels[py + dy][px + dx]) for dy in range(0, box, 2) for dx in range(0, box, 2)):
                         return px + box // 2, py + box // 2
             return None
 
-        piece = find(picture_colour, 12)
-        empty = find(lambda c: near(c, BACKGROUND), 140)
-        if not piece or not empty:
-            fail(f"no piece ({piece}) or no empty background ({empty}) in the window at {(mx, my, mw, mh)}")
+        def zoomed_out():
+            _, _, pixels = shot("start")
+            piece = find(lambda c: near(c, EVEN), 12, pixels) or find(lambda c: near(c, ODD), 12, pixels)
+            empty = find(lambda c: near(c, BACKGROUND), 140, pixels)
+            return piece and empty and (piece, empty)
+
+        piece, empty = wait_for("pieces of the half-size picture on the background", zoomed_out, seconds=60)
         print(f"pieces are drawn: one at {piece}")
 
         # A drag takes the piece along: the place it was dropped shows the picture.
         session.drag(piece, empty)
-        time.sleep(1)
-        _, _, pixels = shot("after-drag")
-        if not picture_colour(pixels[empty[1]][empty[0]]):
-            fail(f"the piece dragged from {piece} to {empty} is not there: {pixels[empty[1]][empty[0]]}")
+        wait_for(f"the piece dragged from {piece} to {empty}",
+                 lambda: picture_colour(shot("after-drag")[2][empty[1]][empty[0]]), seconds=30)
         print("a drag moved the piece")
 
         # Options, Show thumbnail, through the menu's mnemonics.
@@ -204,31 +207,36 @@ def main():
         session.command("output", "HEADLESS-1", "scale", "2")
         wait_for("the scale", lambda: session.outputs()[0]["scale"] == 2)
         mx, my, mw, mh = content(settled_view("Mosvik", lambda v: v["rect"]["width"] == WIDTH // 2))
-        time.sleep(1.5)
-        step[0] += 1
-        if shots:
-            session.save_png(os.path.join(shots, f"wayland-{step[0]}-scale-2.png"))
-        _, _, pixels = session.screenshot(os.path.join(session.home, "shot2.ppm"))
-        checks, solid = 0, 0
-        for py in range(my * 2 + 20, (my + mh) * 2 - 20, 3):
-            for px in range(mx * 2 + 20, (mx + mw) * 2 - 20, 3):
-                c, right, down = pixels[py][px], pixels[py][px + 1], pixels[py + 1][px]
-                if near(c, EVEN) and near(right, ODD) and near(down, ODD) or \
-                        near(c, ODD) and near(right, EVEN) and near(down, EVEN):
-                    checks += 1
-                elif picture_colour(c) and c == right == down:
-                    solid += 1
-        if checks < 200 or solid > checks:
+
+        def checkerboard():
+            # In device pixels: twice the layout's.
+            session.point_away()
+            if shots:
+                session.save_png(os.path.join(shots, f"wayland-{step[0] + 1}-scale-2.png"))
+            _, _, pixels = session.screenshot(os.path.join(session.home, "shot2.ppm"))
+            checks, solid = 0, 0
+            for py in range(my * 2 + 20, (my + mh) * 2 - 20, 3):
+                for px in range(mx * 2 + 20, (mx + mw) * 2 - 20, 3):
+                    c, right, down = pixels[py][px], pixels[py][px + 1], pixels[py + 1][px]
+                    if near(c, EVEN) and near(right, ODD) and near(down, ODD) or \
+                            near(c, ODD) and near(right, EVEN) and near(down, EVEN):
+                        checks += 1
+                    elif picture_colour(c) and c == right == down:
+                        solid += 1
+            counts[:] = [checks, solid]
+            return checks >= 200 and solid < checks
+
+        counts = []
+        end = time.monotonic() + 30
+        while not checkerboard() and time.monotonic() < end:
+            time.sleep(1)
+        checks, solid = counts
+        if checks < 200 or solid >= checks:
             fail(f"at scale 2 the pieces are not drawn at the new scale: {checks} places show the "
                  f"picture's checkerboard, {solid} a blown-up colour")
         print(f"at scale 2 the pieces show the picture pixel for pixel ({checks} places checked)")
-        thumbnail = settled_view("Thumbnail")
         focus_main()
-        x, y, w, h = content(thumbnail)
-        if not all(picture_colour(pixels[py][px]) for py in range(2 * y + 4, 2 * (y + h) - 4, 3)
-                   for px in range(2 * x + 4, 2 * (x + w) - 4, 3)):
-            fail("at scale 2 the thumbnail is covered")
-        print("at scale 2 the thumbnail lies above the main window")
+        thumbnail_shown("at scale 2")
 
         session.command("output", "HEADLESS-1", "scale", "1")
         if mosvik.poll() is not None:

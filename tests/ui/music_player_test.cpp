@@ -272,7 +272,9 @@ TEST_P(SoundOutput, IsClosedWhileNothingPlays) {
     c.Then(music);
     EXPECT_EQ(music.Synth.OutputOpen, c.OpenAfter);
     EXPECT_EQ(music.Player.GetMode() == MusicPlayer::Mode::Playing, c.OpenAfter);
-    if (c.OpenAfter) EXPECT_EQ(music.Synth.Closes, 0) << "closed while music played on";
+    if (c.OpenAfter) {
+        EXPECT_EQ(music.Synth.Closes, 0) << "closed while music played on";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, SoundOutput,
