@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm  # the sanitizer build and the fuzz targets; llvm-symbolizer for their reports
   xvfb xdotool imagemagick openbox x11-utils
+  sway qt6-wayland grim wtype  # the desktop test on Wayland: compositor, Qt's platform plugin, screenshots, keys
   poppler-utils desktop-file-utils appstream librsvg2-bin
   mate-backgrounds
   emscripten nodejs  # the sent puzzle's web page: the game's core built to WebAssembly

@@ -836,6 +836,10 @@ void MainWindow::RandomMenuClick() {
 
 void MainWindow::FullScreenMenuClick() {
     SetBorderNone(!IsBorderNone());
+    FullScreenChanged();
+}
+
+void MainWindow::FullScreenChanged() {
     FullScreenMenu->setChecked(IsBorderNone());
     LeaveFullScreen->setEnabled(IsBorderNone());
 }

@@ -239,6 +239,7 @@ class MainWindow : public GameWindow {
 
   protected:
     void FirstShown() override;
+    void FullScreenChanged() override;
     // A picture or saved game dropped on the window opens as the command line opens it, after the
     // save question.
     void dragEnterEvent(QDragEnterEvent* event) override;

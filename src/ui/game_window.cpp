@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
+#include <cmath>
 
 #include "game/picture_provider.h"
 #include "ui/busy_cursor.h"
@@ -22,7 +24,6 @@ namespace {
 constexpr Qt::WindowFlags SingleBorder = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowCloseButtonHint;
-constexpr Qt::WindowFlags NoBorder = Qt::Window | Qt::FramelessWindowHint;
 
 std::uint32_t SteadyMilliseconds() {
     using namespace std::chrono;
@@ -30,6 +31,10 @@ std::uint32_t SteadyMilliseconds() {
 }
 
 } // namespace
+
+bool ProgramPlacesWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks, QWidget* parent)
     : QMainWindow(parent, SingleBorder), Ticks(ticks ? std::move(ticks) : TickSource(SteadyMilliseconds)),
@@ -72,6 +77,7 @@ bool GameWindow::event(QEvent* event) {
 
 void GameWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    WatchScreen();
     if (!FirstShow) return;
     FirstShow = false;
     FitToWorkArea();
@@ -79,27 +85,75 @@ void GameWindow::showEvent(QShowEvent* event) {
 }
 
 void GameWindow::FitToWorkArea() {
+    // Full screen is the window system's state; it covers the screen without help.
+    if (BorderNone) return;
+    if (!ProgramPlacesWindows()) {
+        // The compositor knows the work area and gives it to a maximized window; a fixed size would
+        // make a tiling compositor float the window, above its own tool windows once it is active.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!(windowState() & Qt::WindowMaximized)) setWindowState(Qt::WindowMaximized);
+        return;
+    }
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = BorderNone ? screen->geometry() : screen->availableGeometry();
+    const QRect area = screen->availableGeometry();
     // The frame is known only once the window system has decorated the window; before that the two
-    // geometries are equal, and RefitToFrame fits the window again when the frame arrives.
-    const QSize frame = BorderNone ? QSize(0, 0) : frameGeometry().size() - geometry().size();
+    // geometries are equal, and RefitToFrame fits the window again when the frame arrives. A window
+    // of fixed size is not maximized by every window manager, and one placed by its client area's
+    // corner would have its frame hang off the work area: the frame goes to the corner.
+    const QSize frame = frameGeometry().size() - geometry().size();
     FittedFrame = frame;
     setFixedSize(area.size() - frame);
-    // Without a border the client area itself goes to the corner: the window system may still hold
-    // the margins of the frame the window had before. With one, the frame goes to the corner: a
-    // window of fixed size is not maximized by every window manager, and one placed by its client
-    // area's corner would have its frame hang off the work area.
-    if (BorderNone)
-        setGeometry(area);
-    else
-        move(area.topLeft());
+    move(area.topLeft());
+}
+
+void GameWindow::WatchScreen() {
+    QWindow* native = windowHandle();
+    if (!native || native == WatchedWindow) return;
+    WatchedWindow = native;
+    connect(native, &QWindow::screenChanged, this, &GameWindow::WatchRatioOf);
+    WatchRatioOf(native->screen());
+}
+
+void GameWindow::WatchRatioOf(QScreen* screen) {
+    if (WatchedScreen) WatchedScreen->disconnect(this);
+    WatchedScreen = screen;
+    if (!screen) return;
+    // A new scale of the output changes its logical size and resolution.
+    const auto follow = [this] { QTimer::singleShot(0, this, &GameWindow::FollowScreenRatio); };
+    connect(screen, &QScreen::geometryChanged, this, follow);
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, follow);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, follow);
+    QTimer::singleShot(0, this, &GameWindow::FollowScreenRatio);
+}
+
+void GameWindow::FollowScreenRatio() {
+    QWindow* native = windowHandle();
+    if (!native || !native->screen() || !isVisible()) return;
+    const qreal ratio = native->screen()->devicePixelRatio();
+    // Once for each ratio: a window system whose windows never take the screen's ratio is not asked
+    // again and again.
+    if (std::abs(ratio - native->devicePixelRatio()) < 0.01 || ratio == RemadeForRatio) return;
+    RemadeForRatio = ratio;
+    // Qt's Wayland windows keep the scale they were made with when the output's scale changes, and
+    // the compositor blows their pixels up: a new native window is made at the output's scale.
+    // The thumbnail's native window would stay bound to the old one: it is opened anew.
+    const Qt::WindowStates state = windowState();
+    const bool thumbnail = ThumbnailShown != nullptr;
+    hide();
+    destroy(true, false);
+    setWindowState(state);
+    show();
+    if (thumbnail) {
+        CloseThumbnail();
+        ToggleThumbnail();
+    }
 }
 
 void GameWindow::RefitToFrame() {
-    // A window without a border has no frame, whatever margins the window system last reported.
-    if (FirstShow || !isVisible() || BorderNone) return;
+    // A full-screen window has no frame, whatever margins the window system last reported.
+    if (FirstShow || !isVisible() || BorderNone || !ProgramPlacesWindows()) return;
     if (frameGeometry().size() - geometry().size() != FittedFrame) FitToWorkArea();
 }
 
@@ -116,15 +170,29 @@ void GameWindow::resizeEvent(QResizeEvent* event) {
 void GameWindow::SetBorderNone(bool none) {
     BusyCursor busy;
     BorderNone = none;
-    // Changing the frame hides the window; it comes back at the new size, and the play area rebuilds
-    // its images on the resize. Qt drops the frameless hint while title-bar hints are set, so the
-    // whole set is replaced.
-    setWindowFlags(BorderNone ? NoBorder : SingleBorder);
-    FitToWorkArea();
-    show();
-    if (ThumbnailShown) ThumbnailShown->FollowOwner();
-    // Once shown again the window system has applied the new frame.
-    QTimer::singleShot(50, this, &GameWindow::FitToWorkArea);
+    // Through the window system's own state: a compositor that places windows itself ignores a
+    // borderless window sized to the screen. The play area rebuilds its images on the resize.
+    if (BorderNone) {
+        // A fixed size would hold the window to the work area.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        showFullScreen();
+    } else {
+        showNormal();
+        FitToWorkArea();
+    }
+}
+
+void GameWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // The window system may end full screen itself (a compositor's own key, another program taking
+    // the screen): the command follows it.
+    const bool fullScreen = windowState() & Qt::WindowFullScreen;
+    if (fullScreen == BorderNone) return;
+    BorderNone = fullScreen;
+    if (!BorderNone) FitToWorkArea();
+    FullScreenChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

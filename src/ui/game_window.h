@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -12,13 +13,19 @@
 #include "game/host.h"
 
 class QAction;
+class QScreen;
 class QTimer;
+class QWindow;
 
 namespace mosvik {
 
 class PlayAreaWidget;
 class ProgressWindow;
 class ThumbnailWindow;
+
+// False where the compositor places every window itself and ignores where a program puts its own
+// (Wayland); the window system's states (maximized, full screen) and owned tool windows still work.
+bool ProgramPlacesWindows();
 
 // The window both programs show: it owns the game, the play area (its central widget), the clock's
 // 250 ms timer, the progress window and the thumbnail window, and it is the game's Host. It fits
@@ -51,7 +58,7 @@ class GameWindow : public QMainWindow, public Host {
     bool StartGame(const std::optional<std::string>& path);
     // Opens the thumbnail window on the current picture, or closes it when it is open.
     void ToggleThumbnail();
-    // Returns true while the window has neither caption nor border (the full-screen command).
+    // Returns true while the window is full screen (the full-screen command, or the window system).
     bool IsBorderNone() const { return BorderNone; }
 
     // Host
@@ -69,12 +76,15 @@ class GameWindow : public QMainWindow, public Host {
   protected:
     // Runs once, at the first showing, after the window was fitted to the work area.
     virtual void FirstShown() {}
-    // Takes the border away (full screen) or gives it back, and fits the window again.
+    // Puts the window into the window system's full-screen state, or back to the work area.
     void SetBorderNone(bool none);
+    // The window system entered or left full screen on its own; IsBorderNone tells which.
+    virtual void FullScreenChanged() {}
     // True until the window was first shown.
     bool FirstShow = true;
 
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -96,11 +106,22 @@ class GameWindow : public QMainWindow, public Host {
     // The frame size the window was last fitted for; the window system may report the real one later.
     QSize FittedFrame;
 
-    // Covers the screen's work area (the whole screen without a border) and fixes the size there.
+    // Covers the screen's work area and fixes the size there; where the compositor places windows,
+    // asks it to maximize the window instead. Nothing while full screen.
     void FitToWorkArea();
     // Fits the window again when its frame is no longer the one it was fitted with.
     void RefitToFrame();
     void CloseThumbnail();
+
+    // Follows the device pixel ratio of the screen the window is on.
+    QPointer<QWindow> WatchedWindow;
+    QPointer<QScreen> WatchedScreen;
+    // The screen's ratio the native window was last made anew for.
+    qreal RemadeForRatio = 0;
+    void WatchScreen();
+    void WatchRatioOf(QScreen* screen);
+    // Makes the native window anew when its ratio is not its screen's.
+    void FollowScreenRatio();
 };
 
 } // namespace mosvik

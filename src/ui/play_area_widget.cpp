@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,7 +59,14 @@ int PlayAreaWidget::FrontScale() const {
 // A fractional ratio is drawn at the next whole scale and the finished image scaled down smoothly
 // by Qt when painting: the outlines are designed at whole scales only.
 int PlayAreaWidget::ScreenScale() const {
-    return std::clamp(int(std::ceil(devicePixelRatioF() - 0.01)), 1, LargestStripScale);
+    return std::clamp(int(std::ceil(DrawnRatio() - 0.01)), 1, LargestStripScale);
+}
+
+// The window's own ratio is the one its pixels are drawn at. The screen's may differ for a while: a
+// Wayland window keeps its scale until the compositor moves it to the output's new one.
+qreal PlayAreaWidget::DrawnRatio() const {
+    const QWindow* native = window()->windowHandle();
+    return native ? native->devicePixelRatio() : devicePixelRatioF();
 }
 
 void PlayAreaWidget::ConfineCursor(const Rect& area) {
@@ -70,6 +78,10 @@ void PlayAreaWidget::ReleaseCursor() {
 }
 
 void PlayAreaWidget::paintEvent(QPaintEvent* event) {
+    // Every change of the device pixel ratio repaints the window at the new ratio, whatever caused
+    // it (a move to another screen, a compositor's new scale, a new DPI setting): the game is drawn
+    // again at the new scale before it is shown.
+    FollowScreenScale();
     QPainter painter(this);
     const QColor around = Printing ? QColor(Qt::white) : ToQColor(Background());
     QRegion uncovered = event->region();
@@ -86,7 +98,7 @@ void PlayAreaWidget::paintEvent(QPaintEvent* event) {
         // one to one; otherwise Qt scales them to the screen smoothly.
         QImage image(Front.Bits(), Front.Width(), Front.Height(), Front.Stride(), QImage::Format_RGB32);
         image.setDevicePixelRatio(s);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(devicePixelRatioF() - s) > 0.01);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(DrawnRatio() - s) > 0.01);
         const QRect logical(0, 0, Front.Width() / s, Front.Height() / s);
         for (const QRect& dirty : event->region()) {
             const QRect target = dirty & logical;
@@ -110,13 +122,15 @@ void PlayAreaWidget::RecreateBuffers() {
     Jigsaw->RecreateBuffers(width(), height());
 }
 
-bool PlayAreaWidget::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // Moved to a screen with another ratio: the game is drawn again at that screen's scale.
-    if (event->type() == QEvent::ScreenChangeInternal && Jigsaw && isVisible() &&
-        ScreenScale() != Jigsaw->DeviceScale())
-        RecreateBuffers();
-    return handled;
+void PlayAreaWidget::FollowScreenScale() {
+    if (Jigsaw && isVisible() && ScreenScale() != Jigsaw->DeviceScale()) RecreateBuffers();
+}
+
+void PlayAreaWidget::WatchScreen() {
+    QWindow* native = window()->windowHandle();
+    if (!native || native == Watched) return;
+    Watched = native;
+    connect(native, &QWindow::screenChanged, this, &PlayAreaWidget::FollowScreenScale);
 }
 
 void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
@@ -126,6 +140,7 @@ void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
 
 void PlayAreaWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    WatchScreen();
     // A resize while hidden is not acted on; the first showing at a new size is.
     if (Jigsaw && (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() ||
                    Jigsaw->PlayHeight() != height() || Jigsaw->DeviceScale() != ScreenScale()))

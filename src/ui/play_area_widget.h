@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -7,6 +8,8 @@
 #include "raster/color.h"
 #include "raster/image32.h"
 #include "raster/rect.h"
+
+class QWindow;
 
 namespace mosvik {
 
@@ -42,7 +45,6 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     const Image32& FrontImage() const { return Front; }
 
   protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -55,11 +57,19 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     Image32 Front;
     std::optional<Rect> Confinement;
 
+    // The native window whose moves between screens are followed.
+    QPointer<QWindow> Watched;
+
     void RecreateBuffers();
+    // Draws the game again when the screen's scale is no longer the one it was drawn at.
+    void FollowScreenScale();
+    void WatchScreen();
     // Device pixels per logical pixel of the front image.
     int FrontScale() const;
     // The scale the game is drawn at on the widget's screen: its device pixel ratio rounded up.
     int ScreenScale() const;
+    // Device pixels per logical pixel of the window, fractional or not.
+    qreal DrawnRatio() const;
     Color Background() const;
     QPoint PlayPoint(const QMouseEvent* event) const;
 };

@@ -14,7 +14,8 @@
 namespace mosvik {
 
 // A tool window of its owner stays above the owner (and goes with it), but not above other programs
-// or the owner's own dialogs.
+// or the owner's own dialogs. Where the compositor places windows itself (Wayland) the place asked
+// for is ignored, and the compositor's own goes.
 ThumbnailWindow::ThumbnailWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setWindowTitle(QStringLiteral("Thumbnail"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -58,17 +59,12 @@ void ThumbnailWindow::RefitToFrame() {
     const QSize frame = FrameExtra();
     // Not framed (yet, or again after being shown anew): nothing is known to fit.
     if (!isVisible() || frame == QSize(0, 0)) return;
-    if (HeldPlace) {
-        if (pos() != *HeldPlace) move(*HeldPlace);
-        HeldPlace.reset();
-    } else if (frame != PlacedFrame) {
-        PlaceInCorner();
-    }
+    if (frame != PlacedFrame) PlaceInCorner();
 }
 
 void ThumbnailWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!HeldPlace) PlaceInCorner();
+    PlaceInCorner();
     // A busy window manager may frame the window seconds later, and tell of it by no event.
     FrameChecks = 0;
     FrameWatch->start();
@@ -79,15 +75,6 @@ void ThumbnailWindow::showEvent(QShowEvent* event) {
 void ThumbnailWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     QTimer::singleShot(0, this, &ThumbnailWindow::RefitToFrame);
-}
-
-void ThumbnailWindow::FollowOwner() {
-    if (!isVisible()) return;
-    // A tool window is bound to its owner's native window when it is shown. Shown again it is framed
-    // anew, and goes back where it was once the frame is known.
-    HeldPlace = pos();
-    hide();
-    show();
 }
 
 void ThumbnailWindow::resizeEvent(QResizeEvent* event) {

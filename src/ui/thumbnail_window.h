@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QImage>
-#include <QPoint>
 #include <QWidget>
 
 class QTimer;
-#include <optional>
 
 namespace mosvik {
 
@@ -24,9 +22,6 @@ class ThumbnailWindow : public QWidget {
     // and places the window at the bottom right of the work area.
     void SetPicture(const Picture* picture);
     const Picture* DisplayedPicture() const { return Shown; }
-    // The owner's native window was made anew (its frame changed): shows this window again where it
-    // is, so that it belongs to the new one and stays above it.
-    void FollowOwner();
 
   signals:
     // The window's own close box was used; the owner deletes the window later.
@@ -41,8 +36,6 @@ class ThumbnailWindow : public QWidget {
 
   private:
     const Picture* Shown = nullptr;
-    // Where the window was before it was shown anew for its owner; it goes back there once framed.
-    std::optional<QPoint> HeldPlace;
     // The frame's extra width and height when the window was last placed in the corner; while the
     // window system has not framed the window yet they are zero.
     QSize PlacedFrame;

@@ -36,3 +36,10 @@ add_test(NAME recovery_steady_play_under_window_manager
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/recovery_steady_play_test.py $<TARGET_FILE:mosvik>)
 set_tests_properties(recovery_steady_play_under_window_manager PROPERTIES RUN_SERIAL TRUE)
 mosvik_test_timeout(recovery_steady_play_under_window_manager 300)
+
+# The real program natively on Wayland: sway's headless back end, run (as sway insists) by an
+# unprivileged user that the test makes when it runs as root.
+add_test(NAME game_on_wayland
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wayland_test.py $<TARGET_FILE:mosvik>)
+set_tests_properties(game_on_wayland PROPERTIES RUN_SERIAL TRUE)
+mosvik_test_timeout(game_on_wayland 240)

@@ -356,21 +356,21 @@ TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
     }
 }
 
-TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
+TEST_F(FormMainTest, FullScreenTogglesTheWindowSystemsStateAndRebuildsThePlayArea) {
     ShowForm();
     const QRect work = Form->screen()->availableGeometry();
     const QRect whole = Form->screen()->geometry();
     Form->FullScreenMenu->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
-    // Without a border the client area is the screen (a window system may report stale margins).
-    EXPECT_EQ(Form->geometry(), whole);
+    EXPECT_TRUE(Form->windowState() & Qt::WindowFullScreen);
+    // The window system's full-screen state covers the screen with the whole window.
+    EXPECT_EQ(Form->frameGeometry(), whole);
     EXPECT_TRUE(Form->FullScreenMenu->isChecked());
     EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw().PlayHeight() == Form->PlayArea()->height(); }));
     EXPECT_EQ(Form->Jigsaw().PlayWidth(), Form->PlayArea()->width());
     Form->FullScreenMenu->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    EXPECT_FALSE(Form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(Form->windowState() & Qt::WindowFullScreen);
     EXPECT_EQ(Form->frameGeometry(), work);
     EXPECT_FALSE(Form->FullScreenMenu->isChecked());
 
@@ -388,8 +388,16 @@ TEST_F(FormMainTest, FullScreenTogglesTheFrameAndRebuildsThePlayArea) {
     QTest::keyClick(Form.get(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_FALSE(Form->IsBorderNone());
-    EXPECT_FALSE(Form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(Form->windowState() & Qt::WindowFullScreen);
     EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+
+    // The window system ends full screen itself: the command follows.
+    Form->FullScreenMenu->trigger();
+    ASSERT_TRUE(Form->IsBorderNone());
+    Form->setWindowState(Form->windowState() & ~Qt::WindowFullScreen);
+    EXPECT_FALSE(Form->IsBorderNone());
+    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return Form->frameGeometry() == work; }));
     // The stored setting is written back as it was read, whatever the window did.
     EXPECT_FALSE(Form->FullScreen);
 }

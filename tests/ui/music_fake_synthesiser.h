@@ -20,6 +20,8 @@ class FakeSynthesiser : public Synthesiser {
     bool PlayFails = false;          // Play refuses (with PlayError, which may be empty)
     std::string Failure;             // given once by TakeFailure
     int Stops = 0;
+    int Closes = 0;
+    bool OutputOpen = false; // from a Play that started a track to the next Close
     TrackProgress Now;
 
     // Moves the playing track on to a tick.
@@ -42,11 +44,17 @@ class FakeSynthesiser : public Synthesiser {
         }
         Played.push_back(Current);
         Now = {0, TrackTicks, false};
+        OutputOpen = true;
         return true;
     }
     void Stop() override {
         ++Stops;
         Now = {};
+    }
+    void Close() override {
+        ++Closes;
+        Now = {};
+        OutputOpen = false;
     }
     TrackProgress Progress() override { return Now; }
     std::string TakeFailure() override { return std::exchange(Failure, std::string()); }

@@ -1,6 +1,7 @@
 // The playlist's edits and the rules of playback: which track plays when, over a scripted
 // synthesiser; and the MIDI file reader the player checks files with.
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -248,6 +249,90 @@ TEST(MusicPlayback, OutputFailuresAreToldWhenTheSynthesiserGivesAText) {
     EXPECT_EQ(late.Messages, (Strings{"The output failed"}));
     EXPECT_EQ(late.Synth.Played, (Strings{"a"})) << "silent until started again";
 }
+
+// The sound output is let go whenever the music ends up silent, and only then: never between two
+// tracks that follow each other.
+struct SilenceCase {
+    const char* Name;
+    Strings List;
+    std::function<void(Music&)> Then;
+    bool OpenAfter;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class SoundOutput : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(SoundOutput, IsClosedWhileNothingPlays) {
+    const SilenceCase& c = GetParam();
+    Music music(c.List);
+    music.Player.StartMusic();
+    c.Then(music);
+    EXPECT_EQ(music.Synth.OutputOpen, c.OpenAfter);
+    EXPECT_EQ(music.Player.GetMode() == MusicPlayer::Mode::Playing, c.OpenAfter);
+    if (c.OpenAfter) {
+        EXPECT_EQ(music.Synth.Closes, 0) << "closed while music played on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, SoundOutput,
+                         ::testing::Values(SilenceCase{"EmptyListStartsNothing", {}, [](Music&) {}, false},
+                                           SilenceCase{"TracksFollowingEachOther",
+                                                       {"a", "b"},
+                                                       [](Music& m) {
+                                                           m.EndTrack();
+                                                           m.EndTrack();
+                                                           m.EndTrack();
+                                                       },
+                                                       true},
+                                           SilenceCase{"ListEmptiedWithOk",
+                                                       {"a", "b"},
+                                                       [](Music& m) {
+                                                           m.Player.List.Clear();
+                                                           m.Player.PlaylistConfirmed();
+                                                       },
+                                                       false},
+                                           SilenceCase{"LastTrackEndsAfterTheListWasEmptiedWithCancel",
+                                                       {"a", "b"},
+                                                       [](Music& m) {
+                                                           m.Player.List.Clear();
+                                                           m.EndTrack();
+                                                       },
+                                                       false},
+                                           SilenceCase{"NoTrackCanBeOpened",
+                                                       {"a", "b"},
+                                                       [](Music& m) {
+                                                           m.Synth.Broken = {"a", "b"};
+                                                           m.EndTrack();
+                                                       },
+                                                       false},
+                                           SilenceCase{"PlayRefused",
+                                                       {"a"},
+                                                       [](Music& m) {
+                                                           m.Synth.PlayFails = true;
+                                                           m.EndTrack();
+                                                       },
+                                                       false},
+                                           SilenceCase{"OutputFailedWhilePlaying",
+                                                       {"a"},
+                                                       [](Music& m) {
+                                                           m.Synth.Failure = "The output failed";
+                                                           m.Player.Poll();
+                                                       },
+                                                       false},
+                                           SilenceCase{"StartedAgainAfterSilence",
+                                                       {"a"},
+                                                       [](Music& m) {
+                                                           m.Player.List.Clear();
+                                                           m.Player.PlaylistConfirmed();
+                                                           m.Player.List.Assign({"c"});
+                                                           m.Player.StartMusic();
+                                                           m.Synth.Closes = 0;
+                                                       },
+                                                       true}),
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 // ------------------------------------------------------------------ reading MIDI files
 

@@ -48,6 +48,7 @@ FluidSynthPlayer::~FluidSynthPlayer() {
 }
 
 bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& error) {
+    // The output stays open: the next track usually follows at once.
     Stop();
     Track.clear();
     Instruments.clear();
@@ -75,10 +76,13 @@ bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& erro
 bool FluidSynthPlayer::Play(std::string& error) {
     if (Track.empty()) return false;
     PlayPending = true;
+    {
+        std::lock_guard guard(OutputLock);
+        OutputWanted = true;
+    }
     if (!Loading) {
         JoinLoader();
-        const bool ready = SetupState == State::Ready && Prepared == PresetsOf(Instruments);
-        if (SetupState != State::Failed && !ready) StartLoading();
+        if (SetupState != State::Failed && !ReadyToStart()) StartLoading();
     }
     // Known by now when the loading ran at once, or failed in an earlier run.
     if (SetupState == State::Failed) {
@@ -99,12 +103,28 @@ void FluidSynthPlayer::Stop() {
     StopPlayer();
 }
 
+void FluidSynthPlayer::Close() {
+    Stop();
+    std::lock_guard guard(OutputLock);
+    OutputWanted = false;
+    // A running loading closes it when it ends.
+    if (Loading) return;
+    JoinLoader();
+    CloseOutput();
+}
+
+bool FluidSynthPlayer::ReadyToStart() const {
+    return SetupState == State::Ready && (Kind == Output::Manual || Driver) &&
+           Prepared == PresetsOf(Instruments);
+}
+
 TrackProgress FluidSynthPlayer::Progress() {
     if (PlayPending && !Loading) {
         JoinLoader();
         if (SetupState == State::Ready) {
-            // The track may have changed while the loading ran for another one.
-            if (Prepared == PresetsOf(Instruments)) {
+            // The track may have changed while the loading ran for another one, and the output
+            // may have been closed at its end.
+            if (ReadyToStart()) {
                 PlayPending = false;
                 StartPlayer();
             } else {
@@ -177,7 +197,7 @@ void FluidSynthPlayer::JoinLoader() {
 // Loading an instrument reads its samples from the font, which may take a tenth of a second; the
 // sound output renders silence meanwhile, as no track plays.
 void FluidSynthPlayer::Load(std::vector<Preset> wanted) {
-    if (SetupState != State::Ready) Setup();
+    if (SetupState != State::Ready || (Kind == Output::Device && !Driver)) Setup();
     if (SetupState == State::Ready) {
         {
             // No channel holds an instrument now (StopPlayer let them go), so those the track does
@@ -200,24 +220,19 @@ void FluidSynthPlayer::Load(std::vector<Preset> wanted) {
                 Pinned.push_back(p);
         Prepared = std::move(wanted);
     }
+    std::lock_guard guard(OutputLock);
+    if (!OutputWanted) CloseOutput();
     Loading = false;
 }
 
 void FluidSynthPlayer::Setup() {
-    if (Kind == Output::Device) {
-        // Both give up at once when no sound server or card answers; JACK is left out, as it may
-        // start a server of its own and wait for it.
-        for (const char* name : {"pulseaudio", "alsa"}) {
-            fluid_settings_setstr(Settings, "audio.driver", name);
-            Driver = new_fluid_audio_driver2(Settings, &FluidSynthPlayer::RenderCallback, this);
-            if (Driver) break;
-        }
-        if (!Driver) {
-            SetupError = "No sound output could be opened (neither PulseAudio nor ALSA answered), so no "
-                         "music can be played.";
-            SetupState = State::Failed;
-            return;
-        }
+    if (Kind == Output::Device && !Driver) {
+        OpenOutput();
+        if (SetupState == State::Failed) return;
+    }
+    if (FontId >= 0) {
+        SetupState = State::Ready;
+        return;
     }
     // Only with an output to play on: the font's instrument list alone takes several megabytes. No
     // channel is given an instrument; each track's are loaded when it starts.
@@ -226,16 +241,33 @@ void FluidSynthPlayer::Setup() {
                        ? fluid_synth_sfload(Synth, SoundFont.string().c_str(), 0)
                        : FLUID_FAILED;
     if (id == FLUID_FAILED) {
-        if (Driver) {
-            delete_fluid_audio_driver(Driver);
-            Driver = nullptr;
-        }
+        CloseOutput();
         SetupError = "The sound font " + Quoted(SoundFont) + " cannot be loaded, so no music can be played.";
         SetupState = State::Failed;
         return;
     }
     FontId = id;
     SetupState = State::Ready;
+}
+
+void FluidSynthPlayer::OpenOutput() {
+    // Both give up at once when no sound server or card answers; JACK is left out, as it may start a
+    // server of its own and wait for it.
+    for (const char* name : {"pulseaudio", "alsa"}) {
+        fluid_settings_setstr(Settings, "audio.driver", name);
+        Driver = new_fluid_audio_driver2(Settings, &FluidSynthPlayer::RenderCallback, this);
+        if (Driver) return;
+    }
+    SetupError = "No sound output could be opened (neither PulseAudio nor ALSA answered), so no music can "
+                 "be played.";
+    SetupState = State::Failed;
+}
+
+// Waits for the output's thread to end, which takes no longer than one period of sound.
+void FluidSynthPlayer::CloseOutput() {
+    if (!Driver) return;
+    delete_fluid_audio_driver(Driver);
+    Driver = nullptr;
 }
 
 int FluidSynthPlayer::RenderCallback(void* self, int length, int effectCount, float* effects[], int outCount,

@@ -23,8 +23,9 @@ namespace mosvik {
 // The General MIDI sound font the set-up installs.
 inline const std::filesystem::path DefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-// Plays MIDI files with FluidSynth. The sound output is opened, and then the sound font, once, at
-// the first Play; no sound font is loaded when no output opens. Only the samples of the instruments
+// Plays MIDI files with FluidSynth. The sound output is opened at a Play while it is closed, and
+// closed again by Close; the sound font is loaded once, after the first output opened, and no sound
+// font is loaded when no output opens. Only the samples of the instruments
 // the track being played selects are held in memory: each track's are loaded before it starts and
 // those no longer needed are let go. Opening and loading run on a thread of their own, so a large
 // sound font or a sound system that does not answer never holds up the UI thread; a track starts
@@ -46,6 +47,9 @@ class FluidSynthPlayer : public Synthesiser {
     bool Open(const std::filesystem::path& file, std::string& error) override;
     bool Play(std::string& error) override;
     void Stop() override;
+    // Closes the output at once, or, while a loading runs, at its end unless Play came meanwhile.
+    // The output's thread ends with it.
+    void Close() override;
     TrackProgress Progress() override;
     std::string TakeFailure() override;
 
@@ -57,6 +61,8 @@ class FluidSynthPlayer : public Synthesiser {
 
     // True once the sound font has been loaded.
     bool SoundFontLoaded() const { return FontId >= 0; }
+    // True while the sound output is open; call it while no loading runs.
+    bool OutputOpen() const { return Driver != nullptr; }
     // The instruments (bank, program) whose samples the last track's loading left in memory, in
     // order; call it while no loading runs (after a track has started).
     std::vector<std::pair<int, int>> LoadedInstruments() const;
@@ -97,6 +103,10 @@ class FluidSynthPlayer : public Synthesiser {
     std::vector<MidiInstrument> Instruments;
     // Play was asked for and waits for the loading.
     bool PlayPending = false;
+    // Whether the output is to stay open when the loading ends; with Loading's end and the closing,
+    // guarded by OutputLock.
+    std::mutex OutputLock;
+    bool OutputWanted = false;
 
     // Guards Player and the synthesiser against the sound output's thread.
     std::mutex Lock;
@@ -107,6 +117,10 @@ class FluidSynthPlayer : public Synthesiser {
     void StartLoading();
     void Load(std::vector<Preset> wanted);
     void Setup();
+    void OpenOutput();
+    void CloseOutput();
+    // The font is loaded, the output open and the open track's instruments prepared.
+    bool ReadyToStart() const;
     void JoinLoader();
     void StartPlayer();
     void StopPlayer();

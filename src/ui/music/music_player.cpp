@@ -29,10 +29,14 @@ void MusicPlayer::PlayTrack(int index) {
     const std::string& file = List.Items().at(std::size_t(index));
     const bool opened = Synth.Open(std::filesystem::path(std::u8string(file.begin(), file.end())), error);
     Opened = Opened || opened;
-    if (opened && Synth.Play(error))
-        Playing = true;
-    else
-        Tell(error);
+    Playing = opened && Synth.Play(error);
+    // Before the message, which waits for the user.
+    CloseWhenSilent();
+    if (!Playing) Tell(error);
+}
+
+void MusicPlayer::CloseWhenSilent() {
+    if (!Playing) Synth.Close();
 }
 
 void MusicPlayer::StartMusic() {
@@ -46,6 +50,7 @@ void MusicPlayer::PlaylistConfirmed() {
         Synth.Stop();
         Playing = false;
     }
+    CloseWhenSilent();
 }
 
 void MusicPlayer::Poll() {
@@ -53,12 +58,14 @@ void MusicPlayer::Poll() {
     const std::string failure = Synth.TakeFailure();
     if (!failure.empty()) {
         Playing = false;
+        CloseWhenSilent();
         Tell(failure);
         return;
     }
     if (TrackEnded()) {
         Playing = false;
         MediaPlayerNotify();
+        CloseWhenSilent();
     }
 }
 

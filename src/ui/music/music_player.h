@@ -47,6 +47,8 @@ class MusicPlayer {
 
     bool TrackEnded();
     void Tell(const std::string& text);
+    // Closes the sound output when nothing plays; every operation that may end the music ends so.
+    void CloseWhenSilent();
 };
 
 } // namespace mosvik

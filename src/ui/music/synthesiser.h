@@ -28,6 +28,9 @@ class Synthesiser {
     virtual bool Play(std::string& error) = 0;
     // Stops the sound at once; the track counts as not playing.
     virtual void Stop() = 0;
+    // Lets the sound output go while nothing is to play (it holds the device and keeps a thread
+    // busy): stops the track if one plays. The next Play opens the output again.
+    virtual void Close() = 0;
     virtual TrackProgress Progress() = 0;
     // Returns, once, why a track that Play accepted could not go on (the sound output failed while
     // it was being opened); empty otherwise.
