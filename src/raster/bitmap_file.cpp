@@ -11,14 +11,16 @@
 #include <climits>
 
 #include "raster/file_access.h"
+#include "raster/qt_reader_limit.h"
 #include "raster/raster_error.h"
 
 namespace mosvik {
 
 namespace {
 
-// Allocation limit handed to Qt's reader, in megabytes.
-constexpr int ReaderLimitMb = 512;
+// Allocation limit handed to Qt's reader: a bitmap of MaxPicturePixels at four bytes a pixel, the
+// deepest picture it makes, with room to spare.
+constexpr long long ReaderLimit = 512ll << 20;
 
 // The standard 16-colour palette, indices 0 to 15, as 0xRRGGBB.
 constexpr std::array<QRgb, 16> Standard16 = {
@@ -103,7 +105,7 @@ QImage ReadImage(QIODevice& device, std::uint64_t size, long long maxPixels, con
     const std::int64_t width = layout.Width, height = layout.Height < 0 ? -layout.Height : layout.Height;
     if (width <= 0 || height <= 0) throw RasterError(("bitmap without pixels: " + what).toStdString());
     if (width > MaxPictureSide || height > MaxPictureSide || width * height > maxPixels)
-        throw RasterError(("picture too large: " + what).toStdString());
+        throw PictureTooLarge(("picture too large: " + what).toStdString(), width, height);
     if (layout.DataOffset >= size)
         throw RasterError(("bitmap data starts past its end: " + what).toStdString());
 
@@ -131,9 +133,11 @@ QImage ReadImage(QIODevice& device, std::uint64_t size, long long maxPixels, con
 
     QImageReader reader(&device, "bmp");
     reader.setAutoTransform(false);
-    QImageReader::setAllocationLimit(ReaderLimitMb);
-    if (!reader.read(&image) || image.isNull())
-        throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
+    {
+        const QtReaderLimit limit(ReaderLimit);
+        if (!reader.read(&image) || image.isNull())
+            throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
+    }
     if (image.width() != width || image.height() != height)
         throw RasterError(("bitmap read with a size its header does not give: " + what).toStdString());
     return image;

@@ -33,7 +33,9 @@ std::uint32_t SteadyMilliseconds() {
 GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks, QWidget* parent)
     : QMainWindow(parent, SingleBorder), Ticks(ticks ? std::move(ticks) : TickSource(SteadyMilliseconds)),
       Clock(new QTimer(this)), ShowThumbnail(new QAction(QStringLiteral("Show &thumbnail"), this)),
-      Area(new PlayAreaWidget(this)), Play(*this, *Area, variant, seed) {
+      Area(new PlayAreaWidget(this)), Pictures(PictureFiles()), Play(*this, *Area, variant, seed) {
+    Pictures.OnWaiting([this](bool waiting) { Area->HoldGame(waiting); });
+    Play.UsePictures(Pictures);
     setCentralWidget(Area);
     Area->SetGame(&Play);
     Clock->setInterval(250);

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -104,8 +105,16 @@ Color PlayAreaWidget::Background() const {
     return Jigsaw ? Jigsaw->BackgroundColor() : Color(0);
 }
 
+void PlayAreaWidget::HoldGame(bool hold) {
+    Held = hold;
+    if (!Held)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) RecreateStaleBuffers();
+        });
+}
+
 void PlayAreaWidget::RecreateBuffers() {
-    if (!Jigsaw) return;
+    if (!Jigsaw || Held) return;
     Jigsaw->SetDeviceScale(ScreenScale());
     Jigsaw->RecreateBuffers(width(), height());
 }
@@ -127,6 +136,10 @@ void PlayAreaWidget::resizeEvent(QResizeEvent* event) {
 void PlayAreaWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A resize while hidden is not acted on; the first showing at a new size is.
+    RecreateStaleBuffers();
+}
+
+void PlayAreaWidget::RecreateStaleBuffers() {
     if (Jigsaw && (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() ||
                    Jigsaw->PlayHeight() != height() || Jigsaw->DeviceScale() != ScreenScale()))
         RecreateBuffers();
