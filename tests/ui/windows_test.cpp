@@ -344,11 +344,11 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     } watch(seen, *Form);
     Form->PlayArea()->installEventFilter(&watch);
     for (QAction* command : {Form->Screen2Menu, Form->OpenImageMenu})
-        connect(command, &QAction::triggered, Form.get(), [&] { ++seen.Commands; });
+        QObject::connect(command, &QAction::triggered, Form.get(), [&] { ++seen.Commands; });
 
     QTimer timer;
     timer.setInterval(1);
-    connect(&timer, &QTimer::timeout, Form.get(), [&] {
+    QObject::connect(&timer, &QTimer::timeout, Form.get(), [&] {
         if (!Form->PictureSource().Waiting()) return;
         if (++seen.Ticks > 1) return;
         const QCursor* cursor = QGuiApplication::overrideCursor();
