@@ -4,8 +4,8 @@
 // picture as a new game does before cutting, on a 1920 x 1080 play area, through the picture worker;
 // "kept_MB" is what it keeps (the zoomed picture and its thumbnail), or for the reader the picture it
 // made. The goal: the game's peak at most the reader's own plus 1.5 times what the game keeps, and
-// its time at most 1.2 times the reader's. The time is wall-clock ("best_s" the shortest run); on a
-// busy machine the processor time of all threads ("best_cpu_s") compares more fairly.
+// its time at most 1.2 times the reader's. Times are wall-clock, the shortest of the runs; on a busy
+// machine the processor time of all threads ("cpu_ratio") compares more fairly.
 //
 // Files, made here: small files of 10000 x 10000 pixels (an RGBA PNG, a grey PNG, a deflate TIFF and
 // a lossless WebP, each of one colour) and a photograph-like RGB PNG of 12240 x 8160 pixels.
@@ -94,44 +94,46 @@ Report OpenInProbe(const char* mode, const std::filesystem::path& file) {
     return r;
 }
 
-void Measure(benchmark::State& state, const char* mode) {
+// Each iteration runs the reader alone and then the game on the same file, so that both meet the
+// same load of the machine; the reported time is the game's. The counters give the reader's and the
+// game's peak and shortest times, what the game keeps, and the game's share of the reader's time.
+void BM_GameAgainstReader(benchmark::State& state) {
     const auto& path = TheFiles().Paths[std::size_t(state.range(0))];
-    Report worst, best{false, 0, 0, 1e9, 1e9};
+    Report reader{false, 0, 0, 1e9, 1e9}, game{false, 0, 0, 1e9, 1e9};
+    const auto keep = [](Report& into, const Report& r) {
+        into.PeakBytes = std::max(into.PeakBytes, r.PeakBytes);
+        into.KeptBytes = r.KeptBytes;
+        into.Seconds = std::min(into.Seconds, r.Seconds);
+        into.ProcessorSeconds = std::min(into.ProcessorSeconds, r.ProcessorSeconds);
+    };
     for (auto _ : state) {
-        const Report r = OpenInProbe(mode, path);
-        if (!r.Read) {
+        const Report alone = OpenInProbe("reader", path);
+        const Report ours = OpenInProbe("game", path);
+        if (!alone.Read || !ours.Read) {
             state.SkipWithError("the picture was not read");
             break;
         }
-        state.SetIterationTime(r.Seconds);
-        worst.PeakBytes = std::max(worst.PeakBytes, r.PeakBytes);
-        worst.KeptBytes = r.KeptBytes;
-        best.Seconds = std::min(best.Seconds, r.Seconds);
-        best.ProcessorSeconds = std::min(best.ProcessorSeconds, r.ProcessorSeconds);
+        state.SetIterationTime(ours.Seconds);
+        keep(reader, alone);
+        keep(game, ours);
     }
-    state.counters["peak_MB"] = worst.PeakBytes / 1e6;
-    state.counters["kept_MB"] = worst.KeptBytes / 1e6;
-    state.counters["best_s"] = best.Seconds;
-    state.counters["best_cpu_s"] = best.ProcessorSeconds;
+    state.counters["reader_peak_MB"] = reader.PeakBytes / 1e6;
+    state.counters["game_peak_MB"] = game.PeakBytes / 1e6;
+    state.counters["kept_MB"] = game.KeptBytes / 1e6;
+    // The goal: the game's peak within the reader's plus 1.5 times what the game keeps.
+    state.counters["allowed_MB"] = (reader.PeakBytes + 1.5 * game.KeptBytes) / 1e6;
+    state.counters["reader_s"] = reader.Seconds;
+    state.counters["game_s"] = game.Seconds;
+    state.counters["time_ratio"] = game.Seconds / reader.Seconds;
+    state.counters["cpu_ratio"] = game.ProcessorSeconds / reader.ProcessorSeconds;
     state.SetLabel(path.filename().string());
 }
 
-void BM_OpenInGame(benchmark::State& state) {
-    Measure(state, "game");
-}
-
-void BM_ReadWithQtAlone(benchmark::State& state) {
-    Measure(state, "reader");
-}
-
-void EachFile(benchmark::internal::Benchmark* b) {
-    for (std::size_t i = 0; i < 5; ++i)
-        b->Arg(int(i));
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-}
-
-BENCHMARK(BM_ReadWithQtAlone)->Apply(EachFile);
-BENCHMARK(BM_OpenInGame)->Apply(EachFile);
+BENCHMARK(BM_GameAgainstReader)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 } // namespace mosvik

@@ -55,7 +55,8 @@ class RowConverter {
         : Read(read), Alpha(read.hasAlphaChannel()), Colours(read.colorTable()),
           Bgr(std::size_t(read.width()) * 3) {}
 
-    const std::uint8_t* Convert(int y) {
+    // Converts the pixels of the columns given (in increasing order); the others are left as they were.
+    const std::uint8_t* Convert(int y, const std::vector<int>& columns) {
         const int w = Read.width();
         const uchar* in = Read.constScanLine(y);
         std::uint8_t* d = Bgr.data();
@@ -69,23 +70,23 @@ class RowConverter {
         const QRgb* argb = reinterpret_cast<const QRgb*>(in);
         switch (Read.format()) {
         case QImage::Format_RGB32:
-            for (int x = 0; x < w; ++x)
+            for (int x : columns)
                 put(x, argb[x] | 0xFF000000u);
             break;
         case QImage::Format_ARGB32:
-            for (int x = 0; x < w; ++x)
+            for (int x : columns)
                 put(x, qPremultiply(argb[x]));
             break;
         case QImage::Format_ARGB32_Premultiplied:
-            for (int x = 0; x < w; ++x)
+            for (int x : columns)
                 put(x, argb[x]);
             break;
         case QImage::Format_Grayscale8:
-            for (int x = 0; x < w; ++x)
+            for (int x : columns)
                 put(x, qRgb(in[x], in[x], in[x]));
             break;
         case QImage::Format_RGB888:
-            for (int x = 0; x < w; ++x)
+            for (int x : columns)
                 put(x, qRgb(in[3 * x], in[3 * x + 1], in[3 * x + 2]));
             break;
         default: {
@@ -386,7 +387,7 @@ Picture ImageReader::Decode(int width, int height) {
         RowStretch stretch({Open->Turn, stored.width(), stored.height()}, target);
         RowConverter rows(stored);
         for (int y = 0; y < stored.height(); ++y)
-            if (stretch.Needs(y)) stretch.Put(y, rows.Convert(y));
+            if (stretch.Needs(y)) stretch.Put(y, rows.Convert(y, stretch.PickedColumns()));
     } catch (const std::bad_alloc&) {
         throw PictureTooLarge(("out of memory for " + Open->What).toStdString(), Width(), Height());
     }

@@ -1,5 +1,6 @@
 #include "raster/row_stretch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mosvik {
@@ -27,6 +28,9 @@ RowStretch::RowStretch(const OrientedAxes& axes, Picture& target)
     for (int i = 0; i < across; ++i)
         StoredColumn[std::size_t(i)] = Swapped ? axes.StoredColumn(int((long long)i * uh / h))
                                                : axes.StoredColumn(int((long long)i * uw / w));
+    Picked = StoredColumn;
+    std::sort(Picked.begin(), Picked.end());
+    Picked.erase(std::unique(Picked.begin(), Picked.end()), Picked.end());
     Identity = !Swapped && w == axes.StoredWidth;
     for (int i = 0; Identity && i < w; ++i)
         Identity = StoredColumn[std::size_t(i)] == i;

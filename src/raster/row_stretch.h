@@ -24,7 +24,10 @@ class RowStretch {
     // target at full size and upright, so that Put has nothing to move; null otherwise.
     std::uint8_t* Place(int row) noexcept;
     // Puts the picked pixels of stored row `row` (blue, green, red, StoredWidth pixels) into the target.
+    // Only the pixels of PickedColumns are read.
     void Put(int row, const std::uint8_t* bgr) noexcept;
+    // The stored columns the target shows, in increasing order, each once.
+    const std::vector<int>& PickedColumns() const { return Picked; }
 
   private:
     Picture& Target;
@@ -36,6 +39,7 @@ class RowStretch {
     std::vector<int> Lines;
     // The stored column of each target column, or of each target row when the sides swap.
     std::vector<int> StoredColumn;
+    std::vector<int> Picked;
 };
 
 } // namespace mosvik

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include <thread>
 
@@ -11,14 +15,31 @@ namespace mosvik {
 
 namespace {
 
-// Swallows the events that could start a command, for the whole program, while it lives.
+// The top-level window an object belongs to, or null.
+QWindow* WindowOf(QObject* object) {
+    if (auto* window = qobject_cast<QWindow*>(object)) return window;
+    if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window()->windowHandle();
+    return nullptr;
+}
+
+// The modal window in front, or null.
+QWindow* ModalWindow() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::modalWindow()
+                                                                        : nullptr;
+}
+
+// Swallows the events that could start a command, for the whole program, while it lives. A modal box
+// that opens meanwhile (a timer's error message) takes its input as usual: until it is answered,
+// the wait that swallows cannot end.
 class InputSwallower : public QObject {
   public:
-    InputSwallower() { QCoreApplication::instance()->installEventFilter(this); }
+    InputSwallower() : ModalBefore(ModalWindow()) { QCoreApplication::instance()->installEventFilter(this); }
     ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (QWindow* modal = ModalWindow(); modal && modal != ModalBefore && WindowOf(watched) == modal)
+            return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -52,6 +73,9 @@ class InputSwallower : public QObject {
             return QObject::eventFilter(watched, event);
         }
     }
+
+  private:
+    QPointer<QWindow> ModalBefore;
 };
 
 // Decodes on the worker's thread; the size was read when the picture was opened.

@@ -320,7 +320,12 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     test::WriteFlatPng(path, 6000, 6000, test::PngLayout::Grey8, 0xFF808080);
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    auto zoomedOut = test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    auto zoomedOut =
+        WhenModal([](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); },
+                  [](QWidget* modal) {
+                      auto* box = qobject_cast<QMessageBox*>(modal);
+                      return box && box->text() == "The image will be zoomed out because it is too large.";
+                  });
 
     struct Seen {
         int Ticks = 0;
@@ -329,6 +334,7 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
         bool BusyCursor = false;
         bool Closed = false;
         int Commands = 0;
+        bool BoxAnswered = false;
     } seen;
     // What reaches the play area while the picture is read.
     struct Watch : QObject {
@@ -359,6 +365,11 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
         QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
         QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
         seen.Closed = Form->close();
+        // A box a timer opens meanwhile (an error of the music, say) takes the keyboard as usual.
+        QMessageBox box(QMessageBox::Warning, "Mosvik", "Meanwhile", QMessageBox::Ok, Form.get());
+        QTimer::singleShot(50, &box, [&] { QTest::keyClick(&box, Qt::Key_Escape); });
+        QTimer::singleShot(5000, &box, [&] { box.done(-1); });
+        seen.BoxAnswered = box.exec() != -1;
     });
     timer.start();
     EXPECT_TRUE(Form->StartGame(path.string()));
@@ -372,6 +383,7 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     EXPECT_EQ(seen.Presses, 0);
     EXPECT_EQ(seen.Commands, 0);
     EXPECT_FALSE(seen.Closed);
+    EXPECT_TRUE(seen.BoxAnswered);
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 0);
     EXPECT_EQ(Form->Jigsaw().PictureWidth(), 1200);
