@@ -7,7 +7,7 @@ packages=(
   qt6-image-formats-plugins  # Qt's WebP and TIFF readers
   libjpeg62-turbo-dev
   libfluidsynth-dev timgm6mb-soundfont
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev zlib1g-dev  # zlib: the tests write large pictures with it
   clang libclang-rt-14-dev llvm  # the sanitizer build and the fuzz targets; llvm-symbolizer for their reports
   xvfb xdotool imagemagick openbox x11-utils
   sway qt6-wayland grim wtype  # the desktop test on Wayland: compositor, Qt's platform plugin, screenshots, keys

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "game/picture_provider.h"
 #include "game/saved_game_record.h"
 #include "puzzle/outline_strips.h"
+#include "raster/bitmap_file.h"
 #include "raster/raster_error.h"
 #include "raster/raster_ops.h"
 
@@ -41,6 +43,14 @@ Picture Shrunk(const Picture& from, int scale) {
 }
 
 constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
+
+// What follows "Unable to open %s." for a picture refused for its size (that of the upright picture).
+std::string TooLargeReason(long long width, long long height) {
+    const std::string size = std::to_string(width) + " \u00D7 " + std::to_string(height) + " pixels";
+    if (width > MaxPictureSide || height > MaxPictureSide)
+        return "At " + size + " the picture is wider or taller than Mosvik can play.";
+    return "The picture is too large for this computer's memory (" + size + ").";
+}
 
 // A piece from its record; the outline is not built yet.
 std::unique_ptr<Piece> PieceOf(const SavedPiece& r, int pieceSize) {
@@ -252,12 +262,17 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             return false;
         };
         const std::string cannotOpen = "Unable to open %s.";
+        const auto tooLarge = [&](long long width, long long height) {
+            return readFailed(cannotOpen + " " + TooLargeReason(width, height));
+        };
         std::unique_ptr<PictureDecoder> file;
         try {
             file = Pictures->Open(*path);
         } catch (const UnknownPictureFormat&) {
             // No kind of picture at all: say which kinds would do.
             return readFailed(cannotOpen + " Mosvik opens " + ReadablePictureKinds + " pictures.");
+        } catch (const PictureTooLarge& e) {
+            return tooLarge(e.Width, e.Height);
         } catch (const std::exception&) {
             return readFailed(cannotOpen);
         }
@@ -286,6 +301,12 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             } else {
                 Source = std::make_unique<mosvik::Picture>(file->Decode(Width, Height));
             }
+        } catch (const PictureTooLarge&) {
+            ScaledSource.reset();
+            return tooLarge(w, h);
+        } catch (const std::bad_alloc&) {
+            ScaledSource.reset();
+            return tooLarge(w, h);
         } catch (const std::exception&) {
             ScaledSource.reset();
             return readFailed(cannotOpen);

@@ -25,7 +25,19 @@ class JpegDecoder : public PictureDecoder {
     JpegReader Reader;
 };
 
-// A bitmap, or a picture Qt's readers decode, is read whole at the open and stretched when another
+// A picture Qt's readers decode is read at the size asked for: only the rows kept are converted.
+class QtDecoder : public PictureDecoder {
+  public:
+    QtDecoder(const std::string& path, PictureFormat format) : Reader(path, format) {}
+    long long Width() const override { return Reader.Width(); }
+    long long Height() const override { return Reader.Height(); }
+    Picture Decode(int width, int height) override { return Reader.Decode(width, height); }
+
+  private:
+    ImageReader Reader;
+};
+
+// A bitmap is read whole at the open and stretched when another
 // size is asked for.
 class WholeDecoder : public PictureDecoder {
   public:
@@ -61,7 +73,7 @@ class FileProvider : public PictureProvider {
         case PictureFormat::Gif:
         case PictureFormat::WebP:
         case PictureFormat::Tiff:
-            return std::make_unique<WholeDecoder>(ReadImageFile(path, format));
+            return std::make_unique<QtDecoder>(path, format);
         case PictureFormat::Unknown:
             break;
         }

@@ -8,7 +8,8 @@
 
 namespace mosvik {
 
-// A picture opened for decoding: its size is known first, its pixels then come at any size.
+// A picture opened for decoding: its size is known first, its pixels then come at any size. It may be
+// used on another thread than the one that opened it, from one thread at a time.
 class PictureDecoder {
   public:
     virtual ~PictureDecoder() = default;
@@ -16,7 +17,8 @@ class PictureDecoder {
     virtual long long Width() const = 0;
     virtual long long Height() const = 0;
     // Returns the picture stretched to width x height (as the colour-on-colour stretch does);
-    // throws when the pixels cannot be read. Called at most once.
+    // throws when the pixels cannot be read (PictureTooLarge when the memory for them cannot be
+    // had). Called at most once.
     virtual Picture Decode(int width, int height) = 0;
 };
 
@@ -31,8 +33,8 @@ class PictureProvider {
   public:
     virtual ~PictureProvider() = default;
     // Opens the picture a path names (UTF-8), whose name must have an extension; throws
-    // UnknownPictureFormat for a file that is no kind of picture the provider reads, another
-    // exception when it cannot be read.
+    // UnknownPictureFormat for a file that is no kind of picture the provider reads, PictureTooLarge
+    // for a picture refused for its size, another exception when it cannot be read.
     virtual std::unique_ptr<PictureDecoder> Open(const std::string& path) = 0;
 };
 

@@ -10,14 +10,16 @@
 #include <climits>
 
 #include "raster/file_access.h"
+#include "raster/qt_reader_limit.h"
 #include "raster/raster_error.h"
 
 namespace mosvik {
 
 namespace {
 
-// Allocation limit handed to Qt's reader, in megabytes.
-constexpr int ReaderLimitMb = 512;
+// Allocation limit handed to Qt's reader: a bitmap of MaxPicturePixels at four bytes a pixel, the
+// deepest picture it makes, with room to spare.
+constexpr long long ReaderLimit = 512ll << 20;
 
 // The most pixels one code of run-length data paints: an encoded run, two bytes (count, colour),
 // paints up to 255. Absolute runs paint at most two pixels a byte, and the escapes that end a row,
@@ -96,7 +98,7 @@ QImage ReadImage(QIODevice& device, std::uint64_t size, long long maxPixels, con
     const std::int64_t width = layout.Width, height = layout.Height < 0 ? -layout.Height : layout.Height;
     if (width <= 0 || height <= 0) throw RasterError(("bitmap without pixels: " + what).toStdString());
     if (width > MaxPictureSide || height > MaxPictureSide || width * height > maxPixels)
-        throw RasterError(("picture too large: " + what).toStdString());
+        throw PictureTooLarge(("picture too large: " + what).toStdString(), width, height);
     if (layout.DataOffset >= size)
         throw RasterError(("bitmap data starts past its end: " + what).toStdString());
 
@@ -124,9 +126,11 @@ QImage ReadImage(QIODevice& device, std::uint64_t size, long long maxPixels, con
 
     QImageReader reader(&device, "bmp");
     reader.setAutoTransform(false);
-    QImageReader::setAllocationLimit(ReaderLimitMb);
-    if (!reader.read(&image) || image.isNull())
-        throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
+    {
+        const QtReaderLimit limit(ReaderLimit);
+        if (!reader.read(&image) || image.isNull())
+            throw RasterError(("cannot read " + what + ": " + reader.errorString()).toStdString());
+    }
     if (image.width() != width || image.height() != height)
         throw RasterError(("bitmap read with a size its header does not give: " + what).toStdString());
     return image;

@@ -14,6 +14,7 @@
 
 #include "raster/file_access.h"
 #include "raster/raster_error.h"
+#include "raster/row_stretch.h"
 
 namespace mosvik {
 
@@ -111,6 +112,8 @@ struct Decoder {
     long long MaxPixels = MaxPicturePixels;
     // One stored row as decoded (four bytes a pixel for CMYK), allocated before decoding.
     unsigned char* Row = nullptr;
+    // Set when the header was read but its size is more than the limits take.
+    bool TooLarge = false;
 };
 
 // Reads the header in C style: no C++ objects live in this frame, so longjmp out of libjpeg is safe.
@@ -145,9 +148,10 @@ bool ReadHeader(Decoder* d, const Source* source) {
     d->Info.out_color_space = d->Cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&d->Info);
     const j_decompress_ptr info = &d->Info;
-    if (info->output_width > (unsigned)MaxPictureSide || info->output_height > (unsigned)MaxPictureSide ||
-        (long long)info->output_width * info->output_height > d->MaxPixels || info->output_width == 0 ||
-        info->output_height == 0) {
+    d->TooLarge = info->output_width > (unsigned)MaxPictureSide ||
+                  info->output_height > (unsigned)MaxPictureSide ||
+                  (long long)info->output_width * info->output_height > d->MaxPixels;
+    if (d->TooLarge || info->output_width == 0 || info->output_height == 0) {
         std::snprintf(d->Err.Message, sizeof d->Err.Message, "picture size %ux%u out of range",
                       info->output_width, info->output_height);
         Fail((j_common_ptr)info);
@@ -177,91 +181,14 @@ bool DecodeRows(Decoder* d, const RowSink* sink) {
     return true;
 }
 
-// Writes the picked pixels of each stored row into the target. Which stored rows and columns are
-// picked is worked out once: a stretch keeps whole rows and columns of the upright picture, and
-// an upright row or column is a whole stored row or column.
-class ZoomSink {
-  public:
-    ZoomSink(const OrientedAxes& axes, Picture& target) : Target(target), Swapped(SwapsSides(axes.Turn)) {
-        const int w = target.Width(), h = target.Height();
-        const int uw = axes.UprightWidth(), uh = axes.UprightHeight();
-        // Target lines (rows, or columns when the sides swap) by the stored row they come from.
-        const int lines = Swapped ? w : h;
-        std::vector<int> storedRowOf(std::size_t(lines), 0);
-        for (int i = 0; i < lines; ++i)
-            storedRowOf[std::size_t(i)] = Swapped ? axes.StoredRow(int((long long)i * uw / w))
-                                                  : axes.StoredRow(int((long long)i * uh / h));
-        LineStart.assign(std::size_t(axes.StoredHeight) + 1, 0);
-        for (int r : storedRowOf)
-            ++LineStart[std::size_t(r) + 1];
-        for (std::size_t i = 1; i < LineStart.size(); ++i)
-            LineStart[i] += LineStart[i - 1];
-        Lines.resize(std::size_t(lines));
-        std::vector<int> next(LineStart.begin(), LineStart.end() - 1);
-        for (int i = 0; i < lines; ++i)
-            Lines[std::size_t(next[std::size_t(storedRowOf[std::size_t(i)])]++)] = i;
-        // The stored column of each target column, or of each target row when the sides swap.
-        const int across = Swapped ? h : w;
-        StoredColumn.resize(std::size_t(across));
-        for (int i = 0; i < across; ++i)
-            StoredColumn[std::size_t(i)] = Swapped ? axes.StoredColumn(int((long long)i * uh / h))
-                                                   : axes.StoredColumn(int((long long)i * uw / w));
-        Identity = !Swapped && w == axes.StoredWidth;
-        for (int i = 0; Identity && i < w; ++i)
-            Identity = StoredColumn[std::size_t(i)] == i;
-    }
-
-    RowSink Sink() { return {&ZoomSink::Take, &ZoomSink::Where, this}; }
-
-  private:
-    static void Take(void* context, int row, const unsigned char* bgr) noexcept {
-        static_cast<ZoomSink*>(context)->Put(row, bgr);
-    }
-    // At full size a stored row that becomes exactly one target row is decoded in place.
-    static unsigned char* Where(void* context, int row) noexcept {
-        auto* zoom = static_cast<ZoomSink*>(context);
-        const int first = zoom->LineStart[std::size_t(row)];
-        if (!zoom->Identity || zoom->LineStart[std::size_t(row) + 1] != first + 1) return nullptr;
-        return zoom->Target.Row(zoom->Lines[std::size_t(first)]);
-    }
-
-    void Put(int row, const unsigned char* bgr) {
-        const int first = LineStart[std::size_t(row)], end = LineStart[std::size_t(row) + 1];
-        if (first == end) return;
-        if (Swapped) {
-            // This stored row is one upright column: it fills whole target columns.
-            for (int i = first; i < end; ++i) {
-                const int x = Lines[std::size_t(i)];
-                for (int y = 0; y < Target.Height(); ++y)
-                    std::memcpy(Target.Row(y) + 3 * x, bgr + 3 * StoredColumn[std::size_t(y)], 3);
-            }
-            return;
-        }
-        std::uint8_t* out = Target.Row(Lines[std::size_t(first)]);
-        if (out == bgr) {
-            // Decoded in place.
-        } else if (Identity) {
-            std::memcpy(out, bgr, std::size_t(Target.Stride()));
-        } else {
-            const int w = Target.Width();
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = bgr + 3 * StoredColumn[std::size_t(x)];
-                out[3 * x] = p[0];
-                out[3 * x + 1] = p[1];
-                out[3 * x + 2] = p[2];
-            }
-        }
-        for (int i = first + 1; i < end; ++i)
-            std::memcpy(Target.Row(Lines[std::size_t(i)]), out, std::size_t(Target.Stride()));
-    }
-
-    Picture& Target;
-    bool Swapped;
-    bool Identity = false;
-    std::vector<int> LineStart;
-    std::vector<int> Lines;
-    std::vector<int> StoredColumn;
-};
+// Hands each decoded row to a RowStretch.
+RowSink SinkOf(RowStretch& stretch) {
+    return {[](void* context, int row, const unsigned char* bgr) noexcept {
+                static_cast<RowStretch*>(context)->Put(row, bgr);
+            },
+            [](void* context, int row) noexcept { return static_cast<RowStretch*>(context)->Place(row); },
+            &stretch};
+}
 
 } // namespace
 
@@ -283,8 +210,7 @@ JpegReader::JpegReader(const std::filesystem::path& path, long long maxPixels) :
     Source source;
     source.File = state->File.Stream.get();
     state->Jpeg.MaxPixels = maxPixels;
-    if (!ReadHeader(&state->Jpeg, &source))
-        throw RasterError("cannot decode " + What + ": " + state->Jpeg.Err.Message);
+    if (!ReadHeader(&state->Jpeg, &source)) Refuse(*state);
     Open = std::move(state);
 }
 
@@ -295,12 +221,21 @@ JpegReader::JpegReader(std::span<const std::byte> data, long long maxPixels) : W
     source.Size = (unsigned long)data.size();
     auto state = std::make_unique<State>();
     state->Jpeg.MaxPixels = maxPixels;
-    if (!ReadHeader(&state->Jpeg, &source))
-        throw RasterError("cannot decode " + What + ": " + state->Jpeg.Err.Message);
+    if (!ReadHeader(&state->Jpeg, &source)) Refuse(*state);
     Open = std::move(state);
 }
 
 JpegReader::~JpegReader() = default;
+
+void JpegReader::Refuse(const State& state) const {
+    const Decoder& d = state.Jpeg;
+    if (d.TooLarge) {
+        const bool swap = SwapsSides(d.Turn);
+        throw PictureTooLarge("cannot decode " + What, swap ? d.Info.output_height : d.Info.output_width,
+                              swap ? d.Info.output_width : d.Info.output_height);
+    }
+    throw RasterError("cannot decode " + What + ": " + d.Err.Message);
+}
 
 int JpegReader::Width() const {
     const auto& info = Open->Jpeg.Info;
@@ -326,11 +261,11 @@ Picture JpegReader::Decode(int width, int height) {
         target = Picture(std::max(width, 0), std::max(height, 0), Picture::Uninitialized{});
         Open->Row.resize(std::size_t(axes.StoredWidth) * (d.Cmyk ? 4 : 3));
     } catch (const std::exception&) {
-        throw RasterError("cannot decode " + What + ": out of memory");
+        throw PictureTooLarge("out of memory decoding " + What, Width(), Height());
     }
     d.Row = Open->Row.data();
-    ZoomSink zoom(axes, target);
-    const RowSink sink = zoom.Sink();
+    RowStretch stretch(axes, target);
+    const RowSink sink = SinkOf(stretch);
     if (!DecodeRows(&d, &sink)) throw RasterError("cannot decode " + What + ": " + d.Err.Message);
     return target;
 }

@@ -52,6 +52,8 @@ class JpegReader {
   private:
     struct State;
     std::unique_ptr<State> Open;
+    // Throws what a header that could not be read or was refused calls for.
+    [[noreturn]] void Refuse(const State& state) const;
     std::string What;
 };
 
@@ -59,8 +61,9 @@ class JpegReader {
 // orientation says. Grey-scale and CMYK files are converted to RGB. Warnings about damaged data inside a
 // complete file are not failures; a file that ends before its last row is. Throws RasterError when the path
 // is not a readable regular file (a FIFO or device is refused without blocking), when the data cannot be
-// decoded, when its size exceeds maxPixels or MaxPictureSide (checked before the pixels are allocated), or
-// when its scans would cost more than MaxScanPassesPerPicture × maxPixels pixel visits.
+// decoded, when its size exceeds maxPixels or MaxPictureSide (checked before the pixels are allocated;
+// PictureTooLarge, as when the memory for the picture cannot be had), or when its scans would cost more
+// than MaxScanPassesPerPicture × maxPixels pixel visits.
 Picture ReadJpegFile(const std::filesystem::path& path, long long maxPixels = MaxPicturePixels);
 
 // Decodes JPEG data held in memory, with the rules and failures of ReadJpegFile.

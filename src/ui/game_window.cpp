@@ -39,7 +39,8 @@ bool ProgramPlacesWindows() {
 GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks, QWidget* parent)
     : QMainWindow(parent, SingleBorder), Ticks(ticks ? std::move(ticks) : TickSource(SteadyMilliseconds)),
       Clock(new QTimer(this)), ShowThumbnail(new QAction(QStringLiteral("Show &thumbnail"), this)),
-      Area(new PlayAreaWidget(this)), Play(*this, *Area, variant, seed, PictureFiles()) {
+      Area(new PlayAreaWidget(this)), Pictures(PictureFiles()), Play(*this, *Area, variant, seed, Pictures) {
+    Pictures.OnWaiting([this](bool waiting) { Area->HoldGame(waiting); });
     setCentralWidget(Area);
     Area->SetGame(&Play);
     Clock->setInterval(250);

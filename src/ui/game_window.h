@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "game/host.h"
+#include "ui/picture_worker.h"
 
 class QAction;
 class QScreen;
@@ -48,6 +49,8 @@ class GameWindow : public QMainWindow, public Host {
     QTimer* ClockTimer() const { return Clock; }
     // The open thumbnail window, or null.
     ThumbnailWindow* Thumbnail() const { return ThumbnailShown.get(); }
+    // Where the game takes its pictures from.
+    PictureWorker& PictureSource() { return Pictures; }
     // The open progress window, or null.
     ProgressWindow* Progress() const { return ProgressShown.get(); }
     // "Show &thumbnail": checkable, ticked exactly while the thumbnail window is open.
@@ -95,6 +98,8 @@ class GameWindow : public QMainWindow, public Host {
     QAction* ShowThumbnail = nullptr;
     // Owned by the window as its central widget: it outlives every member.
     PlayAreaWidget* Area = nullptr;
+    // Where the game's pictures come from: decoded on a thread of their own.
+    PictureWorker Pictures;
     // Draws on the play area; made once the play area exists.
     Game Play;
     // They show the game's pictures, so they go before the game.

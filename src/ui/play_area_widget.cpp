@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -116,8 +117,16 @@ Color PlayAreaWidget::Background() const {
     return Jigsaw ? Jigsaw->BackgroundColor() : Color(0);
 }
 
+void PlayAreaWidget::HoldGame(bool hold) {
+    Held = hold;
+    if (!Held)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) RecreateStaleBuffers();
+        });
+}
+
 void PlayAreaWidget::RecreateBuffers() {
-    if (!Jigsaw) return;
+    if (!Jigsaw || Held) return;
     Jigsaw->SetDeviceScale(ScreenScale());
     Jigsaw->RecreateBuffers(width(), height());
 }
@@ -142,6 +151,10 @@ void PlayAreaWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     WatchScreen();
     // A resize while hidden is not acted on; the first showing at a new size is.
+    RecreateStaleBuffers();
+}
+
+void PlayAreaWidget::RecreateStaleBuffers() {
     if (Jigsaw && (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() ||
                    Jigsaw->PlayHeight() != height() || Jigsaw->DeviceScale() != ScreenScale()))
         RecreateBuffers();

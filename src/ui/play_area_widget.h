@@ -38,6 +38,10 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     // Returns the rectangle positions are kept in, or nothing while the cursor is free.
     const std::optional<Rect>& CursorConfinement() const { return Confinement; }
 
+    // While held, a change of size or screen is not passed to the game, which is in the middle of
+    // loading a picture; once released, the game's images are brought up to date from the event loop.
+    void HoldGame(bool hold);
+
     // True while the puzzle is printed: what the front image does not cover is white instead of the
     // background colour.
     bool Printing = false;
@@ -56,6 +60,7 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     Game* Jigsaw = nullptr;
     Image32 Front;
     std::optional<Rect> Confinement;
+    bool Held = false;
 
     // The native window whose moves between screens are followed.
     QPointer<QWindow> Watched;
@@ -64,6 +69,8 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     // Draws the game again when the screen's scale is no longer the one it was drawn at.
     void FollowScreenScale();
     void WatchScreen();
+    // Remakes the game's images when their size or scale is not the widget's.
+    void RecreateStaleBuffers();
     // Device pixels per logical pixel of the front image.
     int FrontScale() const;
     // The scale the game is drawn at on the widget's screen: its device pixel ratio rounded up.

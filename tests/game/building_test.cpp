@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/picture_provider.h"
 #include "game/saved_game.h"
+#include "support/big_pictures.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 
@@ -164,6 +165,73 @@ TEST(LoadPictureTest, ContentDecidesTheReader) {
             if (c.Writes == Bitmap || c.Writes == Png || c.Writes == WebP || c.Writes == Tiff) {
                 EXPECT_EQ(*t.Game.ThumbnailPicture(), picture);
             }
+        }
+    }
+}
+
+// A picture refused for its size says why, whichever reader refused it; every picture under the
+// pixel limit opens, a 16-bit one too, whose reader needs 8 bytes a pixel.
+TEST(LoadPictureTest, APictureRefusedForItsSizeSaysWhy) {
+    const std::string memory = " The picture is too large for this computer's memory";
+    struct Case {
+        const char* Name;
+        int Width, Height;
+        const char* MessageTail; // after "Unable to open <path>."; null when the picture loads
+    };
+    const std::string wideBitmap = memory + " (10001 \u00D7 10000 pixels).";
+    const std::string largePng = memory + " (12000 \u00D7 9000 pixels).";
+    const Case cases[] = {
+        {"wide.bmp", 10001, 10000, wideBitmap.c_str()},
+        {"large.png", 12000, 9000, largePng.c_str()},
+        {"long.jpg", 40000, 8,
+         " At 40000 \u00D7 8 pixels the picture is wider or taller than Mosvik can play."},
+        {"deep.png", 9000, 9000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Table t;
+        const auto path = t.Dir / c.Name;
+        const std::string extension = path.extension().string();
+        if (extension == ".bmp") {
+            // A bitmap header claiming the size, without the rows.
+            test::WriteBitmap24(path, test::PatternPicture(16, 16));
+            std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+            for (int i = 0; i < 4; ++i) {
+                bytes[18 + std::size_t(i)] = std::uint8_t(std::uint32_t(c.Width) >> (8 * i));
+                bytes[22 + std::size_t(i)] = std::uint8_t(std::uint32_t(c.Height) >> (8 * i));
+            }
+            test::WriteBytes(path, bytes);
+        } else if (extension == ".jpg") {
+            // A baseline JPEG whose frame header claims the size.
+            test::WriteJpeg(path, test::PatternPicture(16, 8));
+            std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+            std::size_t frame = 2;
+            while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0))
+                ++frame;
+            ASSERT_LT(frame + 9, bytes.size());
+            bytes[frame + 5] = std::uint8_t(c.Height >> 8);
+            bytes[frame + 6] = std::uint8_t(c.Height);
+            bytes[frame + 7] = std::uint8_t(c.Width >> 8);
+            bytes[frame + 8] = std::uint8_t(c.Width);
+            test::WriteBytes(path, bytes);
+        } else if (c.MessageTail) {
+            test::WritePngClaiming(path, c.Width, c.Height);
+        } else {
+            test::WriteFlatPng(path, c.Width, c.Height, test::PngLayout::Rgb16, 0xFF123456);
+        }
+        const bool ok = t.Game.LoadPicture(path.string(), false);
+        EXPECT_EQ(ok, c.MessageTail == nullptr);
+        if (c.MessageTail) {
+            EXPECT_EQ(t.Host.Texts(),
+                      std::vector<std::string>{"Unable to open " + path.string() + "." + c.MessageTail});
+            EXPECT_FALSE(t.Game.HasPicture());
+            EXPECT_FALSE(t.Game.ImageFileName().has_value());
+        } else {
+            EXPECT_EQ(t.Host.Texts(), std::vector<std::string>{TooLarge});
+            ASSERT_TRUE(t.Game.HasPicture());
+            EXPECT_EQ(t.Game.PictureWidth(), c.Width / 5);
+            EXPECT_EQ(t.Game.Picture()->PixelRgb(0, 0), 0x123456u);
+            EXPECT_EQ(t.Game.Picture()->PixelRgb(c.Width / 5 - 1, c.Height / 5 - 1), 0x123456u);
         }
     }
 }

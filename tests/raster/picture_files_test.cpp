@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include "raster/jpeg_file.h"
 #include "raster/picture_format.h"
 #include "raster/raster_error.h"
+#include "raster/raster_ops.h"
+#include "support/big_pictures.h"
 #include "support/test_files.h"
 
 namespace mosvik {
@@ -133,7 +137,7 @@ TEST(JpegFileTest, AbsurdSizesFailBeforeAllocation) {
         bytes[sof + 7] = std::uint8_t(c.Width >> 8);
         bytes[sof + 8] = std::uint8_t(c.Width);
         test::WriteBytes(dir / "big.jpg", bytes);
-        EXPECT_THROW(ReadJpegFile(dir / "big.jpg"), RasterError) << c.Width << "x" << c.Height;
+        EXPECT_THROW(ReadJpegFile(dir / "big.jpg"), PictureTooLarge) << c.Width << "x" << c.Height;
     }
 }
 
@@ -320,10 +324,10 @@ TEST(ImageFileTest, SizesAreJudgedBeforeDecoding) {
         test::WriteQtPicture(path, picture, format);
         const PictureFormat kind = FormatOfFile(path);
         EXPECT_EQ(ReadImageFile(path, kind, 200).Width(), 20);
-        EXPECT_THROW(ReadImageFile(path, kind, 199), RasterError);
+        EXPECT_THROW(ReadImageFile(path, kind, 199), PictureTooLarge);
     }
     test::WriteGif(dir / "p.gif", {picture});
-    EXPECT_THROW(ReadImageFile(dir / "p.gif", PictureFormat::Gif, 199), RasterError);
+    EXPECT_THROW(ReadImageFile(dir / "p.gif", PictureFormat::Gif, 199), PictureTooLarge);
 
     // A PNG whose header promises 30000 x 30000 pixels (the header's checksum made right), and a GIF
     // whose canvas is 40000 pixels wide.
@@ -337,12 +341,91 @@ TEST(ImageFileTest, SizesAreJudgedBeforeDecoding) {
     }
     Put32(png, 29, Crc32(png.data() + 12, 17), true);
     test::WriteBytes(dir / "huge.png", png);
-    EXPECT_THROW(ReadImageFile(dir / "huge.png", PictureFormat::Png), RasterError);
+    EXPECT_THROW(ReadImageFile(dir / "huge.png", PictureFormat::Png), PictureTooLarge);
     std::vector<std::uint8_t> gif = test::ReadBytes(dir / "p.gif");
     gif[6] = 0x40;
     gif[7] = 0x9C;
     test::WriteBytes(dir / "wide.gif", gif);
-    EXPECT_THROW(ReadImageFile(dir / "wide.gif", PictureFormat::Gif), RasterError);
+    EXPECT_THROW(ReadImageFile(dir / "wide.gif", PictureFormat::Gif), PictureTooLarge);
+}
+
+// Every orientation a TIFF file can record comes out as Qt's reader turns it itself, at full size
+// and stretched; a size refused is that of the upright picture.
+TEST(ImageFileTest, EveryTiffOrientationTurnsAsQtTurnsIt) {
+    TempDir dir;
+    const Picture stored = test::PatternPicture(7, 4);
+    QImage image(7, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            image.setPixel(x, y, 0xFF000000u | stored.PixelRgb(x, y));
+    const auto path = dir / "t.tif";
+    const QString name = QString::fromStdString(path.string());
+    for (int t = 0; t < 8; ++t) {
+        SCOPED_TRACE(t);
+        QImageWriter writer(name, "tiff");
+        writer.setTransformation(QImageIOHandler::Transformations(t));
+        ASSERT_TRUE(writer.write(image));
+        QImageReader qt(name, "tiff");
+        qt.setAutoTransform(true);
+        const QImage upright = qt.read();
+        ASSERT_FALSE(upright.isNull());
+        Picture expected(upright.width(), upright.height());
+        for (int y = 0; y < upright.height(); ++y)
+            for (int x = 0; x < upright.width(); ++x) {
+                const QRgb c = upright.pixel(x, y);
+                expected.SetPixel(x, y, std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
+                                  std::uint8_t(qBlue(c)));
+            }
+        EXPECT_EQ(ReadImageFile(path, PictureFormat::Tiff), expected);
+        ImageReader reader(path, PictureFormat::Tiff);
+        EXPECT_EQ(reader.Width(), upright.width());
+        EXPECT_EQ(reader.Height(), upright.height());
+        Picture stretched(11, 3);
+        StretchColorOnColor(expected, stretched);
+        EXPECT_EQ(reader.Decode(11, 3), stretched);
+        try {
+            ImageReader refused(path, PictureFormat::Tiff, 27);
+            ADD_FAILURE() << "a picture of 28 pixels was taken";
+        } catch (const PictureTooLarge& e) {
+            EXPECT_EQ(e.Width, upright.width());
+            EXPECT_EQ(e.Height, upright.height());
+        }
+    }
+}
+
+// Each layout a reader makes (8-bit RGBA, grey, 16 bits a channel, a TIFF's RGB, a lossless WebP)
+// comes out in its colour, transparent colour over white, at full size and stretched.
+TEST(ImageFileTest, EachLayoutComesOutInItsColourAtAnySize) {
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        std::uint32_t Expected;
+    };
+    test::WriteFlatPng(dir / "rgba.png", 300, 200, test::PngLayout::Rgba8, 0x80C86432);
+    test::WriteFlatPng(dir / "grey.png", 300, 200, test::PngLayout::Grey8, 0xFF808080);
+    test::WriteFlatPng(dir / "deep.png", 300, 200, test::PngLayout::Rgb16, 0xFF123456);
+    test::WriteFlatTiff(dir / "flat.tif", 300, 200, 0xC86432);
+    test::WriteFlatWebp(dir / "flat.webp", 300, 200, 0x80C86432);
+    // Half covered: premultiplied 100, 50, 25 plus the 127 the alpha leaves.
+    const Case cases[] = {{"rgba.png", 0xE3B198},
+                          {"grey.png", 0x808080},
+                          {"deep.png", 0x123456},
+                          {"flat.tif", 0xC86432},
+                          {"flat.webp", 0xE3B198}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const PictureFormat format = FormatOfFile(dir / c.Name);
+        const Picture full = ReadImageFile(dir / c.Name, format);
+        ASSERT_EQ(full.Width(), 300);
+        ASSERT_EQ(full.Height(), 200);
+        ImageReader reader(dir / c.Name, format);
+        const Picture zoomed = reader.Decode(61, 37);
+        for (const Picture* p : {&full, &zoomed})
+            for (int y = 0; y < p->Height(); ++y)
+                for (int x = 0; x < p->Width(); ++x)
+                    ASSERT_EQ(p->PixelRgb(x, y), c.Expected) << x << "," << y;
+        EXPECT_THROW(reader.Decode(61, 37), RasterError);
+    }
 }
 
 TEST(ImageFileTest, DamagedFilesAreCleanErrors) {

@@ -202,16 +202,21 @@ Picture PatternPicture(int width, int height) {
     return p;
 }
 
+std::uint32_t PhotoLikeRgb(int x, int y, int width, int height) {
+    double fx = x / double(width), fy = y / double(height);
+    int r = int(128 + 100 * std::sin(6 * fx + 2 * fy)) + ((x * 13 + y * 7) % 17);
+    int g = int(128 + 90 * std::cos(4 * fy - 3 * fx)) + ((x * 5 + y * 11) % 13);
+    int b = int(100 + 80 * std::sin(9 * fx * fy)) + ((x + y) % 9);
+    return std::uint32_t(std::clamp(r, 0, 255)) << 16 | std::uint32_t(std::clamp(g, 0, 255)) << 8 |
+           std::uint32_t(std::clamp(b, 0, 255));
+}
+
 Picture PhotoLikePicture(int width, int height) {
     Picture p(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            double fx = x / double(width), fy = y / double(height);
-            int r = int(128 + 100 * std::sin(6 * fx + 2 * fy)) + ((x * 13 + y * 7) % 17);
-            int g = int(128 + 90 * std::cos(4 * fy - 3 * fx)) + ((x * 5 + y * 11) % 13);
-            int b = int(100 + 80 * std::sin(9 * fx * fy)) + ((x + y) % 9);
-            p.SetPixel(x, y, std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
-                       std::uint8_t(std::clamp(b, 0, 255)));
+            const std::uint32_t c = PhotoLikeRgb(x, y, width, height);
+            p.SetPixel(x, y, std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c));
         }
     return p;
 }

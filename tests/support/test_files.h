@@ -47,6 +47,8 @@ Picture PatternPicture(int width, int height);
 // A photograph-like picture: smooth colour fields with some texture, which JPEG compresses as it
 // does photographs.
 Picture PhotoLikePicture(int width, int height);
+// One pixel of that picture, as 0xRRGGBB.
+std::uint32_t PhotoLikeRgb(int x, int y, int width, int height);
 // Decodes a JPEG file with libjpeg alone into one full-size buffer of blue, green, red pixels, as
 // djpeg does; what the game's own reading is measured against.
 std::vector<unsigned char> DecodeWithLibjpeg(const std::filesystem::path& path);

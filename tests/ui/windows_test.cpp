@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "game/saved_game.h"
 #include "mosvik/main_window.h"
 #include "raster/raster_ops.h"
+#include "support/big_pictures.h"
 #include "support/test_files.h"
 #include "ui/about_box.h"
 #include "ui/game_window.h"
@@ -309,6 +311,88 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
         EXPECT_FALSE(Form->Jigsaw().GameOver());
     }
     EXPECT_EQ(Form->Jigsaw().GameFileName(), saved.string());
+}
+
+// A big picture is decoded on a thread of its own: meanwhile the window's timers run, it repaints
+// and shows the busy cursor, and neither the mouse, the keyboard nor a close request reaches it.
+TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
+    const auto path = Dir / "big.png";
+    test::WriteFlatPng(path, 6000, 6000, test::PngLayout::Grey8, 0xFF808080);
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    auto zoomedOut =
+        WhenModal([](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); },
+                  [](QWidget* modal) {
+                      auto* box = qobject_cast<QMessageBox*>(modal);
+                      return box && box->text() == "The image will be zoomed out because it is too large.";
+                  });
+
+    struct Seen {
+        int Ticks = 0;
+        int Paints = 0;
+        int Presses = 0;
+        bool BusyCursor = false;
+        bool Closed = false;
+        int Commands = 0;
+        bool BoxAnswered = false;
+    } seen;
+    // What reaches the play area while the picture is read.
+    struct Watch : QObject {
+        Seen& What;
+        GameWindow& Window;
+        Watch(Seen& what, GameWindow& window) : What(what), Window(window) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (!Window.PictureSource().Waiting()) return false;
+            if (event->type() == QEvent::Paint) ++What.Paints;
+            if (event->type() == QEvent::MouseButtonPress) ++What.Presses;
+            return false;
+        }
+    } watch(seen, *Form);
+    Form->PlayArea()->installEventFilter(&watch);
+    for (QAction* command : {Form->Screen2Menu, Form->OpenImageMenu})
+        QObject::connect(command, &QAction::triggered, Form.get(), [&] { ++seen.Commands; });
+
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, Form.get(), [&] {
+        if (!Form->PictureSource().Waiting()) return;
+        if (++seen.Ticks > 1) return;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen.BusyCursor = cursor && cursor->shape() == Qt::WaitCursor;
+        Form->PlayArea()->update();
+        SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+        SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, QPoint(40, 40), Qt::NoButton);
+        QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
+        QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
+        seen.Closed = Form->close();
+        // A box a timer opens meanwhile (an error of the music, say) takes the keyboard as usual.
+        QMessageBox box(QMessageBox::Warning, "Mosvik", "Meanwhile", QMessageBox::Ok, Form.get());
+        QTimer::singleShot(50, &box, [&] { QTest::keyClick(&box, Qt::Key_Escape); });
+        QTimer::singleShot(5000, &box, [&] { box.done(-1); });
+        seen.BoxAnswered = box.exec() != -1;
+    });
+    timer.start();
+    EXPECT_TRUE(Form->StartGame(path.string()));
+    timer.stop();
+    Form->PlayArea()->removeEventFilter(&watch);
+
+    EXPECT_TRUE(*zoomedOut);
+    EXPECT_GT(seen.Ticks, 1);
+    EXPECT_GT(seen.Paints, 0);
+    EXPECT_TRUE(seen.BusyCursor);
+    EXPECT_EQ(seen.Presses, 0);
+    EXPECT_EQ(seen.Commands, 0);
+    EXPECT_FALSE(seen.Closed);
+    EXPECT_TRUE(seen.BoxAnswered);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 0);
+    EXPECT_EQ(Form->Jigsaw().PictureWidth(), 1200);
+    EXPECT_EQ(Form->Jigsaw().ThumbnailPicture()->PixelRgb(0, 0), 0x808080u);
+    // Once loaded, the window takes commands again.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(seen.Commands, 1);
 }
 
 // The open dialogs start where the player's files are, never in the program's folder.
