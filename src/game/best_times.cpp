@@ -384,7 +384,8 @@ bool CopyScoresIfNew(const ProfileText& old, const std::filesystem::path& target
 bool CarryOverScores(const std::filesystem::path& oldFolder, const std::filesystem::path& scoresFolder) {
     std::error_code error;
     std::filesystem::create_directories(scoresFolder, error);
-    if (!std::filesystem::is_directory(oldFolder, error) || std::filesystem::equivalent(oldFolder, scoresFolder, error))
+    if (!std::filesystem::is_directory(oldFolder, error) ||
+        std::filesystem::equivalent(oldFolder, scoresFolder, error))
         return true;
     const auto canonical = std::filesystem::weakly_canonical(oldFolder, error).u8string();
     const std::string source(canonical.begin(), canonical.end());

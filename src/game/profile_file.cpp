@@ -121,7 +121,8 @@ std::vector<std::string> ProfileText::SectionNames() const {
     for (const std::string& line : Lines) {
         auto name = SectionOf(line);
         if (!name) continue;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, *name); }))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return SameName(n, *name); }))
             names.emplace_back(*name);
     }
     return names;

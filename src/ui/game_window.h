@@ -24,7 +24,8 @@ class ThumbnailWindow;
 // 250 ms timer, the progress window and the thumbnail window, and it is the game's Host. It fits
 // itself to the work area, pauses the clock while another window is active or a modal one blocks
 // it, keeps the thumbnail command's tick in step with the thumbnail window, and announces every
-// change of the game through Changed. MainWindow and PlayerWindow add their menus, toolbar, status bar and commands.
+// change of the game through Changed. MainWindow and PlayerWindow add their menus, toolbar, status
+// bar and commands.
 class GameWindow : public QMainWindow, public Host {
     Q_OBJECT
   public:

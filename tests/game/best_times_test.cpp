@@ -350,17 +350,19 @@ TEST(ScoresCarryOverTest, ATableBesideTheProgramIsCarriedOverOnce) {
     const std::string tigerTable = "[/p/tiger.jpg]\r\n0= 5~ 8 (40 pieces)~Ann~143\r\n; a note\r\n"
                                    "2= 3~ 4~past a gap~50\r\n";
     WriteText(old / "Scorest.ini", tigerTable);
-    WriteText(old / "Scoresl.ini", "[/p/lake.jpg]\n0= 5~ 8~Old~100\n1= 6~ 9~Old~300\n[/q/lamp.jpg]\n0= 2~ 3~Lu~9\n");
+    WriteText(old / "Scoresl.ini",
+              "[/p/lake.jpg]\n0= 5~ 8~Old~100\n1= 6~ 9~Old~300\n[/q/lamp.jpg]\n0= 2~ 3~Lu~9\n");
     WriteText(old / "notes.txt", "not a table");
     // The user already has a table for lake.jpg: one grid faster, one slower, one not in the old table.
     std::filesystem::create_directories(user);
-    WriteText(user / "Scoresl.ini", "[/p/lake.jpg]\r\n0= 5~ 8~New~120\r\n1= 6~ 9~New~200\r\n2= 7~ 9~New~400\r\n");
+    WriteText(user / "Scoresl.ini",
+              "[/p/lake.jpg]\r\n0= 5~ 8~New~120\r\n1= 6~ 9~New~200\r\n2= 7~ 9~New~400\r\n");
 
     EXPECT_TRUE(CarryOverScores(old, user));
     EXPECT_EQ(FileText(user / "Scorest.ini"), tigerTable) << "a file new to the user is taken whole";
-    EXPECT_EQ(RowsOf(user, "/p/lake.jpg"),
-              (std::vector<std::string>{" 5 x  8 (40 pieces)|Old|00:01:40", " 6 x  9 (54 pieces)|New|00:03:20",
-                                        " 7 x  9 (63 pieces)|New|00:06:40"}));
+    EXPECT_EQ(RowsOf(user, "/p/lake.jpg"), (std::vector<std::string>{" 5 x  8 (40 pieces)|Old|00:01:40",
+                                                                     " 6 x  9 (54 pieces)|New|00:03:20",
+                                                                     " 7 x  9 (63 pieces)|New|00:06:40"}));
     EXPECT_EQ(RowsOf(user, "/q/lamp.jpg"), std::vector<std::string>{" 2 x  3 (6 pieces)|Lu|00:00:09"});
     EXPECT_FALSE(std::filesystem::exists(user / "notes.txt"));
     EXPECT_EQ(FileText(old / "Scorest.ini"), tigerTable) << "the old table is only read";

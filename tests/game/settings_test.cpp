@@ -54,10 +54,10 @@ TEST(LoadSettingsTest, ReadsEveryValueInOrder) {
     Start s;
     StoreFullKey(s.Store);
     s.Load();
-    EXPECT_EQ(s.Store.ReadLog, (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0",
-                                        "MRUL1", "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3",
-                                        "NumOfMusic", "Music0", "NumOfMusic", "Music1", "NumOfMusic",
-                                        "HideZoomOutNotice"}));
+    EXPECT_EQ(s.Store.ReadLog,
+              (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0", "MRUL1",
+                       "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3", "NumOfMusic", "Music0",
+                       "NumOfMusic", "Music1", "NumOfMusic", "HideZoomOutNotice"}));
     EXPECT_TRUE(s.Prefs.FullScreen);
     EXPECT_EQ(s.Game.Level(), 3);
     EXPECT_EQ(s.Game.PieceSize(), 64);
@@ -159,19 +159,17 @@ TEST(PlaylistStorageTest, DefaultTracksAreFoundBesideWhicheverCopyRuns) {
     Strings stored;
     for (std::size_t k = 0; k < s.Prefs.Playlist.size(); ++k)
         stored.push_back(std::get<std::string>(s.Store.Values.at("Music" + std::to_string(k))));
-    EXPECT_EQ(stored,
-              (Strings{"default:mosvik1.mid", "default:mosvik2.mid", "default:mosvik3.mid", "default:mosvik4.mid",
-                       "default:mosvik5.mid", "/music/own.mid", "default:mosvik3.mid",
-                       "/opt/mosvik/mosvik9.mid"}));
+    EXPECT_EQ(stored, (Strings{"default:mosvik1.mid", "default:mosvik2.mid", "default:mosvik3.mid",
+                               "default:mosvik4.mid", "default:mosvik5.mid", "/music/own.mid",
+                               "default:mosvik3.mid", "/opt/mosvik/mosvik9.mid"}));
 
     // The second copy reads the same key.
     Settings again(s.Store);
     LoadSettings(s.Game, again, second);
-    EXPECT_EQ(again.Playlist,
-              (Strings{"/usr/share/mosvik/mosvik1.mid", "/usr/share/mosvik/mosvik2.mid",
-                       "/usr/share/mosvik/mosvik3.mid", "/usr/share/mosvik/mosvik4.mid",
-                       "/usr/share/mosvik/mosvik5.mid", "/music/own.mid", "/usr/share/mosvik/mosvik3.mid",
-                       "/opt/mosvik/mosvik9.mid"}));
+    EXPECT_EQ(again.Playlist, (Strings{"/usr/share/mosvik/mosvik1.mid", "/usr/share/mosvik/mosvik2.mid",
+                                       "/usr/share/mosvik/mosvik3.mid", "/usr/share/mosvik/mosvik4.mid",
+                                       "/usr/share/mosvik/mosvik5.mid", "/music/own.mid",
+                                       "/usr/share/mosvik/mosvik3.mid", "/opt/mosvik/mosvik9.mid"}));
 
     // A marker never leads out of the program folder; what it cannot stand for stays as stored.
     const std::pair<const char*, const char*> markers[] = {

@@ -22,6 +22,7 @@
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
+#include "ui/play_area_widget.h"
 
 namespace mosvik {
 namespace {
@@ -35,12 +36,13 @@ class ClockWindowTest : public ::testing::Test {
         test::EnsureApplication();
         Picture = (Dir / "harbour.jpg").string();
         test::WriteJpeg(Picture, test::PatternPicture(480, 360));
-        Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        Form =
+            std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->UseTicks([this] { return Now; });
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
-    QString Shown() const { return Form->StatusPanels[0]->text(); }
+    std::string Shown() const { return Form->StatusPanels[0]->text().toStdString(); }
     // Gives the window back its activation (a dialog or the progress window may have it still).
     void Activate() {
         Form->activateWindow();
@@ -72,8 +74,10 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
          [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
          [](QWidget* w, const test::TempDir& dir) {
              auto* dialog = static_cast<QFileDialog*>(w);
+             // While the name box has the focus, selectFile leaves its text alone.
+             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
              dialog->selectFile(QString::fromStdString((dir / "by-dialog.mzk").string()));
-             dialog->accept();
+             static_cast<QDialog*>(dialog)->accept();
          }},
         {"the best-times dialog", [](MainWindow& f) { f.BestTimesMenu->trigger(); },
          [](QWidget* w) { return qobject_cast<BestTimesDialog*>(w) != nullptr; },
@@ -92,10 +96,10 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         Form->ArrangeGridMenu->trigger();
         ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
         Now += 143'400;
-        ASSERT_TRUE(WaitFor([&] { return Shown() == "Elapsed time: 00:02:23"; })) << Shown().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return Shown() == "Elapsed time: 00:02:23"; })) << Shown();
 
         bool pausedWhileOpen = false;
-        QString shownWhileOpen;
+        std::string shownWhileOpen;
         std::uint32_t capturedWhileOpen = 0;
         const auto answered = WhenModal(
             [&](QWidget* dialog) {
@@ -128,13 +132,13 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         // Back in the window the clock runs on from there: no second is lost, none added.
         Activate();
         EXPECT_EQ(Shown(), "Elapsed time: 00:02:23");
-        std::set<QString> seen;
+        std::set<std::string> seen;
         Now += 2'000;
         EXPECT_TRUE(WaitFor([&] {
             seen.insert(Shown());
             return Shown() == "Elapsed time: 00:02:25";
-        })) << Shown().toStdString();
-        EXPECT_EQ(seen, (std::set<QString>{"Elapsed time: 00:02:23", "Elapsed time: 00:02:25"}));
+        })) << Shown();
+        EXPECT_EQ(seen, (std::set<std::string>{"Elapsed time: 00:02:23", "Elapsed time: 00:02:25"}));
         EXPECT_EQ(SavedSeconds("later.mzk"), 145u);
     }
 }
@@ -160,7 +164,7 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     Form->ScoresFolder = Dir.Path();
     Now += 900;
 
-    QString shownWhileAsked;
+    std::string shownWhileAsked;
     const auto named = WhenModal([&](QWidget* box) {
         Now += 20'000;
         QTest::qWait(600);
@@ -176,7 +180,7 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     const SavedPiece& last = layout.Pieces.back();
     const Piece* piece = nullptr;
     for (const auto& p : *Form->Jigsaw().Pieces())
-        if (p->Column == last.Column && p->Row == last.Row) piece = p.get();
+        if (p->Column == last.Column && p->Row == last.Row) piece = p;
     ASSERT_NE(piece, nullptr);
     const QPoint grip(piece->Bounds.Left + Form->Jigsaw().PieceSize() / 2,
                       piece->Bounds.Top + Form->Jigsaw().PieceSize() / 2);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,13 +232,35 @@ TEST(MusicPlayback, ATrackThatCannotBeOpenedIsSkippedWithANotice) {
         int Selected;
     };
     const Case cases[] = {
-        {"in the middle", {"a", "bad", "c"}, {"bad"}, 2, {"a", "c", "a"}, {"Cannot open bad It was skipped."}, 0},
+        {"in the middle",
+         {"a", "bad", "c"},
+         {"bad"},
+         2,
+         {"a", "c", "a"},
+         {"Cannot open bad It was skipped."},
+         0},
         {"the first, at the start", {"bad", "b"}, {"bad"}, 0, {"b"}, {"Cannot open bad It was skipped."}, 1},
-        {"the last: the list wraps", {"a", "bad"}, {"bad"}, 1, {"a", "a"}, {"Cannot open bad It was skipped."}, 0},
-        {"two in a row", {"a", "x", "y", "d"}, {"x", "y"}, 1, {"a", "d"},
-         {"Cannot open x It was skipped.", "Cannot open y It was skipped."}, 3},
-        {"none can be opened: each is tried once", {"x", "y"}, {"x", "y"}, 0, {},
-         {"Cannot open x It was skipped.", "Cannot open y It was skipped."}, 1},
+        {"the last: the list wraps",
+         {"a", "bad"},
+         {"bad"},
+         1,
+         {"a", "a"},
+         {"Cannot open bad It was skipped."},
+         0},
+        {"two in a row",
+         {"a", "x", "y", "d"},
+         {"x", "y"},
+         1,
+         {"a", "d"},
+         {"Cannot open x It was skipped.", "Cannot open y It was skipped."},
+         3},
+        {"none can be opened: each is tried once",
+         {"x", "y"},
+         {"x", "y"},
+         0,
+         {},
+         {"Cannot open x It was skipped.", "Cannot open y It was skipped."},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
