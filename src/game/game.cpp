@@ -736,7 +736,10 @@ bool Game::TimerTimer() {
 }
 
 void Game::PauseClock() {
+    const std::int32_t shown = Timer.ShownSeconds();
     Timer.Pause(Window.TickCount());
+    // The status bar shows the seconds a save or a best time would take now.
+    if (!Over && Timer.ShownSeconds() != shown) Window.GameChanged(Change::Clock);
 }
 
 void Game::ResumeClock() {

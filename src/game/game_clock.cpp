@@ -24,7 +24,11 @@ void GameClock::Stop(std::uint32_t now) {
 
 void GameClock::Pause(std::uint32_t now) {
     if (Paused) return;
-    if (Running) Stopped = now;
+    if (Running) {
+        Stopped = now;
+        // The timer may not have shown the last second yet; from now on nothing will.
+        if (Ticking) Shown = FrozenSeconds();
+    }
     Paused = true;
 }
 

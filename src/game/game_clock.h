@@ -21,8 +21,9 @@ class GameClock {
     void Restore(std::uint32_t now, std::uint32_t seconds);
     // Freezes the time played so far (up to the pause, when one is going on) until the next start.
     void Stop(std::uint32_t now);
-    // The window went away and came back: the time in between is left out. A second Pause before
-    // the Resume, or a Resume without a Pause, does nothing.
+    // The window went away and came back: the time in between is left out. Pause makes the seconds
+    // the time stands at the shown ones. A second Pause before the Resume, or a Resume without a
+    // Pause, does nothing.
     void Pause(std::uint32_t now);
     void Resume(std::uint32_t now);
     // Ticks again without touching the time (after a load that failed).

@@ -115,7 +115,11 @@ TEST(ClockTest, WhileTheWindowIsAwayEveryReaderGetsTheShownSeconds) {
         SCOPED_TRACE(c.Start);
         ClockGame g(c.Start);
         g.Wait(c.Before);
+        // The timer has not run since the start: the pause itself brings the shown time up to date.
+        g.Host.Changes.clear();
         g.Game.PauseClock();
+        EXPECT_EQ(g.Game.Clock().ShownSeconds(), c.Seconds);
+        EXPECT_EQ(g.Host.Changes, std::vector<Change>{Change::Clock});
         g.Wait(c.Away);
         EXPECT_FALSE(g.Game.TimerTimer());
         EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);

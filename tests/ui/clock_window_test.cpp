@@ -97,6 +97,8 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
         Now += 143'400;
         ASSERT_TRUE(WaitFor([&] { return Shown() == "Elapsed time: 00:02:23"; })) << Shown();
+        // The next second passes just before the dialog opens, before the timer could show it.
+        Now += 700;
 
         bool pausedWhileOpen = false;
         std::string shownWhileOpen;
@@ -114,32 +116,32 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         c.Open(*Form);
         ASSERT_TRUE(WaitFor([&] { return *answered; }));
         EXPECT_TRUE(pausedWhileOpen);
-        EXPECT_EQ(shownWhileOpen, "Elapsed time: 00:02:23");
-        EXPECT_EQ(capturedWhileOpen, 143u);
+        EXPECT_EQ(shownWhileOpen, "Elapsed time: 00:02:24");
+        EXPECT_EQ(capturedWhileOpen, 144u);
 
         // Right after the dialog, whatever the window system did with the activation meanwhile.
-        EXPECT_EQ(Shown(), "Elapsed time: 00:02:23");
+        EXPECT_EQ(Shown(), "Elapsed time: 00:02:24");
         if (std::string(c.Name) == "the Save dialog") {
-            EXPECT_EQ(ReadSavedGame(Dir / "by-dialog.mzk").Game.ElapsedSeconds, 143u);
+            EXPECT_EQ(ReadSavedGame(Dir / "by-dialog.mzk").Game.ElapsedSeconds, 144u);
         } else {
             ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
             Form->KeepGameNow();
             ASSERT_NE(Form->Recovery, nullptr);
-            EXPECT_EQ(ReadSavedGame(Form->Recovery->File()).Game.ElapsedSeconds, 143u);
+            EXPECT_EQ(ReadSavedGame(Form->Recovery->File()).Game.ElapsedSeconds, 144u);
         }
-        EXPECT_EQ(SavedSeconds("after.mzk"), 143u);
+        EXPECT_EQ(SavedSeconds("after.mzk"), 144u);
 
         // Back in the window the clock runs on from there: no second is lost, none added.
         Activate();
-        EXPECT_EQ(Shown(), "Elapsed time: 00:02:23");
+        EXPECT_EQ(Shown(), "Elapsed time: 00:02:24");
         std::set<std::string> seen;
         Now += 2'000;
         EXPECT_TRUE(WaitFor([&] {
             seen.insert(Shown());
-            return Shown() == "Elapsed time: 00:02:25";
+            return Shown() == "Elapsed time: 00:02:26";
         })) << Shown();
-        EXPECT_EQ(seen, (std::set<std::string>{"Elapsed time: 00:02:23", "Elapsed time: 00:02:25"}));
-        EXPECT_EQ(SavedSeconds("later.mzk"), 145u);
+        EXPECT_EQ(seen, (std::set<std::string>{"Elapsed time: 00:02:24", "Elapsed time: 00:02:26"}));
+        EXPECT_EQ(SavedSeconds("later.mzk"), 146u);
     }
 }
 
