@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -333,21 +332,96 @@ bool BestTimesTable::Rewrite(const std::vector<BestTimeRow>& rows) const {
     return StoreProfileFile(File, *text, *Storage);
 }
 
-std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFolder,
-                                         const std::filesystem::path& userDataFolder) {
-    std::error_code error;
-    const std::filesystem::path beside = programFolder / "Scores";
-    std::filesystem::create_directories(beside, error);
-    if (std::filesystem::is_directory(beside, error)) {
-        // Only a file actually written proves the folder usable (permissions, read-only media).
-        const std::filesystem::path probe = beside / ".mosvik-write-probe";
-        bool writable = static_cast<bool>(std::ofstream(probe, std::ios::binary | std::ios::trunc));
-        std::filesystem::remove(probe, error);
-        if (writable) return beside;
+namespace {
+
+// The lines of CarriedOverList.
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0) lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
-    const std::filesystem::path own = userDataFolder / "Scores";
-    std::filesystem::create_directories(own, error);
-    return own;
+    return lines;
+}
+
+// Records every entry of the old file's sections in the tables of scoresFolder; false when one of
+// them could not be kept.
+bool MergeScores(const ProfileText& old, const std::filesystem::path& scoresFolder) {
+    bool kept = true;
+    for (const std::string& section : old.SectionNames()) {
+        const Snapshot entries(old, section);
+        BestTimesTable table;
+        table.SetTable(scoresFolder, section);
+        for (int i = 0;; ++i) {
+            const auto entry = entries.Entry(i);
+            if (!entry) break;
+            const GridSize size = ParseSize(*entry);
+            if (size.Rows <= 0 || size.Columns <= 0) continue;
+            const BestTimeRow row = SplitDisplay(*entry);
+            kept = table.RecordTime(size.Columns, size.Rows, row.Name, ParseTime(row.Time)) && kept;
+        }
+    }
+    return kept;
+}
+
+// Copies the old file whole when scoresFolder holds no file of its name (or an empty one), under
+// that file's lock; nothing when it holds one. False when that could not be found out or done.
+bool CopyScoresIfNew(const ProfileText& old, const std::filesystem::path& target, bool& copied) {
+    ProfileStore& store = DiskProfileStore();
+    copied = false;
+    const auto lock = store.Lock(target);
+    if (!lock) return false;
+    const auto now = store.Read(target);
+    if (!now) return false;
+    if (!now->empty()) return true;
+    copied = StoreProfileFile(target, old, store);
+    return copied;
+}
+
+} // namespace
+
+bool CarryOverScores(const std::filesystem::path& oldFolder, const std::filesystem::path& scoresFolder) {
+    std::error_code error;
+    std::filesystem::create_directories(scoresFolder, error);
+    if (!std::filesystem::is_directory(oldFolder, error) ||
+        std::filesystem::equivalent(oldFolder, scoresFolder, error))
+        return true;
+    const auto canonical = std::filesystem::weakly_canonical(oldFolder, error).u8string();
+    const std::string source(canonical.begin(), canonical.end());
+    ProfileStore& store = DiskProfileStore();
+    const std::filesystem::path list = scoresFolder / std::string(CarriedOverList);
+    {
+        const auto listed = store.Read(list);
+        if (!listed) return false;
+        const std::vector<std::string> done = Lines(*listed);
+        if (std::find(done.begin(), done.end(), source) != done.end()) return true;
+    }
+
+    bool complete = true;
+    std::filesystem::directory_iterator files(oldFolder, error);
+    if (error) return false;
+    for (const std::filesystem::directory_entry& file : files) {
+        const std::string name = file.path().filename().string();
+        if (!name.starts_with("Scores") || !name.ends_with(".ini") || !file.is_regular_file(error)) continue;
+        const auto old = LoadProfileFile(file.path());
+        if (!old) {
+            complete = false;
+            continue;
+        }
+        bool copied = false;
+        if (!CopyScoresIfNew(*old, scoresFolder / file.path().filename(), copied))
+            complete = false;
+        else if (!copied)
+            complete = MergeScores(*old, scoresFolder) && complete;
+    }
+    if (!complete) return false;
+
+    const auto lock = store.Lock(list);
+    if (!lock) return false;
+    const auto listed = store.Read(list);
+    if (!listed) return false;
+    return store.Replace(list, *listed + source + "\n");
 }
 
 SolvedPuzzle SolvedPuzzleOf(const Game& game) {

@@ -105,11 +105,17 @@ class BestTimesTable {
     std::filesystem::path File;
 };
 
-// Returns the folder that holds the "Scores" files: "Scores" in the program folder when it exists
-// or can be created there and a file can be written in it; otherwise "Scores" in userDataFolder
-// (created when needed). Never fails: the result may still be unwritable, and writes are then lost.
-std::filesystem::path ChooseScoresFolder(const std::filesystem::path& programFolder,
-                                         const std::filesystem::path& userDataFolder);
+// The file in a scores folder that lists, one a line, the folders whose tables were carried over.
+inline constexpr std::string_view CarriedOverList = "carried-over.txt";
+
+// Carries the tables an older copy of the program kept in oldFolder ("Scores" beside the program)
+// into scoresFolder, once for each old folder: a file that scoresFolder does not hold yet is copied
+// whole; into one it holds, every entry of the old file is recorded as RecordTime records a best
+// time, so the faster time of each grid stays. oldFolder is only read (it may be read-only, and every
+// user of that copy carries it over for themselves). scoresFolder is created when needed. A carry-over
+// that could not finish (a lock not taken, a file not read or written) is not listed in
+// CarriedOverList and is tried again the next time; true when nothing is left to carry over.
+bool CarryOverScores(const std::filesystem::path& oldFolder, const std::filesystem::path& scoresFolder);
 
 // What the solved-puzzle routine did, so the window knows whether to show the table.
 enum class SolvedOutcome {

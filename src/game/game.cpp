@@ -122,7 +122,6 @@ bool PlausibleGroups(const PieceList& pieces, long long maxWidth, long long maxH
 // The window is not told of anything here: it may still be building itself around the game.
 Game::Game(Host& host, PlayAreaView& view, GameVariant variant, std::uint32_t seed, PictureProvider& pictures)
     : Window(host), Kind(variant), Rng(seed), Area(view, variant), Pictures(&pictures) {
-    Timer.Start(Window.TickCount());
     ApplyLevel(1);
 }
 
@@ -235,7 +234,8 @@ void Game::RenderPlayArea() {
 // Building a puzzle
 
 bool Game::StartGame(const std::optional<std::string>& path) {
-    Timer.Halt();
+    // The game on the table ends here; a start that fails shows the time it ended at.
+    Timer.Stop(Window.TickCount());
     bool ok = LoadPicture(path, true);
     Unsaved = false;
     if (ok) {
@@ -312,18 +312,18 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             return readFailed(cannotOpen);
         }
         file.reset();
+        // The window names the new picture before the notice comes up.
+        Thumbnail = std::make_unique<mosvik::Picture>(*Source);
+        ImageFile = *path;
+        Window.GameChanged(Change::Picture);
         if (zoomOut) {
-            Window.Ask("The image will be zoomed out because it is too large.", Icon::Information,
-                       Buttons::Ok);
+            Window.TellZoomOut();
             for (int z : ZoomOutSteps) {
                 Zoom = z;
                 Window.GameChanged(Change::Options);
                 if (z == zoom) break;
             }
         }
-        Thumbnail = std::make_unique<mosvik::Picture>(*Source);
-        ImageFile = *path;
-        Window.GameChanged(Change::Picture);
     }
     if (Source) Over = false;
     if (!cut) return true;
@@ -333,6 +333,8 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
 }
 
 void Game::ClearPieces() {
+    // The game ends here: its time stands from now on, whatever pauses come.
+    if (!Over) Timer.Stop(Window.TickCount());
     if (EdgesOnly) {
         EdgesOnly = false;
         Window.GameChanged(Change::Filter);
@@ -344,6 +346,7 @@ void Game::ClearPieces() {
 }
 
 void Game::DropPicture() {
+    if (!Over) Timer.Stop(Window.TickCount());
     const bool had = Source || Thumbnail;
     Source.reset();
     ScaledSource.reset();
@@ -780,11 +783,14 @@ bool Game::TimerTimer() {
 }
 
 void Game::PauseClock() {
-    if (!Over) Timer.Pause(Window.TickCount());
+    const std::int32_t shown = Timer.ShownSeconds();
+    Timer.Pause(Window.TickCount());
+    // The status bar shows the seconds a save or a best time would take now.
+    if (!Over && Timer.ShownSeconds() != shown) Window.GameChanged(Change::Clock);
 }
 
 void Game::ResumeClock() {
-    if (!Over) Timer.Resume(Window.TickCount());
+    Timer.Resume(Window.TickCount());
 }
 
 std::string Game::ElapsedText() const {

@@ -128,11 +128,13 @@ class Game {
     // Clock and status.
     // Returns the elapsed seconds the clock shows now.
     std::int32_t ElapsedSeconds() const;
-    // Returns the seconds played until now, pauses left out (what a saved game stores).
+    // Returns the seconds played until now, pauses left out, and while the time stands (paused,
+    // solved) the seconds it stands at: what a saved game and the recovery file store.
     std::uint32_t PlayedSeconds() const;
     // The timer's tick: returns true when the shown seconds changed (the window is told too).
     bool TimerTimer();
-    // Pause and resume the clock of a running game while the window is not active.
+    // Pause and resume the clock while the window is not active or a dialog of its own is open;
+    // the pause of a running game is left out of its time. They need not come in pairs.
     void PauseClock();
     void ResumeClock();
     const GameClock& Clock() const { return Timer; }

@@ -9,6 +9,9 @@ enum class Icon { Error, Information, Question };
 enum class Buttons { Ok, YesNo, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 
+// The notice of a picture too large for the play area at the zoom asked for.
+inline constexpr std::string_view ZoomOutNotice = "The image will be zoomed out because it is too large.";
+
 // What changed in a game, for the windows that show it.
 enum class Change {
     // Picture and ThumbnailPicture were replaced or dropped; the old ones are gone already.
@@ -50,6 +53,9 @@ class Host {
     virtual void GameChanged(Change what) = 0;
     // The puzzle is solved and the clock stopped: congratulate, record a best time. Runs once per game.
     virtual void PuzzleSolved() = 0;
+    // The picture just read does not fit the play area and is zoomed out: shows ZoomOutNotice as an
+    // information box. A window may offer not to show it again and then skip it.
+    virtual void TellZoomOut() { Ask(ZoomOutNotice, Icon::Information, Buttons::Ok); }
 };
 
 } // namespace mosvik

@@ -116,6 +116,18 @@ std::unordered_map<std::string, std::string> ProfileText::Section(std::string_vi
     return values;
 }
 
+std::vector<std::string> ProfileText::SectionNames() const {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines) {
+        auto name = SectionOf(line);
+        if (!name) continue;
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return SameName(n, *name); }))
+            names.emplace_back(*name);
+    }
+    return names;
+}
+
 void ProfileText::Set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string wantedSection = OneLine(section), wantedKey = OneLine(key);
     std::string newLine = wantedKey + "=" + OneLineValue(value);

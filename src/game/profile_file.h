@@ -31,6 +31,9 @@ class ProfileText {
     // Returns every key of the first matching section, folded to lower case, with its trimmed
     // value (first occurrence wins); empty when the section is missing.
     std::unordered_map<std::string, std::string> Section(std::string_view section) const;
+    // Returns the name of every section, trimmed, in file order; a name that occurs twice (in any
+    // case) is listed once, as it first occurs.
+    std::vector<std::string> SectionNames() const;
     // Sets the key, replacing its first occurrence, or adding it after the section's last key, or
     // adding the section at the end of the text.
     void Set(std::string_view section, std::string_view key, std::string_view value);

@@ -36,7 +36,7 @@ std::string MenuText(const std::string& path) {
 // Step 2 of the start-up read: false as soon as a DWORD is missing or mistyped or a string is
 // mistyped; then nothing read so far may stay.
 bool ReadStored(Game& game, Settings& settings, SettingsStore& store, std::array<std::string, 4>& pictures,
-                std::array<std::string, 4>& games) {
+                std::array<std::string, 4>& games, const std::filesystem::path& programFolder) {
     using Status = SettingsStore::Status;
     auto dword = [&](std::string_view name, std::uint32_t& value) {
         auto read = store.ReadDWord(name);
@@ -69,7 +69,7 @@ bool ReadStored(Game& game, Settings& settings, SettingsStore& store, std::array
         if (k >= count) break;
         std::string entry;
         if (!string(Numbered("Music", k), entry)) return false;
-        settings.Playlist.push_back(entry);
+        settings.Playlist.push_back(ResolvedTrack(entry, programFolder));
     }
     return true;
 }
@@ -99,6 +99,24 @@ SentPuzzleKind ReadSentPuzzleKind(SettingsStore& store, SentPuzzleKind fallback)
 
 void WriteSentPuzzleKind(SettingsStore& store, SentPuzzleKind kind) {
     if (store.Open()) store.WriteDWord(SentPuzzleKindValue, std::uint32_t(kind));
+}
+
+std::string StoredTrack(const std::string& entry, const std::filesystem::path& programFolder) {
+    const std::filesystem::path path = std::filesystem::u8path(entry).lexically_normal();
+    for (std::string_view name : DefaultMusicFiles)
+        if (path == (programFolder / std::string(name)).lexically_normal())
+            return std::string(DefaultTrackMarker) + std::string(name);
+    return entry;
+}
+
+std::string ResolvedTrack(const std::string& stored, const std::filesystem::path& programFolder) {
+    if (!stored.starts_with(DefaultTrackMarker)) return stored;
+    const std::string name = stored.substr(DefaultTrackMarker.size());
+    // Only a bare file name: a marker must not lead out of the program's folder.
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+        return stored;
+    const auto full = (programFolder / std::filesystem::u8path(name)).u8string();
+    return std::string(full.begin(), full.end());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,6 +228,11 @@ void Settings::WriteList(const RecentList& list, std::string_view prefix) {
         Store.WriteString(Numbered(prefix, k), k < list.Entries().size() ? list.Entries()[k] : std::string());
 }
 
+void Settings::TurnOffZoomOutNotice() {
+    HideZoomOutNotice = true;
+    if (Store.Open()) Store.WriteDWord("HideZoomOutNotice", 1);
+}
+
 void Settings::AddRecentPicture(int position, const std::string& path) {
     if (path.empty()) return;
     RecentPictures.Add(position, path);
@@ -249,7 +272,8 @@ void LoadSettings(Game& game, Settings& settings, const std::filesystem::path& p
         pictures[k] = settings.RecentPictures.Entries()[k];
     for (std::size_t k = 0; k < settings.RecentGames.Entries().size(); ++k)
         games[k] = settings.RecentGames.Entries()[k];
-    if (settings.Store.Open() && !ReadStored(game, settings, settings.Store, pictures, games)) {
+    const bool opened = settings.Store.Open();
+    if (opened && !ReadStored(game, settings, settings.Store, pictures, games, programFolder)) {
         settings.FullScreen = false;
         game.SetLevel(1);
         game.SetPlacement(ResetPlacement);
@@ -257,6 +281,10 @@ void LoadSettings(Game& game, Settings& settings, const std::filesystem::path& p
         pictures = {};
         games = {};
         settings.Playlist = DefaultPlaylist(programFolder);
+    }
+    if (opened) {
+        const auto hide = settings.Store.ReadDWord("HideZoomOutNotice");
+        settings.HideZoomOutNotice = hide.State == SettingsStore::Status::Ok && hide.Value != 0;
     }
     settings.RecentPictures.Clear();
     settings.RecentGames.Clear();
@@ -266,7 +294,7 @@ void LoadSettings(Game& game, Settings& settings, const std::filesystem::path& p
     }
 }
 
-void SaveSettings(const Game& game, const Settings& settings) {
+void SaveSettings(const Game& game, const Settings& settings, const std::filesystem::path& programFolder) {
     SettingsStore& store = settings.Store;
     if (!store.Open()) return;
     store.WriteDWord("FullScreen", settings.FullScreen ? 1 : 0);
@@ -275,7 +303,7 @@ void SaveSettings(const Game& game, const Settings& settings) {
     store.WriteDWord("Color", game.BackgroundColor());
     store.WriteDWord("NumOfMusic", std::uint32_t(settings.Playlist.size()));
     for (std::size_t k = 0; k < settings.Playlist.size(); ++k)
-        store.WriteString(Numbered("Music", k), settings.Playlist[k]);
+        store.WriteString(Numbered("Music", k), StoredTrack(settings.Playlist[k], programFolder));
 }
 
 SettingsTicks TicksFor(const Game& game, const Settings& settings) {

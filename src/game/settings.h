@@ -27,6 +27,18 @@ enum class SentPuzzleKind : std::uint32_t { WebPage = 1, Program = 2 };
 // settings key but takes no part in LoadSettings: it never causes a reset.
 inline constexpr std::string_view SentPuzzleKindValue = "SendKind";
 
+// How a default track is stored in the playlist: this prefix and the track's file name. Every copy
+// of the program reads it as that file in its own folder, so a playlist saved by one copy plays in
+// another, and in the same one after its folder moved. No full path starts with it.
+inline constexpr std::string_view DefaultTrackMarker = "default:";
+// Returns the stored form of a playlist entry: DefaultTrackMarker + name for a default track in
+// programFolder, any other entry as it is.
+std::string StoredTrack(const std::string& entry, const std::filesystem::path& programFolder);
+// Returns the entry a stored playlist value stands for: a default track marked as above becomes
+// its full path in programFolder (a name that is no default track too, so nothing is lost); any
+// other value is returned as it is.
+std::string ResolvedTrack(const std::string& stored, const std::filesystem::path& programFolder);
+
 // The settings key ("Software\Corvane\Mosvik"): named values that are either a DWORD or a string,
 // and a value of the other type is told apart from a missing one.
 class SettingsStore {
@@ -105,7 +117,14 @@ class Settings {
     bool FullScreen = false;
     RecentList RecentPictures;
     RecentList RecentGames;
+    // Full paths, default tracks in the folder of the copy that runs.
     std::vector<std::string> Playlist;
+    // The player ticked "Do not show this again" on the zoom-out notice (the DWORD
+    // "HideZoomOutNotice", read apart from the values above: missing or mistyped, it reads as 0).
+    bool HideZoomOutNotice = false;
+
+    // Turns the zoom-out notice off and writes "HideZoomOutNotice" at once.
+    void TurnOffZoomOutNotice();
 
     // Adds a picture or saved game to its recent list and writes the four values "MRUL" + k
     // (or "MRULGame" + k) at once.
@@ -135,12 +154,14 @@ void WriteSentPuzzleKind(SettingsStore& store, SentPuzzleKind kind);
 
 // Reads the settings at start-up into game (Level through SetLevel, Placement, BackgroundColor)
 // and settings, in the stored order; a missing or mistyped value resets everything to the reset
-// values (random placement, colour 0x808000, empty recent lists, the default playlist). When the
-// key cannot be opened, everything keeps its current value.
+// values (random placement, colour 0x808000, empty recent lists, the default playlist). Default
+// tracks are found in programFolder (ResolvedTrack). When the key cannot be opened, everything
+// keeps its current value.
 void LoadSettings(Game& game, Settings& settings, const std::filesystem::path& programFolder);
-// Writes FullScreen, Level, Placement, Color, NumOfMusic and the playlist (not the recent lists,
-// which are written whenever they change).
-void SaveSettings(const Game& game, const Settings& settings);
+// Writes FullScreen, Level, Placement, Color, NumOfMusic and the playlist, the default tracks of
+// programFolder as markers (StoredTrack); not the recent lists, which are written whenever they
+// change.
+void SaveSettings(const Game& game, const Settings& settings, const std::filesystem::path& programFolder);
 
 // Which items of the Options and Level menus carry a tick after LoadSettings.
 struct SettingsTicks {

@@ -36,6 +36,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/file_filter.h"
 #include "ui/help_window.h"
+#include "ui/message_box.h"
 #include "ui/music/fluid_synth_player.h"
 #include "ui/play_area_widget.h"
 #include "ui/program_files.h"
@@ -340,11 +341,13 @@ void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     // The program's own files: beside the executable in the build tree, share/mosvik once installed.
     ProgramFolder = ProgramDataFolder();
     QDir::setCurrent(QString::fromStdU16String(ProgramFolder.u16string()));
-    // A program folder without write access keeps working: the tables then go to the user's data folder.
-    ScoresFolder = ChooseScoresFolder(
-        ProgramFolder, ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    const std::filesystem::path userData =
+        ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // The user's, whichever copy runs: the program's folder is a build folder or a system folder.
+    ScoresFolder = userData / "Scores";
+    CarryOverScores(ProgramFolder / "Scores", ScoresFolder);
     HelpFolder = mosvik::HelpFolder();
-    RecoveryFolder = ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    RecoveryFolder = userData;
     RecoveryTimer = new QTimer(this);
     RecoveryTimer->setSingleShot(true);
     connect(RecoveryTimer, &QTimer::timeout, this, &MainWindow::KeepForRecovery);
@@ -356,6 +359,9 @@ void MainWindow::FormCreate(std::unique_ptr<Synthesiser> synthesiser) {
     Music = new MusicDialog(
         ProgramFolder, std::move(synthesiser),
         [this](const std::string& text) { Ask(text, Icon::Error, Buttons::Ok); }, this);
+    Music->Player().SkipNotice = [this](const std::string& text) {
+        statusBar()->showMessage(FromUtf8(text), SkippedTrackMilliseconds);
+    };
 }
 
 void MainWindow::FirstShown() {
@@ -378,7 +384,7 @@ void MainWindow::LoadSettings() {
 void MainWindow::SaveSettings() {
     ProgramSettings.FullScreen = FullScreen;
     ProgramSettings.Playlist = Music->Playlist();
-    mosvik::SaveSettings(Jigsaw(), ProgramSettings);
+    mosvik::SaveSettings(Jigsaw(), ProgramSettings, ProgramFolder);
 }
 
 void MainWindow::OpenCommandLine() {
@@ -699,6 +705,15 @@ void MainWindow::PuzzleSolved() {
     if (RecordSolvedGame(SolvedPuzzleOf(Jigsaw()), *this, ScoresFolder, LastPlayerName, askName) ==
         SolvedOutcome::Recorded)
         BestTimesMenuClick();
+}
+
+void MainWindow::TellZoomOut() {
+    if (ProgramSettings.HideZoomOutNotice) return;
+    // The box may come up during busy work; its button wants the normal cursor.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool turnedOff = TellUnlessTurnedOff(this, ZoomOutNotice);
+    QGuiApplication::restoreOverrideCursor();
+    if (turnedOff) ProgramSettings.TurnOffZoomOutNotice();
 }
 
 // ---------------------------------------------------------------------------------------------

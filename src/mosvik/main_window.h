@@ -75,6 +75,9 @@ class MainWindow : public GameWindow {
     // What a solved puzzle does once the game has stopped the clock: the best-time name box and
     // table, or the congratulation.
     void PuzzleSolved() override;
+    // The zoom-out notice with its "Do not show this again" box; once ticked, the notice stays away
+    // in every later run.
+    void TellZoomOut() override;
 
     // Keeping the game in progress for the next run (see GameRecovery).
     // Offers to continue a game an earlier run left in the recovery file, once the folder's lock is
@@ -140,8 +143,9 @@ class MainWindow : public GameWindow {
     Settings ProgramSettings;
     // The folder of the executable: start folder of the saved-game dialogs, home of the default music.
     std::filesystem::path ProgramFolder;
-    // Where the best-times files live: "Scores" in the program folder, or in the user's data folder
-    // when that one is not writable.
+    // Where the best-times files live: "Scores" in the user's data folder, beside the recovery file,
+    // for every copy of the program. Tables an older copy kept in "Scores" in the program folder are
+    // carried over once, at start-up.
     std::filesystem::path ScoresFolder;
     // The name last entered in the best-time name box, offered again during this run only.
     std::string LastPlayerName;
@@ -236,6 +240,8 @@ class MainWindow : public GameWindow {
     bool FullScreen = false;
     // How long the status bar tells where a right click sent a group, in milliseconds.
     static constexpr int SentMessageMilliseconds = 4000;
+    // How long the status bar names a music file that was skipped, in milliseconds.
+    static constexpr int SkippedTrackMilliseconds = 8000;
 
   protected:
     void FirstShown() override;

@@ -61,15 +61,32 @@ bool GameWindow::StartGame(const std::optional<std::string>& path) {
 }
 
 bool GameWindow::event(QEvent* event) {
-    // The clock's resume adds the time since the last pause, so it must only follow a pause: a
-    // window system may activate the window for the first time long after a game has started.
-    if (event->type() == QEvent::WindowActivate && ClockPausedByFocus) {
+    // A modal box or dialog blocks the window at once, before the window system moves the
+    // activation (if it does at all), and unblocks it when it closes; either keeps the clock paused.
+    // A gain without a loss before it changes nothing: a window system may activate the window for
+    // the first time long after a game has started.
+    const bool pausedBefore = ClockPausedByFocus || ClockPausedByDialog;
+    switch (event->type()) {
+    case QEvent::WindowActivate:
         ClockPausedByFocus = false;
-        Play.ResumeClock();
-    } else if (event->type() == QEvent::WindowDeactivate && !ClockPausedByFocus) {
+        break;
+    case QEvent::WindowDeactivate:
         ClockPausedByFocus = true;
-        Play.PauseClock();
+        break;
+    case QEvent::WindowBlocked:
+        ClockPausedByDialog = true;
+        break;
+    case QEvent::WindowUnblocked:
+        ClockPausedByDialog = false;
+        break;
+    default:
+        break;
     }
+    const bool paused = ClockPausedByFocus || ClockPausedByDialog;
+    if (paused && !pausedBefore)
+        Play.PauseClock();
+    else if (!paused && pausedBefore)
+        Play.ResumeClock();
     return QMainWindow::event(event);
 }
 

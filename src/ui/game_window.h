@@ -30,9 +30,10 @@ bool ProgramPlacesWindows();
 
 // The window both programs show: it owns the game, the play area (its central widget), the clock's
 // 250 ms timer, the progress window and the thumbnail window, and it is the game's Host. It fits
-// itself to the work area, pauses the clock while another window is active, keeps the thumbnail
-// command's tick in step with the thumbnail window, and announces every change of the game through
-// Changed. MainWindow and PlayerWindow add their menus, toolbar, status bar and commands.
+// itself to the work area, pauses the clock while another window is active or a modal one blocks
+// it, keeps the thumbnail command's tick in step with the thumbnail window, and announces every
+// change of the game through Changed. MainWindow and PlayerWindow add their menus, toolbar, status
+// bar and commands.
 class GameWindow : public QMainWindow, public Host {
     Q_OBJECT
   public:
@@ -42,6 +43,10 @@ class GameWindow : public QMainWindow, public Host {
     // Builds the play area and the game on it, seeded with seed; ticks defaults to the steady clock.
     GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks = {}, QWidget* parent = nullptr);
     ~GameWindow() override;
+
+    // Reads the time from ticks from now on (a test's scripted clock); a game already running
+    // would jump, so set it before the first game starts.
+    void UseTicks(TickSource ticks) { Ticks = std::move(ticks); }
 
     Game& Jigsaw() { return Play; }
     const Game& Jigsaw() const { return Play; }
@@ -107,6 +112,8 @@ class GameWindow : public QMainWindow, public Host {
     std::unique_ptr<ThumbnailWindow> ThumbnailShown;
     // True between losing and regaining activation.
     bool ClockPausedByFocus = false;
+    // True while a modal window blocks this one.
+    bool ClockPausedByDialog = false;
     bool BorderNone = false;
     // The frame size the window was last fitted for; the window system may report the real one later.
     QSize FittedFrame;

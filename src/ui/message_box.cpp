@@ -1,5 +1,6 @@
 #include "ui/message_box.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 
 namespace mosvik {
@@ -41,6 +42,16 @@ Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons button
     default:
         return cancel ? Answer::Cancel : Answer::No;
     }
+}
+
+bool TellUnlessTurnedOff(QWidget* parent, std::string_view text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Mosvik"),
+                    QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent);
+    // The box owns it.
+    auto* turnOff = new QCheckBox(QString::fromUtf8(DoNotShowAgain), &box);
+    box.setCheckBox(turnOff);
+    box.exec();
+    return turnOff->isChecked();
 }
 
 } // namespace mosvik

@@ -13,4 +13,11 @@ namespace mosvik {
 // box as No; an OK box always answers Ok.
 Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons buttons);
 
+// The check box of a notice the player may turn off.
+inline constexpr const char* DoNotShowAgain = "Do not show this again";
+
+// Shows a modal information box captioned "Mosvik" with an OK button and the check box
+// DoNotShowAgain, unticked. Returns true when the box was ticked as it closed. text is UTF-8.
+bool TellUnlessTurnedOff(QWidget* parent, std::string_view text);
+
 } // namespace mosvik

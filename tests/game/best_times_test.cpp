@@ -331,17 +331,85 @@ TEST(BestTimesTableTest, AHostileNameCannotCorruptTheTable) {
     EXPECT_FALSE(s.Table.IsBestTime(6, 6, 30));
 }
 
-TEST(ScoresFolderTest, FallsBackToTheUserFolderWhenTheProgramFolderCannotHoldIt) {
-    TempDir dir;
-    std::filesystem::create_directories(dir / "program");
-    EXPECT_EQ(ChooseScoresFolder(dir / "program", dir / "user"), dir / "program" / "Scores");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "program" / "Scores"));
-    // A file where the folder should be makes the program folder unusable, even for root.
-    std::filesystem::create_directories(dir / "blocked");
-    WriteText(dir / "blocked" / "Scores", "in the way");
-    EXPECT_EQ(ChooseScoresFolder(dir / "blocked", dir / "user"), dir / "user" / "Scores");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "user" / "Scores"));
+// The rows of a picture's table as "size|name|time", in key order.
+std::vector<std::string> RowsOf(const std::filesystem::path& folder, const std::string& picture) {
+    BestTimesTable table;
+    table.SetTable(folder, picture);
+    std::vector<std::string> rows;
+    for (const BestTimeRow& row : table.Rows())
+        rows.push_back(row.Size + "|" + row.Name + "|" + row.Time);
+    return rows;
 }
+
+// Tables an older copy kept beside the program reach the user's folder once: a file the user has no
+// table of is taken whole, one the user has is merged entry by entry keeping the faster time of a
+// grid, and a later change of the old table is not carried again.
+TEST(ScoresCarryOverTest, ATableBesideTheProgramIsCarriedOverOnce) {
+    TempDir dir;
+    const auto old = dir / "program" / "Scores", user = dir / "data" / "Scores";
+    std::filesystem::create_directories(old);
+    const std::string tigerTable = "[/p/tiger.jpg]\r\n0= 5~ 8 (40 pieces)~Ann~143\r\n; a note\r\n"
+                                   "2= 3~ 4~past a gap~50\r\n";
+    WriteText(old / "Scorest.ini", tigerTable);
+    WriteText(old / "Scoresl.ini",
+              "[/p/lake.jpg]\n0= 5~ 8~Old~100\n1= 6~ 9~Old~300\n[/q/lamp.jpg]\n0= 2~ 3~Lu~9\n");
+    WriteText(old / "notes.txt", "not a table");
+    // The user already has a table for lake.jpg: one grid faster, one slower, one not in the old table.
+    std::filesystem::create_directories(user);
+    WriteText(user / "Scoresl.ini",
+              "[/p/lake.jpg]\r\n0= 5~ 8~New~120\r\n1= 6~ 9~New~200\r\n2= 7~ 9~New~400\r\n");
+
+    EXPECT_TRUE(CarryOverScores(old, user));
+    EXPECT_EQ(FileText(user / "Scorest.ini"), tigerTable) << "a file new to the user is taken whole";
+    EXPECT_EQ(RowsOf(user, "/p/lake.jpg"), (std::vector<std::string>{" 5 x  8 (40 pieces)|Old|00:01:40",
+                                                                     " 6 x  9 (54 pieces)|New|00:03:20",
+                                                                     " 7 x  9 (63 pieces)|New|00:06:40"}));
+    EXPECT_EQ(RowsOf(user, "/q/lamp.jpg"), std::vector<std::string>{" 2 x  3 (6 pieces)|Lu|00:00:09"});
+    EXPECT_FALSE(std::filesystem::exists(user / "notes.txt"));
+    EXPECT_EQ(FileText(old / "Scorest.ini"), tigerTable) << "the old table is only read";
+
+    // Once: a faster time put into the old table later stays there.
+    WriteText(old / "Scorest.ini", "[/p/tiger.jpg]\r\n0= 5~ 8~Ann~3\r\n");
+    const std::string kept = FileText(user / "Scoresl.ini");
+    EXPECT_TRUE(CarryOverScores(old, user));
+    EXPECT_EQ(FileText(user / "Scorest.ini"), tigerTable);
+    EXPECT_EQ(FileText(user / "Scoresl.ini"), kept);
+
+    // Another copy's folder is carried over too, into the same tables.
+    const auto other = dir / "copy" / "Scores";
+    std::filesystem::create_directories(other);
+    WriteText(other / "Scorest.ini", "[/p/tiger.jpg]\n0= 9~ 9~Bo~700\n");
+    EXPECT_TRUE(CarryOverScores(other, user));
+    EXPECT_EQ(RowsOf(user, "/p/tiger.jpg"),
+              (std::vector<std::string>{" 5 x  8 (40 pieces)|Ann|00:02:23", " 9 x  9 (81 pieces)|Bo|00:11:40",
+                                        " 3 x  4 (12 pieces)|past a gap|00:00:50"}));
+
+    // No folder beside the program: nothing to carry, nothing listed.
+    const std::string listed = FileText(user / std::string(CarriedOverList));
+    EXPECT_TRUE(CarryOverScores(dir / "none" / "Scores", dir / "fresh" / "Scores"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "fresh" / "Scores"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "fresh" / "Scores" / std::string(CarriedOverList)));
+    EXPECT_EQ(FileText(user / std::string(CarriedOverList)), listed);
+}
+
+#ifndef _WIN32
+// A carry-over that cannot finish is tried again at the next start, and then finishes.
+TEST(ScoresCarryOverTest, AnUnfinishedCarryOverIsTriedAgain) {
+    TempDir dir;
+    const auto old = dir / "program" / "Scores", user = dir / "data" / "Scores";
+    std::filesystem::create_directories(old);
+    std::filesystem::create_directories(user);
+    WriteText(old / "Scoresl.ini", "[/p/lake.jpg]\n0= 5~ 8~Old~100\n");
+    WriteText(user / "Scoresl.ini", "[/p/lake.jpg]\n0= 5~ 8~New~120\n");
+    // A folder where the lock file should be: no lock can be taken, not even by root.
+    std::filesystem::create_directories(ProfileLockFile(user / "Scoresl.ini"));
+    EXPECT_FALSE(CarryOverScores(old, user));
+    EXPECT_EQ(RowsOf(user, "/p/lake.jpg"), std::vector<std::string>{" 5 x  8 (40 pieces)|New|00:02:00"});
+    std::filesystem::remove(ProfileLockFile(user / "Scoresl.ini"));
+    EXPECT_TRUE(CarryOverScores(old, user));
+    EXPECT_EQ(RowsOf(user, "/p/lake.jpg"), std::vector<std::string>{" 5 x  8 (40 pieces)|Old|00:01:40"});
+}
+#endif
 
 TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
     struct Case {
@@ -365,10 +433,11 @@ TEST(PuzzleSolvedTest, RecordsABestTimeUnderTheEnteredName) {
         WriteText(dir / "Scorest.ini", std::string("[/p/tiger.jpg]\n") + c.Stored);
         test::FakeHost host;
         host.Now = 4'294'960'000u; // the clock wraps during the game
-        Game game(host, host, GameVariant::Main(), 1, PictureFiles());
+        GameClock clock;
+        clock.Start(host.Now);
         host.Now += 61'999;
-        game.PuzzleSolved();
-        const SolvedPuzzle solved{"/p/tiger.jpg", 8, 5, game.Clock().FrozenSeconds()};
+        clock.Stop(host.Now);
+        const SolvedPuzzle solved{"/p/tiger.jpg", 8, 5, clock.FrozenSeconds()};
         std::string lastName = "Previous";
         std::vector<std::pair<std::string, std::string>> asked;
         auto nameBox = [&](std::string_view prompt, std::string_view initial) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "game/game.h"
@@ -92,6 +94,134 @@ TEST(ClockTest, PauseAndResumeLeaveOutTheTimeAway) {
         g.Wait(c.After);
         EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
         EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: " + FormatElapsed(c.Seconds));
+    }
+}
+
+// While the window is away (inactive, or a dialog of its own open) the time stands: the status bar,
+// a save and the recovery file all get the seconds shown when it went away, and the clock runs on
+// from there when it comes back, also across the wrap of the tick counter.
+TEST(ClockTest, WhileTheWindowIsAwayEveryReaderGetsTheShownSeconds) {
+    struct Case {
+        std::uint32_t Start;
+        std::uint32_t Before, Away; // ms played, ms away
+        std::int32_t Seconds;       // shown while away
+    };
+    const Case cases[] = {
+        {1000, 143'400, 15'000, 143},      // the Save dialog open for 15 s
+        {0xFFFFF000u, 3'999, 60'000, 3},   // wraps while away
+        {0xFFFFFC18u, 2'500, 1, 2},        // wrapped before the pause
+        {0xFFFF0000u, 59'999, 120'000, 59} // a best-times dialog left open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Start);
+        ClockGame g(c.Start);
+        g.Wait(c.Before);
+        // The timer has not run since the start: the pause itself brings the shown time up to date.
+        g.Host.Changes.clear();
+        g.Game.PauseClock();
+        EXPECT_EQ(g.Game.Clock().ShownSeconds(), c.Seconds);
+        EXPECT_EQ(g.Host.Changes, std::vector<Change>{Change::Clock});
+        g.Wait(c.Away);
+        EXPECT_FALSE(g.Game.TimerTimer());
+        EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
+        EXPECT_EQ(g.Game.PlayedSeconds(), std::uint32_t(c.Seconds));
+        EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds));
+        EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: " + FormatElapsed(c.Seconds));
+        // Back: nothing jumps, and the clock runs on from where it stood.
+        g.Game.ResumeClock();
+        EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
+        EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds));
+        g.Wait(2'000);
+        EXPECT_TRUE(g.Game.TimerTimer());
+        EXPECT_EQ(g.Game.Clock().ShownSeconds(), c.Seconds + 2);
+        EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds + 2));
+    }
+}
+
+// The window reports what it sees: a loss may come twice, a gain without a loss, and a game may
+// start, be restored or end while the window is away.
+TEST(ClockTest, PausesNeedNotComeInPairs) {
+    struct Case {
+        const char* Name;
+        std::function<void(ClockGame&)> Run;
+        std::int32_t Seconds; // shown at the end
+    };
+    const Case cases[] = {
+        {"a second loss does not restart the pause",
+         [](ClockGame& g) {
+             g.Wait(10'000);
+             g.Game.PauseClock();
+             g.Wait(5'000);
+             g.Game.PauseClock();
+             g.Wait(5'000);
+             g.Game.ResumeClock();
+             g.Wait(1'000);
+         },
+         11},
+        {"a gain without a loss adds nothing",
+         [](ClockGame& g) {
+             g.Wait(10'000);
+             g.Game.ResumeClock();
+             g.Game.PauseClock();
+             g.Wait(7'000);
+             g.Game.ResumeClock();
+             g.Game.ResumeClock();
+             g.Wait(1'000);
+         },
+         11},
+        {"a game started while away starts when the window is back",
+         [](ClockGame& g) {
+             g.Wait(10'000);
+             g.Game.PauseClock();
+             ASSERT_TRUE(g.Game.StartGame(std::nullopt));
+             g.Wait(30'000);
+             EXPECT_EQ(g.Game.Capture().ElapsedSeconds, 0u);
+             g.Game.ResumeClock();
+             g.Wait(4'000);
+         },
+         4},
+        {"a game restored while away runs on from its seconds when the window is back",
+         [](ClockGame& g) {
+             SavedGame saved = g.Game.Capture();
+             saved.ElapsedSeconds = 125;
+             g.Game.PauseClock();
+             ASSERT_TRUE(g.Game.Restore(saved, "g.mzk"));
+             g.Wait(30'000);
+             EXPECT_EQ(g.Game.ElapsedText(), "Elapsed time: 00:02:05");
+             g.Game.ResumeClock();
+             g.Wait(3'500);
+         },
+         128},
+        {"a game discarded keeps the time it ended at through later pauses",
+         [](ClockGame& g) {
+             g.Wait(20'000);
+             g.Game.ResetToNoGame();
+             g.Wait(5'000);
+             g.Game.PauseClock();
+             g.Wait(5'000);
+             g.Game.ResumeClock();
+             g.Wait(5'000);
+         },
+         20},
+        {"a start that fails shows the time the game on the table ended at",
+         [](ClockGame& g) {
+             g.Wait(9'000);
+             g.Game.PauseClock();
+             g.Wait(5'000);
+             EXPECT_FALSE(g.Game.StartGame((g.Dir / "missing.bmp").string()));
+             g.Game.ResumeClock();
+             g.Wait(5'000);
+         },
+         9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClockGame g(50'000);
+        c.Run(g);
+        EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
+        if (!g.Game.GameOver()) {
+            EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds));
+        }
     }
 }
 

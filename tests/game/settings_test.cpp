@@ -56,9 +56,10 @@ TEST(LoadSettingsTest, ReadsEveryValueInOrder) {
     Start s;
     StoreFullKey(s.Store);
     s.Load();
-    EXPECT_EQ(s.Store.ReadLog, (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0",
-                                        "MRUL1", "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3",
-                                        "NumOfMusic", "Music0", "NumOfMusic", "Music1", "NumOfMusic"}));
+    EXPECT_EQ(s.Store.ReadLog,
+              (Strings{"FullScreen", "Level", "Placement", "Color", "MRUL0", "MRULGame0", "MRUL1",
+                       "MRULGame1", "MRUL2", "MRULGame2", "MRUL3", "MRULGame3", "NumOfMusic", "Music0",
+                       "NumOfMusic", "Music1", "NumOfMusic", "HideZoomOutNotice"}));
     EXPECT_TRUE(s.Prefs.FullScreen);
     EXPECT_EQ(s.Game.Level(), 3);
     EXPECT_EQ(s.Game.PieceSize(), 64);
@@ -126,7 +127,7 @@ TEST(LoadSettingsTest, AKeyThatCannotBeOpenedKeepsTheInitialValuesAndIsNotWritte
     EXPECT_EQ(game.BackgroundColor(), 0x000080u);
     EXPECT_TRUE(prefs.Playlist.empty());
     prefs.AddRecentPicture(1, "/p.jpg");
-    SaveSettings(game, prefs);
+    SaveSettings(game, prefs, ProgramFolder);
     EXPECT_EQ(store.Values, stored);
     EXPECT_TRUE(store.ReadLog.empty());
 }
@@ -176,13 +177,74 @@ TEST(SaveSettingsTest, WritesTheOptionsAndThePlaylistButNotTheRecentLists) {
     s.Prefs.FullScreen = true;
     s.Game.SetLevel(2);
     s.Prefs.Playlist = {"/x.mid"};
-    SaveSettings(s.Game, s.Prefs);
+    SaveSettings(s.Game, s.Prefs, ProgramFolder);
     EXPECT_EQ(s.Store.Values, (std::map<std::string, MemorySettingsStore::Value>{{"FullScreen", 1u},
                                                                                  {"Level", 2u},
                                                                                  {"Placement", 2u},
                                                                                  {"Color", 0x808000u},
                                                                                  {"NumOfMusic", 1u},
                                                                                  {"Music0", "/x.mid"}}));
+}
+
+// The default tracks are stored by name, not by the folder of the copy that stored them: a list
+// saved by one copy plays in another, and after the folder moved. Other entries stay full paths.
+TEST(PlaylistStorageTest, DefaultTracksAreFoundBesideWhicheverCopyRuns) {
+    const std::filesystem::path first = ProgramFolder, second = "/usr/share/mosvik";
+    Start s;
+    s.Load(); // first run: the default playlist of the first copy
+    s.Prefs.Playlist.push_back("/music/own.mid");
+    s.Prefs.Playlist.push_back(first.string() + "/./mosvik3.mid"); // another spelling of a default track
+    s.Prefs.Playlist.push_back(first.string() + "/mosvik9.mid");   // no default track: kept as it is
+    SaveSettings(s.Game, s.Prefs, first);
+    Strings stored;
+    for (std::size_t k = 0; k < s.Prefs.Playlist.size(); ++k)
+        stored.push_back(std::get<std::string>(s.Store.Values.at("Music" + std::to_string(k))));
+    EXPECT_EQ(stored, (Strings{"default:mosvik1.mid", "default:mosvik2.mid", "default:mosvik3.mid",
+                               "default:mosvik4.mid", "default:mosvik5.mid", "/music/own.mid",
+                               "default:mosvik3.mid", "/opt/mosvik/mosvik9.mid"}));
+
+    // The second copy reads the same key.
+    Settings again(s.Store);
+    LoadSettings(s.Game, again, second);
+    EXPECT_EQ(again.Playlist, (Strings{"/usr/share/mosvik/mosvik1.mid", "/usr/share/mosvik/mosvik2.mid",
+                                       "/usr/share/mosvik/mosvik3.mid", "/usr/share/mosvik/mosvik4.mid",
+                                       "/usr/share/mosvik/mosvik5.mid", "/music/own.mid",
+                                       "/usr/share/mosvik/mosvik3.mid", "/opt/mosvik/mosvik9.mid"}));
+
+    // A marker never leads out of the program folder; what it cannot stand for stays as stored.
+    const std::pair<const char*, const char*> markers[] = {
+        {"default:mosvik2.mid", "/usr/share/mosvik/mosvik2.mid"},
+        {"default:other.mid", "/usr/share/mosvik/other.mid"},
+        {"default:../../etc/x.mid", "default:../../etc/x.mid"},
+        {"default:..", "default:.."},
+        {"default:", "default:"},
+        {"/default:x.mid", "/default:x.mid"},
+    };
+    for (auto [value, entry] : markers)
+        EXPECT_EQ(ResolvedTrack(value, second), entry) << value;
+}
+
+// "Do not show this again" on the zoom-out notice is kept in the key beside the other values, and
+// its absence is no damage that resets them.
+TEST(ZoomOutNoticeSettingTest, IsWrittenAtOnceAndReadApart) {
+    Start s;
+    StoreFullKey(s.Store);
+    s.Load();
+    EXPECT_FALSE(s.Prefs.HideZoomOutNotice);
+    EXPECT_EQ(s.Game.Level(), 3) << "a missing notice setting reset the key";
+    s.Prefs.TurnOffZoomOutNotice();
+    EXPECT_TRUE(s.Prefs.HideZoomOutNotice);
+    EXPECT_EQ(s.Store.Values.at("HideZoomOutNotice"), MemorySettingsStore::Value(1u));
+
+    const std::pair<MemorySettingsStore::Value, bool> stored[] = {{1u, true}, {0u, false}, {"1", false}};
+    for (const auto& [value, hidden] : stored) {
+        Start next;
+        StoreFullKey(next.Store);
+        next.Store.Values["HideZoomOutNotice"] = value;
+        next.Load();
+        EXPECT_EQ(next.Prefs.HideZoomOutNotice, hidden);
+        EXPECT_EQ(next.Game.Level(), 3);
+    }
 }
 
 TEST(RecentFilesTest, ListsAndTheReopenMenu) {
@@ -285,7 +347,7 @@ TEST(QSettingsStoreTest, KeepsDWordsAndStringsApart) {
         prefs.AddRecentPicture(1, "/p/tiger.jpg");
         prefs.AddRecentGame(1, "/g/x.mzk");
         game.SetLevel(4);
-        SaveSettings(game, prefs);
+        SaveSettings(game, prefs, ProgramFolder);
     }
     test::FakeHost host;
     Game game(host, host, GameVariant::Main(), 1, PictureFiles());

@@ -23,3 +23,13 @@ mosvik_test_timeout(installed_program_finds_its_files 120)
 mosvik_test(program_files_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_files_test.cpp
   LIBS mosvik_ui mosvik_test_support)
+
+add_executable(copies_probe ${CMAKE_CURRENT_LIST_DIR}/copies_probe.cpp)
+target_compile_options(copies_probe PRIVATE ${MOSVIK_WARNINGS})
+target_include_directories(copies_probe PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(copies_probe PRIVATE mosvik_main_window)
+
+add_test(NAME program_copies_share_user_data
+  COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/copies -DPROBE=$<TARGET_FILE:copies_probe>
+    -DMUSIC=${PROJECT_SOURCE_DIR}/data/music -P ${CMAKE_CURRENT_LIST_DIR}/scripts/run_copies.cmake)
+mosvik_test_timeout(program_copies_share_user_data 120)

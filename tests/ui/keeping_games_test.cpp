@@ -196,6 +196,9 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
                              Form->ButtonSaveGame, Form->ButtonBestTimes})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+    // Back in the window (the dialogs may have kept its activation), the loaded game's clock runs.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     EXPECT_TRUE(Form->Jigsaw().Clock().IsTicking());
 }
 

@@ -159,10 +159,23 @@ TEST_F(FormMusicTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
 }
 
 TEST_F(FormMusicTest, AFailureIsToldThroughTheWindowsMessageFunction) {
+    Synth->PlayFails = true;
+    Synth->PlayError = "No sound output";
+    Form->GameStarted();
+    QTest::qWait(300);
+    EXPECT_EQ(Messages, (Strings{"No sound output"}));
+}
+
+TEST_F(FormMusicTest, ASkippedFileIsToldThroughTheSkipNoticeAndTheListFollows) {
+    Strings notices;
+    Form->Player().SkipNotice = [&](const std::string& text) { notices.push_back(text); };
     Synth->Broken = {"/m/a.mid"};
     Form->GameStarted();
     QTest::qWait(300);
-    EXPECT_EQ(Messages, (Strings{"Cannot open /m/a.mid"}));
+    EXPECT_EQ(notices, (Strings{"Cannot open /m/a.mid It was skipped."}));
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Synth->Played, Strings{"/m/b.mid"});
+    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,13 @@ TEST(Playlist, AppendKeepsTheOrderAndTheSelection) {
 struct Music {
     test::FakeSynthesiser Synth;
     Strings Messages;
+    Strings Notices;
     MusicPlayer Player{Synth, [this](const std::string& text) { Messages.push_back(text); }};
 
-    explicit Music(Strings files) { Player.List.Assign(std::move(files)); }
+    explicit Music(Strings files) {
+        Player.List.Assign(std::move(files));
+        Player.SkipNotice = [this](const std::string& text) { Notices.push_back(text); };
+    }
     // Lets the playing track end and the player notice.
     void EndTrack() {
         Synth.Finish();
@@ -214,20 +220,72 @@ TEST(MusicPlayback, OkRestartsTheSelectedEntryEvenWhilePlaying) {
     EXPECT_EQ(music.Synth.Played, (Strings{"a", "c", "a"}));
 }
 
-TEST(MusicPlayback, AFileThatCannotBeOpenedIsToldOnceAndTheMusicStaysSilent) {
-    Music music({"a", "bad", "c"});
-    music.Synth.Broken = {"bad"};
-    music.Player.StartMusic();
-    music.EndTrack();
-    for (int i = 0; i < 3; ++i)
-        music.Player.Poll();
-    EXPECT_EQ(music.Messages, (Strings{"Cannot open bad"}));
-    EXPECT_EQ(music.Synth.Played, (Strings{"a"}));
-    EXPECT_EQ(music.Player.List.Selected(), 1);
-    EXPECT_NE(music.Player.GetMode(), MusicPlayer::Mode::Playing);
+// A track that cannot be opened (a file gone with the folder it lay in) is skipped with a notice
+// naming it, and the list plays on; with no track to open the music stays silent without end.
+TEST(MusicPlayback, ATrackThatCannotBeOpenedIsSkippedWithANotice) {
+    struct Case {
+        const char* Name;
+        Strings List;
+        std::set<std::string> Broken;
+        int Ends; // tracks played to their end after the start
+        Strings Played;
+        Strings Notices;
+        int Selected;
+    };
+    const Case cases[] = {
+        {"in the middle",
+         {"a", "bad", "c"},
+         {"bad"},
+         2,
+         {"a", "c", "a"},
+         {"Cannot open bad It was skipped."},
+         0},
+        {"the first, at the start", {"bad", "b"}, {"bad"}, 0, {"b"}, {"Cannot open bad It was skipped."}, 1},
+        {"the last: the list wraps",
+         {"a", "bad"},
+         {"bad"},
+         1,
+         {"a", "a"},
+         {"Cannot open bad It was skipped."},
+         0},
+        {"two in a row",
+         {"a", "x", "y", "d"},
+         {"x", "y"},
+         1,
+         {"a", "d"},
+         {"Cannot open x It was skipped.", "Cannot open y It was skipped."},
+         3},
+        {"none can be opened: each is tried once",
+         {"x", "y"},
+         {"x", "y"},
+         0,
+         {},
+         {"Cannot open x It was skipped.", "Cannot open y It was skipped."},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Music music(c.List);
+        music.Synth.Broken = c.Broken;
+        music.Player.StartMusic();
+        for (int i = 0; i < c.Ends; ++i)
+            music.EndTrack();
+        for (int i = 0; i < 3; ++i)
+            music.Player.Poll();
+        EXPECT_EQ(music.Synth.Played, c.Played);
+        EXPECT_EQ(music.Notices, c.Notices);
+        EXPECT_TRUE(music.Messages.empty()) << "a skipped track is no error box";
+        EXPECT_EQ(music.Player.List.Selected(), c.Selected);
+        EXPECT_EQ(music.Player.GetMode() == MusicPlayer::Mode::Playing, !c.Played.empty());
+    }
 
-    music.Player.StartMusic(); // a new game while nothing plays starts the list again
-    EXPECT_EQ(music.Synth.Played, (Strings{"a", "a"}));
+    // With nothing to open, a new game tries the list again, and plays once a file is back.
+    Music music({"x", "y"});
+    music.Synth.Broken = {"x", "y"};
+    music.Player.StartMusic();
+    music.Synth.Broken = {"x"};
+    music.Player.StartMusic();
+    EXPECT_EQ(music.Synth.Played, Strings{"y"});
 }
 
 TEST(MusicPlayback, OutputFailuresAreToldWhenTheSynthesiserGivesAText) {

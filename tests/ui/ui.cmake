@@ -33,3 +33,11 @@ mosvik_test(recovery_test GUI
 mosvik_test(scaled_window_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scaled_window_test.cpp
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(clock_window_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/clock_window_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
+
+mosvik_test(user_data_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_data_test.cpp
+  LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)

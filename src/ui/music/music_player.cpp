@@ -1,5 +1,6 @@
 #include "ui/music/music_player.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace mosvik {
@@ -22,17 +23,26 @@ void MusicPlayer::Tell(const std::string& text) {
 }
 
 void MusicPlayer::PlayTrack(int index) {
-    List.Select(index);
-    if (SelectionChanged) SelectionChanged();
+    if (index < 0 || index >= List.Count()) throw std::out_of_range("no such playlist entry");
     Playing = false;
-    std::string error;
-    const std::string& file = List.Items().at(std::size_t(index));
-    const bool opened = Synth.Open(std::filesystem::path(std::u8string(file.begin(), file.end())), error);
-    Opened = Opened || opened;
-    Playing = opened && Synth.Play(error);
-    // Before the message, which waits for the user.
+    for (int tried = 0; tried < List.Count(); ++tried) {
+        const int track = (index + tried) % List.Count();
+        List.Select(track);
+        if (SelectionChanged) SelectionChanged();
+        std::string error;
+        const std::string& file = List.Items()[std::size_t(track)];
+        if (!Synth.Open(std::filesystem::path(std::u8string(file.begin(), file.end())), error)) {
+            if (SkipNotice) SkipNotice(error + " It was skipped.");
+            continue;
+        }
+        Opened = true;
+        Playing = Synth.Play(error);
+        // Before the message, which waits for the user.
+        CloseWhenSilent();
+        if (!Playing) Tell(error);
+        return;
+    }
     CloseWhenSilent();
-    if (!Playing) Tell(error);
 }
 
 void MusicPlayer::CloseWhenSilent() {

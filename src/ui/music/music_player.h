@@ -8,9 +8,11 @@
 
 namespace mosvik {
 
-// Plays the playlist in order and from the top again without end. Failures are told once through
-// the message function (the window shows them in an error box captioned "Mosvik"); the music then
-// stays silent until playback is started again.
+// Plays the playlist in order and from the top again without end. A track that cannot be opened
+// is skipped for the next one and told through SkipNotice (the window shows it in its status bar);
+// when no track of the list can be opened, the music stays silent until playback is started again.
+// Failures of the sound output are told once through the message function (the window shows them
+// in an error box captioned "Mosvik"); the music then stays silent until playback is started again.
 class MusicPlayer {
   public:
     using MessageFunction = std::function<void(const std::string& text)>;
@@ -22,12 +24,16 @@ class MusicPlayer {
     Playlist List;
     // Receives every failure as one sentence naming the file or the cause.
     MessageFunction ShowMessage;
+    // Receives the notice of a track skipped, one sentence naming its file.
+    MessageFunction SkipNotice;
     // Called after playback changes the selection, so a view of the list can follow.
     std::function<void()> SelectionChanged;
 
     // NotReady until a track has been opened; Stopped after the end of a track, Stop or a failure.
     Mode GetMode();
-    // Selects entry index, opens it and plays it, stopping whatever played before.
+    // Selects entry index, opens it and plays it, stopping whatever played before. An entry that
+    // cannot be opened is skipped: the ones after it are tried in turn, wrapping to the top, each
+    // once, and the one that plays stays selected (with none, the last one tried).
     void PlayTrack(int index);
     // At the start of a game: plays the list from the top when it is not empty and nothing plays.
     void StartMusic();
