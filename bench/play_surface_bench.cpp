@@ -5,6 +5,9 @@
 // the process has not touched yet), and a full render of the play area. BM_PressStepsDrop times
 // press, drag steps and drop of one group in turn and reports press and drop in drag steps, which
 // stays meaningful on a machine busy with other work.
+// BM_Press picks the group up again where it was dropped, with nothing changed in between, as a
+// player does who moves a group in several goes; BM_PressAfterRender does so after a full render
+// (untimed), so the press finds afresh what lies under the group, as for any other group.
 // The first argument is the group size, the second the play area's height (16:9), the third the
 // device pixels per logical pixel.
 //
@@ -188,9 +191,16 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Once before timing, so that the first press's allocations are not timed.
+void WarmUp(Scene& s) {
+    s.Press();
+    s.Game.MouseUp(s.PressX, s.PressY);
+}
+
 void BM_Drop(benchmark::State& state) {
     Scene& s = SceneFor(state);
     const int groups = s.Groups();
+    WarmUp(s);
     for (auto _ : state) {
         s.Press();
         const auto start = Clock::now();
@@ -202,7 +212,20 @@ void BM_Drop(benchmark::State& state) {
 
 void BM_Press(benchmark::State& state) {
     Scene& s = SceneFor(state);
+    WarmUp(s);
     for (auto _ : state) {
+        const auto start = Clock::now();
+        s.Press();
+        state.SetIterationTime(SecondsSince(start));
+        s.Game.MouseUp(s.PressX, s.PressY);
+    }
+}
+
+void BM_PressAfterRender(benchmark::State& state) {
+    Scene& s = SceneFor(state);
+    WarmUp(s);
+    for (auto _ : state) {
+        s.Game.RenderPlayArea();
         const auto start = Clock::now();
         s.Press();
         state.SetIterationTime(SecondsSince(start));
@@ -215,6 +238,7 @@ void BM_Press(benchmark::State& state) {
 void BM_PressStepsDrop(benchmark::State& state) {
     Scene& s = SceneFor(state);
     const int groups = s.Groups();
+    WarmUp(s);
     double press = 0, steps = 0, drop = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -295,6 +319,7 @@ BENCHMARK(BM_DragStep)->Apply(GroupSizes);
 BENCHMARK(BM_MemcpyRect)->Apply(GroupSizes);
 BENCHMARK(BM_Drop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_Press)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_PressAfterRender)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressStepsDrop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_CopyPlayArea)
     ->Args({1, 1080, 1})
