@@ -1,7 +1,6 @@
 #include "game/play_surface.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -119,43 +118,6 @@ void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n) {
 #endif
 }
 
-// Sets bits [first, end) of a row of 64-bit words, bit i in bit i % 64 of word i / 64.
-void SetBits(std::uint64_t* words, int first, int end) {
-    for (int i = first; i < end;) {
-        const int bit = i & 63, n = std::min(end - i, 64 - bit);
-        words[i >> 6] |= (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1) << bit);
-        i += n;
-    }
-}
-
-// Calls take(first, end) for each run of set bits inside [first, end) of such a row, left to
-// right, and clears them.
-template <class Take> void TakeBits(std::uint64_t* words, int first, int end, Take take) {
-    int runFirst = -1, runEnd = -1;
-    for (int i = first; i < end;) {
-        const int bit = i & 63, n = std::min(end - i, 64 - bit);
-        const std::uint64_t range = (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1) << bit);
-        std::uint64_t w = words[i >> 6] & range;
-        words[i >> 6] &= ~range;
-        const int base = i & ~63;
-        while (w) {
-            const int a = base + std::countr_zero(w);
-            const std::uint64_t above = ~(w >> (a - base));
-            const int b = above == 0 ? base + 64 : a + std::countr_zero(above);
-            if (a == runEnd) {
-                runEnd = b;
-            } else {
-                if (runFirst >= 0) take(runFirst, runEnd);
-                runFirst = a;
-                runEnd = b;
-            }
-            w = b - base >= 64 ? 0 : w & (~std::uint64_t(0) << (b - base));
-        }
-        i += n;
-    }
-    if (runFirst >= 0) take(runFirst, runEnd);
-}
-
 // Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
 // and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
 // Both lists are sorted and disjoint; scratch is working storage.
@@ -240,11 +202,6 @@ struct PlaySurface::HeldSprite {
     // The pieces' masks as one bit image while the sprite is made.
     std::vector<std::uint8_t> BodyBits;
     std::vector<RunRows::Run> Scratch;
-    // While the group is taken out of PlayBuffer: the pixels of each sprite row that still wait for
-    // what lies under the group, in rows of as many 64-bit words as the sprite needs, and how many
-    // wait in each row.
-    std::vector<std::uint64_t> Waiting;
-    std::vector<int> WaitingInRow;
     // True from the press that made it to the drop.
     bool Active = false;
     // All of the group's pixels come from the picture through one offset, as a group joined by
@@ -450,15 +407,20 @@ bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
 // finds meeting the held group's extent can meet a held box.
 void PlaySurface::RepairUnder(const Scene& scene) {
     if (Held.empty()) return;
-    if (Sprite && Sprite->Active) {
-        UncoverBody(scene);
-        return;
+    // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
+    // already shows the other pieces, which are drawn over it again below.
+    const bool bodyKnown = Sprite && Sprite->Active;
+    if (bodyKnown) {
+        const std::uint32_t background = ToPixel(scene.Background);
+        Sprite->ForEachBodyRun(*Play, [background](std::uint32_t* dst, int, int x0, int x1) {
+            FillPixels(dst, x1 - x0, background);
+        });
     }
     Rect extent = Held.front()->Bounds;
     int cell = 1;
     for (Piece* h : Held) {
         const Rect& b = h->Bounds;
-        Fill(*Play, Device(b), scene.Background);
+        if (!bodyKnown) Fill(*Play, Device(b), scene.Background);
         extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
                   std::max(extent.Bottom, b.Bottom)};
         cell = std::max({cell, b.Width(), b.Height()});
@@ -502,76 +464,6 @@ void PlaySurface::RepairUnder(const Scene& scene) {
                 if (!part.IsEmpty()) meeting.push_back(part);
             }
         DrawInUnion(scene, *d, meeting, bands, spans);
-    }
-}
-
-// Only the group's own pixels change: everything else in the boxes already shows the other pieces.
-// Each of them is written once, by the topmost other piece drawn there or else the background, as
-// drawing the other pieces in list order over the background would leave it.
-void PlaySurface::UncoverBody(const Scene& scene) {
-    HeldSprite& sprite = *Sprite;
-    const int s = DeviceScale, rows = sprite.Body.Rows();
-    // Sprite rows and columns inside PlayBuffer.
-    const int firstRow = std::max(0, -sprite.Y), endRow = std::min(rows, Play->Height() - sprite.Y);
-    const int firstColumn = std::max(0, -sprite.X),
-              endColumn = std::min(sprite.Pixels.Width(), Play->Width() - sprite.X);
-    const int stride = (sprite.Pixels.Width() + 63) / 64;
-    sprite.Waiting.assign(std::size_t(stride) * rows, 0);
-    sprite.WaitingInRow.assign(std::size_t(rows), 0);
-    long long waiting = 0;
-    for (int y = firstRow; y < endRow; ++y)
-        for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r) {
-            const int a = std::max(r->First, firstColumn), b = std::min(r->End, endColumn);
-            if (a >= b) continue;
-            SetBits(&sprite.Waiting[std::size_t(y) * stride], a, b);
-            sprite.WaitingInRow[std::size_t(y)] += b - a;
-            waiting += b - a;
-        }
-    FindOthers(scene, Bounds, true);
-    const Picture& picture = *scene.Source;
-    const ExpandRowFunction expand = PictureRowExpander();
-    for (auto it = Found.rbegin(); it != Found.rend() && waiting > 0; ++it) {
-        const Piece& d = Index->At(*it);
-        const Mask* mask = s == 1 ? d.Mask.get() : d.Scale() == s ? d.ScaledMask.get() : nullptr;
-        if (!mask) continue;
-        // The piece's box in sprite rows and columns, and the picture's column and row at its
-        // top-left.
-        const Rect box = Device(d.Bounds).Translated(-sprite.X, -sprite.Y);
-        const int top = std::max(box.Top, firstRow),
-                  bottom = std::min({box.Bottom, box.Top + mask->Height(), endRow});
-        const int left = std::max(box.Left, firstColumn), right = std::min(box.Right, endColumn);
-        const int sourceX = d.SourceX * s, sourceY = d.SourceY * s;
-        const bool inside = sourceX >= 0 && sourceX + box.Width() <= picture.Width() && sourceY >= 0 &&
-                            sourceY + box.Height() <= picture.Height();
-        for (int y = top; y < bottom; ++y) {
-            int& inRow = sprite.WaitingInRow[std::size_t(y)];
-            if (inRow == 0) continue;
-            std::uint64_t* bits = &sprite.Waiting[std::size_t(y) * stride];
-            std::uint32_t* dst = Play->Row(sprite.Y + y) + sprite.X;
-            const int py = sourceY + (y - box.Top);
-            const auto [outline, outlineEnd] = d.OutlineRow(y - box.Top, s != 1);
-            for (const Piece::Span* o = outline; o != outlineEnd; ++o) {
-                const int a = std::max(box.Left + o->First, left), b = std::min(box.Left + o->End, right);
-                if (a >= b) continue;
-                TakeBits(bits, a, b, [&](int x0, int x1) {
-                    const int px = sourceX + (x0 - box.Left);
-                    if (inside)
-                        expand(picture.Row(py) + 3 * std::ptrdiff_t(px), dst + x0, x1 - x0);
-                    else
-                        CopyPictureRun(picture, py, px, dst + x0, x1 - x0);
-                    inRow -= x1 - x0;
-                    waiting -= x1 - x0;
-                });
-            }
-        }
-    }
-    if (waiting == 0) return;
-    const std::uint32_t background = ToPixel(scene.Background);
-    for (int y = firstRow; y < endRow; ++y) {
-        if (sprite.WaitingInRow[std::size_t(y)] == 0) continue;
-        std::uint32_t* dst = Play->Row(sprite.Y + y) + sprite.X;
-        TakeBits(&sprite.Waiting[std::size_t(y) * stride], firstColumn, endColumn,
-                 [&](int x0, int x1) { FillPixels(dst + x0, x1 - x0, background); });
     }
 }
 

@@ -208,8 +208,6 @@ class PlaySurface {
     // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
     // the current screen again.
     void RepairUnder(const Scene& scene);
-    // The same after the press made the sprite: only the group's own pixels are given anew.
-    void UncoverBody(const Scene& scene);
     void DrawInUnion(const Scene& scene, const Piece& piece, const std::vector<Rect>& parts,
                      std::vector<int>& bands, std::vector<std::pair<int, int>>& spans);
     Rect RepaintRect(int x, int y) const;

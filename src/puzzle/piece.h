@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "raster/image32.h"
@@ -58,19 +57,6 @@ class Piece {
     void DrawScaled(Image32& canvas, const Picture& picture) const;
     void DrawScaledClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
     void DrawScaledShadow(Image32& canvas) const;
-    // Columns [First, End) of one run of black pixels in a row of an outline, from the box's left.
-    struct Span {
-        std::int16_t First;
-        std::int16_t End;
-    };
-    // Returns the black runs of row y of the outline, left to right: of Mask, or of ScaledMask when
-    // scaled. y must lie inside that mask.
-    std::pair<const Span*, const Span*> OutlineRow(int y, bool scaled) const {
-        const std::vector<Span>& spans = scaled ? ScaledSpans : Spans;
-        const std::vector<int>& rowStart = scaled ? ScaledRowStart : RowStart;
-        return {spans.data() + rowStart[std::size_t(y)], spans.data() + rowStart[std::size_t(y) + 1]};
-    }
-
     // Returns true for an edge piece: one with a straight side on the picture's border.
     bool HasStraightSide() const { return TopFlat || LeftFlat || RightFlat || BottomFlat; }
 
@@ -97,6 +83,10 @@ class Piece {
     friend class OutlineShapes;
     // Black runs of the mask, row by row: Spans[RowStart[y] .. RowStart[y + 1]) are (first, end) x
     // pairs. Drawing walks these instead of testing bits; they are rebuilt with the mask.
+    struct Span {
+        std::int16_t First;
+        std::int16_t End;
+    };
     std::vector<Span> Spans;
     std::vector<int> RowStart;
     // The same for ScaledMask.
