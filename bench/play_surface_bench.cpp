@@ -2,12 +2,22 @@
 // and on a 3840 x 2160 one (about 5,000): one drag step, one drop and one press for held groups of
 // 1, 100 and 1000 pieces (and 4000 on the large area), each set against a plain copy of the same
 // repaint rectangle and against one copy of the whole play area (into reused memory, and into memory
-// the process has not touched yet), and a full render of the play area.
-// The first argument is the group size, the second the play area's height (16:9).
+// the process has not touched yet), and a full render of the play area. BM_PressStepsDrop times
+// press, drag steps and drop of one group in turn and reports press and drop in drag steps, which
+// stays meaningful on a machine busy with other work.
+// BM_Press picks the group up again where it was dropped, with nothing changed in between, as a
+// player does who moves a group in several goes; BM_PressAfterRender does so after a full render
+// (untimed), so the press finds afresh what lies under the group, as for any other group.
+// The first argument is the group size, the second the play area's height (16:9), the third the
+// device pixels per logical pixel.
+//
+// Press and drop are timed by the steady clock around the one call: pausing the benchmark's own
+// timer reads the process's CPU time, which costs about as much as a one-piece drag step.
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -177,26 +187,84 @@ void BM_MemcpyRect(benchmark::State& state) {
     Describe(state, s, r);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Once before timing, so that the first press's allocations are not timed.
+void WarmUp(Scene& s) {
+    s.Press();
+    s.Game.MouseUp(s.PressX, s.PressY);
+}
+
 void BM_Drop(benchmark::State& state) {
     Scene& s = SceneFor(state);
     const int groups = s.Groups();
+    WarmUp(s);
     for (auto _ : state) {
-        state.PauseTiming();
         s.Press();
-        state.ResumeTiming();
+        const auto start = Clock::now();
         s.Game.MouseUp(s.PressX, s.PressY);
+        state.SetIterationTime(SecondsSince(start));
     }
     if (s.Groups() != groups) state.SkipWithError("a drop joined");
 }
 
 void BM_Press(benchmark::State& state) {
     Scene& s = SceneFor(state);
+    WarmUp(s);
     for (auto _ : state) {
+        const auto start = Clock::now();
         s.Press();
-        state.PauseTiming();
+        state.SetIterationTime(SecondsSince(start));
         s.Game.MouseUp(s.PressX, s.PressY);
-        state.ResumeTiming();
     }
+}
+
+void BM_PressAfterRender(benchmark::State& state) {
+    Scene& s = SceneFor(state);
+    WarmUp(s);
+    for (auto _ : state) {
+        s.Game.RenderPlayArea();
+        const auto start = Clock::now();
+        s.Press();
+        state.SetIterationTime(SecondsSince(start));
+        s.Game.MouseUp(s.PressX, s.PressY);
+    }
+}
+
+// A press, four drag steps there and back, and the drop, each timed: press_us, step_us and drop_us
+// are their mean times, press_steps and drop_steps the press and the drop in drag steps.
+void BM_PressStepsDrop(benchmark::State& state) {
+    Scene& s = SceneFor(state);
+    const int groups = s.Groups();
+    WarmUp(s);
+    double press = 0, steps = 0, drop = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        s.Press();
+        const double pressed = SecondsSince(start);
+        start = Clock::now();
+        for (int x : {s.PressX + Move, s.PressX, s.PressX + Move, s.PressX})
+            s.Game.MouseMove(x, s.PressY);
+        const double stepped = SecondsSince(start);
+        start = Clock::now();
+        s.Game.MouseUp(s.PressX, s.PressY);
+        const double dropped = SecondsSince(start);
+        press += pressed;
+        steps += stepped / 4;
+        drop += dropped;
+        state.SetIterationTime(pressed + stepped + dropped);
+    }
+    if (s.Groups() != groups) state.SkipWithError("a drop joined");
+    const double n = double(state.iterations());
+    state.counters["press_us"] = press / n * 1e6;
+    state.counters["step_us"] = steps / n * 1e6;
+    state.counters["drop_us"] = drop / n * 1e6;
+    state.counters["press_steps"] = press / steps;
+    state.counters["drop_steps"] = drop / steps;
 }
 
 // What press and drop are measured against: one copy of the whole play area into a new image.
@@ -251,8 +319,10 @@ void GroupSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_DragStep)->Apply(GroupSizes);
 BENCHMARK(BM_MemcpyRect)->Apply(GroupSizes);
-BENCHMARK(BM_Drop)->Apply(GroupSizes);
-BENCHMARK(BM_Press)->Apply(GroupSizes);
+BENCHMARK(BM_Drop)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_Press)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_PressAfterRender)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_PressStepsDrop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_CopyPlayArea)
     ->Args({1, 1080, 1})
     ->Args({1, 2160, 1})

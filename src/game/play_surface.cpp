@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
+#include "game/piece_index.h"
 #include "raster/raster_ops.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace mosvik {
 
@@ -80,6 +86,38 @@ void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
     }
 }
 
+void SwapPortable(std::uint32_t* a, std::uint32_t* b, int n) {
+    std::swap_ranges(a, a + n, b);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels a step: exchanging four at a time takes about twice as long on the machines we
+// measured.
+__attribute__((target("avx2"))) void SwapAvx2(std::uint32_t* a, std::uint32_t* b, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
+    }
+    SwapPortable(a + i, b + i, n - i);
+}
+#endif
+
+// Exchanges n pixels of a and b, which do not overlap.
+void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const auto swap = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? SwapAvx2 : SwapPortable;
+    }();
+    swap(a, b, n);
+#else
+    SwapPortable(a, b, n);
+#endif
+}
+
 // Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
 // and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
 // Both lists are sorted and disjoint; scratch is working storage.
@@ -150,10 +188,6 @@ int MoveIntoSpan(int first, int end, int limit, int need) {
     return first < 0 ? need - inside : inside - need;
 }
 
-std::uint32_t CellKey(int column, int row) {
-    return (std::uint32_t(std::uint16_t(column)) << 16) | std::uint16_t(row);
-}
-
 } // namespace
 
 // The held group as prepared at the press, relative to the top-left of DragBounds: the runs it
@@ -170,6 +204,20 @@ struct PlaySurface::HeldSprite {
     std::vector<RunRows::Run> Scratch;
     // True from the press that made it to the drop.
     bool Active = false;
+    // All of the group's pixels come from the picture through one offset, as a group joined by
+    // snapping has them; then the sprite is the same wherever the group lies.
+    bool Aligned = false;
+    // PlayBuffer has shown everything but the group since the press, so the drop finds there what
+    // lies under the group; false after a render while the group is held.
+    bool UnderKnown = false;
+    // Set by a drop that joined nothing: the drop exchanged the group's pixels inside PlayBuffer
+    // with what PlayBuffer showed under them, so Pixels holds that there. A press of the same group
+    // (UnderGroup of UnderPieces pieces, lying at UnderBounds, logical) with nothing changed in
+    // between exchanges them back. Whatever changes PlayBuffer clears it.
+    bool UnderKept = false;
+    std::int16_t UnderGroup = 0;
+    std::size_t UnderPieces = 0;
+    Rect UnderBounds;
     // Where the sprite's top-left lies on the play area now.
     int X = 0;
     int Y = 0;
@@ -192,7 +240,8 @@ struct PlaySurface::HeldSprite {
     }
 };
 
-PlaySurface::PlaySurface(PlayAreaView& view, GameVariant variant) : View(view), Kind(variant) {}
+PlaySurface::PlaySurface(PlayAreaView& view, GameVariant variant)
+    : View(view), Kind(variant), Index(std::make_unique<PieceIndex>()) {}
 
 PlaySurface::~PlaySurface() = default;
 
@@ -230,6 +279,7 @@ void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
     Height = std::max(playHeight, 0);
     DeviceScale = std::max(scale, 1);
     const int s = DeviceScale;
+    if (Sprite) Sprite->UnderKept = false;
     // Images of the right size are kept: rendering overwrites them whole.
     if (!Play || Play->Width() != (Width + 1) * s || Play->Height() != Height * s) {
         Background = std::make_unique<Image32>((Width + 1) * s, Height * s);
@@ -258,7 +308,50 @@ void PlaySurface::DrawPieceClipped(const Scene& scene, const Piece& piece, Image
         piece.DrawScaledClipped(canvas, Device(area), *scene.Source);
 }
 
+void PlaySurface::Reindex(const Scene& scene) {
+    HeldSlots.clear();
+    if (!scene.Pieces) {
+        Index->Clear();
+        return;
+    }
+    Index->Build(*scene.Pieces, {0, 0, Width + 1, Height});
+    if (Held.empty()) return;
+    std::unordered_map<const Piece*, std::size_t> heldAt;
+    for (std::size_t i = 0; i < Held.size(); ++i)
+        heldAt[Held[i]] = i;
+    HeldSlots.assign(Held.size(), -1);
+    for (int s = 0; s < Index->Size(); ++s)
+        if (auto it = heldAt.find(&Index->At(s)); it != heldAt.end()) HeldSlots[it->second] = s;
+    std::erase(HeldSlots, -1);
+    for (int s : HeldSlots)
+        Index->Lift(s);
+}
+
+void PlaySurface::EnsureIndex(const Scene& scene) {
+    if (!Index->Covers(scene.Pieces)) Reindex(scene);
+}
+
+void PlaySurface::PlaceHeld() {
+    for (int s : HeldSlots)
+        Index->Place(s);
+    HeldSlots.clear();
+}
+
+void PlaySurface::FindOthers(const Scene& scene, const Rect& area, bool shownOnly) {
+    Found.clear();
+    if (Held.empty()) return;
+    Index->Meeting(area, Found);
+    const std::int16_t group = Held.front()->Group;
+    std::erase_if(Found, [&](int s) {
+        const Piece& p = Index->At(s);
+        return p.Group == group || !(shownOnly ? Shown(scene, p) : OnCurrentScreen(scene, p));
+    });
+    std::sort(Found.begin(), Found.end(), [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
+}
+
 void PlaySurface::Render(const Scene& scene) {
+    Reindex(scene);
+    if (Sprite) Sprite->UnderKept = Sprite->UnderKnown = false;
     if (!Play) return;
     Fill(*Play, Play->Bounds(), scene.Background);
     Fill(*Background, Background->Bounds(), scene.Background);
@@ -273,8 +366,10 @@ void PlaySurface::Invalidate() {
 
 void PlaySurface::Forget() {
     Held.clear();
+    HeldSlots.clear();
     Grabbed = nullptr;
     Sprite.reset();
+    Index->Clear();
 }
 
 bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
@@ -282,58 +377,53 @@ bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
     MouseY = y;
     Grabbed = nullptr;
     if (!scene.Pieces) return false;
-    for (auto it = scene.Pieces->rbegin(); it != scene.Pieces->rend(); ++it) {
-        if ((*it)->HitTest(x, y) && Shown(scene, **it)) {
-            Grabbed = it->get();
-            break;
-        }
-    }
-    if (!Grabbed) return false;
+    EnsureIndex(scene);
+    const int top = Index->Topmost(x, y, [&](const Piece& p) { return p.HitTest(x, y) && Shown(scene, p); });
+    if (top < 0) return false;
+    Grabbed = &Index->At(top);
     Bounds = {x, y, x, y};
-    const std::int16_t group = Grabbed->Group;
-    // Take the group out in list order, then append it reversed: the held group ends on top in
-    // Held order (front first), the reverse of its previous order.
-    PieceList held;
-    for (auto it = scene.Pieces->begin(); it != scene.Pieces->end();) {
-        auto next = std::next(it);
-        if ((*it)->Group == group) {
-            const Rect& b = (*it)->Bounds;
-            Bounds = {std::min(Bounds.Left, b.Left), std::min(Bounds.Top, b.Top),
-                      std::max(Bounds.Right, b.Right), std::max(Bounds.Bottom, b.Bottom)};
-            held.splice(held.begin(), *scene.Pieces, it);
-        }
-        it = next;
-    }
+    // The group, last in the list first, goes to the end of the list in that order: on top, in Held
+    // order (front first), the reverse of its previous order.
+    HeldSlots = Index->Members(Grabbed->Group);
+    std::sort(HeldSlots.begin(), HeldSlots.end(),
+              [this](int a, int b) { return Index->Order(a) > Index->Order(b); });
+    HeldFrom = Index->Order(HeldSlots.back());
     Held.clear();
-    for (const auto& p : held)
-        Held.push_back(p.get());
-    scene.Pieces->splice(scene.Pieces->end(), held);
+    for (int s : HeldSlots) {
+        Piece* p = &Index->At(s);
+        const Rect& b = p->Bounds;
+        Bounds = {std::min(Bounds.Left, b.Left), std::min(Bounds.Top, b.Top), std::max(Bounds.Right, b.Right),
+                  std::max(Bounds.Bottom, b.Bottom)};
+        Held.push_back(p);
+        Index->MoveToEnd(s);
+        Index->Lift(s);
+    }
     return true;
 }
 
 // Each other piece is visited once, in list order, and drawn only inside the held boxes it meets.
 // That gives every pixel of the boxes what redrawing all pieces clipped to one held box after
-// another gives it: the topmost other piece there, or the background.
+// another gives it: the topmost other piece there, or the background. Only the pieces the index
+// finds meeting the held group's extent can meet a held box.
 void PlaySurface::RepairUnder(const Scene& scene) {
     if (Held.empty()) return;
-    const std::int16_t group = Held.front()->Group;
+    // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
+    // already shows the other pieces, which are drawn over it again below.
+    const bool bodyKnown = Sprite && Sprite->Active;
+    if (bodyKnown) {
+        const std::uint32_t background = ToPixel(scene.Background);
+        Sprite->ForEachBodyRun(*Play, [background](std::uint32_t* dst, int, int x0, int x1) {
+            FillPixels(dst, x1 - x0, background);
+        });
+    }
     Rect extent = Held.front()->Bounds;
     int cell = 1;
-    const bool bodyKnown = Sprite && Sprite->Active;
     for (Piece* h : Held) {
         const Rect& b = h->Bounds;
         if (!bodyKnown) Fill(*Play, Device(b), scene.Background);
         extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
                   std::max(extent.Bottom, b.Bottom)};
         cell = std::max({cell, b.Width(), b.Height()});
-    }
-    // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
-    // already shows the other pieces, which are drawn over it again below.
-    if (bodyKnown) {
-        const std::uint32_t background = ToPixel(scene.Background);
-        Sprite->ForEachBodyRun(*Play, [background](std::uint32_t* dst, int, int x0, int x1) {
-            FillPixels(dst, x1 - x0, background);
-        });
     }
     // The held boxes sorted into square cells by their top-left corner: a box meets a rectangle
     // only if its corner lies less than a cell left of and above the rectangle.
@@ -358,10 +448,10 @@ void PlaySurface::RepairUnder(const Scene& scene) {
     std::vector<Rect> meeting;
     std::vector<int> bands;
     std::vector<std::pair<int, int>> spans;
-    for (const auto& d : *scene.Pieces) {
-        if (d->Group == group || !Shown(scene, *d)) continue;
+    FindOthers(scene, extent, true);
+    for (int slot : Found) {
+        const Piece* d = &Index->At(slot);
         const Rect& b = d->Bounds;
-        if (Intersect(b, extent).IsEmpty()) continue;
         const int c0 = (std::max(b.Left - cell + 1, extent.Left) - extent.Left) / cell;
         const int c1 = (std::min(b.Right - 1, extent.Right - 1) - extent.Left) / cell;
         const int r0 = (std::max(b.Top - cell + 1, extent.Top) - extent.Top) / cell;
@@ -450,8 +540,9 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
     for (auto& r : sprite.Paint.Runs)
         r.End = std::min(r.End, w);
     // The pieces of a joined group lie at their home offsets from each other, so all of them show
-    // the picture through one offset: then the group's pixels are copied from the picture along the
-    // runs, each once. Otherwise each piece is drawn in turn, the later over the earlier.
+    // the picture through one offset: then the group's pixels are what PlayBuffer shows of it, and
+    // the picture's pixels where something else covers it there. Otherwise each piece is drawn in
+    // turn, the later over the earlier.
     bool aligned = true, first = true;
     int shiftX = 0, shiftY = 0;
     for (Piece* piece : drawn) {
@@ -463,12 +554,39 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
         first = false;
     }
     sprite.Pixels.Resize(w, h);
+    sprite.X = Bounds.Left * s;
+    sprite.Y = Bounds.Top * s;
+    sprite.Aligned = aligned;
+    sprite.UnderKnown = true;
     if (aligned) {
+        const auto fromPicture = [&](int y, int from, int end) {
+            CopyPictureRun(*scene.Source, y - shiftY, from - shiftX, sprite.Pixels.Row(y) + from, end - from);
+        };
+        // PlayBuffer's columns in sprite columns.
+        const int playFirst = -sprite.X, playEnd = Play->Width() - sprite.X;
         for (int y = 0; y < h; ++y) {
-            std::uint32_t* row = sprite.Pixels.Row(y);
-            for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r)
-                CopyPictureRun(*scene.Source, y - shiftY, r->First - shiftX, row + r->First,
-                               r->End - r->First);
+            const int playRow = sprite.Y + y;
+            const bool inPlay = playRow >= 0 && playRow < Play->Height();
+            for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r) {
+                const int a = inPlay ? std::clamp(r->First, playFirst, playEnd) : r->End;
+                const int b = inPlay ? std::clamp(r->End, a, playEnd) : r->End;
+                fromPicture(y, r->First, a);
+                if (a < b)
+                    std::copy(Play->Row(playRow) + sprite.X + a, Play->Row(playRow) + sprite.X + b,
+                              sprite.Pixels.Row(y) + a);
+                fromPicture(y, b, r->End);
+            }
+        }
+        // PlayBuffer shows a piece drawn after a held one over it; there the picture is taken.
+        FindOthers(scene, Bounds, false);
+        for (int slot : Found) {
+            if (Index->Order(slot) < HeldFrom) continue;
+            const Rect over =
+                Intersect(Device(Index->At(slot).Bounds), Device(Bounds)).Translated(-sprite.X, -sprite.Y);
+            for (int y = over.Top; y < over.Bottom; ++y)
+                for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r)
+                    if (r->First < over.Right && r->End > over.Left)
+                        fromPicture(y, std::max(r->First, over.Left), std::min(r->End, over.Right));
         }
     } else {
         for (Piece* piece : Held) {
@@ -478,8 +596,6 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
             piece->Bounds = piece->Bounds.Translated(Bounds.Left, Bounds.Top);
         }
     }
-    sprite.X = Bounds.Left * s;
-    sprite.Y = Bounds.Top * s;
     sprite.Active = true;
 }
 
@@ -515,15 +631,34 @@ void PlaySurface::ComposeDragFrame(const Rect& area) {
 
 void PlaySurface::Press(const Scene& scene, int x, int y) {
     if (!scene.Source || Grabbed || !PickUp(scene, x, y)) return;
-    PrepareSprite(scene);
-    RepairUnder(scene);
+    // Picked up again where it was dropped, with nothing changed since, a group has the same sprite,
+    // and what lies under it was kept at the drop.
+    const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == Grabbed->Group &&
+                      Sprite->UnderPieces == Held.size() && Sprite->UnderBounds == Bounds;
+    if (kept) {
+        HeldSprite& sprite = *Sprite;
+        sprite.X = Bounds.Left * DeviceScale;
+        sprite.Y = Bounds.Top * DeviceScale;
+        sprite.Active = true;
+        sprite.UnderKnown = true;
+        sprite.ForEachBodyRun(*Play, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
+            SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
+        });
+    } else {
+        PrepareSprite(scene);
+    }
+    Sprite->UnderKept = false;
+    // The first frame takes from PlayBuffer only what lies outside the group, which taking the
+    // group out of PlayBuffer leaves as it is.
     ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2));
+    if (!kept) RepairUnder(scene);
     // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
     View.ConfineCursor({1, 1, Width - 2, Height - 2});
 }
 
 int PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
     if (Grabbed || !PickUp(scene, x, y)) return 0;
+    if (Sprite) Sprite->UnderKept = false;
     RepairUnder(scene);
     for (Piece* h : Held)
         h->Screen = scene.CurrentScreen == 0 ? 1 : 0;
@@ -532,6 +667,7 @@ int PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
                   Play->Bounds());
     if (!area.IsEmpty()) View.ShowRect(*Play, area);
     const int sent = int(Held.size());
+    PlaceHeld();
     Held.clear();
     Grabbed = nullptr;
     return sent;
@@ -559,53 +695,26 @@ void PlaySurface::Drag(int x, int y) {
 // neighbouring cells only; of those that fit, the one earliest in the piece list wins.
 bool PlaySurface::SnapSearch(const Scene& scene, bool exactOnly, Piece*& held, Piece*& partner,
                              int& targetLeft, int& targetTop) const {
-    struct Entry {
-        std::uint32_t Cell;
-        int Order;
-        Piece* Candidate;
-        bool operator<(const Entry& e) const { return Cell != e.Cell ? Cell < e.Cell : Order < e.Order; }
-    };
-    // A few held pieces are tried against the list as it stands; sorting it would cost more.
-    if (Held.size() <= 8) {
-        for (Piece* o : Held)
-            for (const auto& w : *scene.Pieces)
-                if (Shown(scene, *w) &&
-                    FitsPartner(*o, *w, scene.PieceSize, scene.KnobSize, exactOnly, targetLeft, targetTop)) {
-                    held = o;
-                    partner = w.get();
-                    return true;
-                }
-        return false;
-    }
-    std::vector<Entry> byCell;
-    byCell.reserve(scene.Pieces->size());
-    int order = 0;
-    for (const auto& p : *scene.Pieces) {
-        if (Shown(scene, *p)) byCell.push_back({CellKey(p->Column, p->Row), order, p.get()});
-        ++order;
-    }
-    std::sort(byCell.begin(), byCell.end());
     static constexpr int Neighbours[4][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
     for (Piece* o : Held) {
-        const Entry* best = nullptr;
+        int best = -1;
         for (const auto& n : Neighbours) {
-            const int column = o->Column + n[0], row = o->Row + n[1];
-            if (column != std::int16_t(column) || row != std::int16_t(row)) continue;
-            const Entry key{CellKey(column, row), -1, nullptr};
-            for (auto it = std::upper_bound(byCell.begin(), byCell.end(), key);
-                 it != byCell.end() && it->Cell == key.Cell && (!best || it->Order < best->Order); ++it) {
+            const auto [first, last] = Index->AtCell(o->Column + n[0], o->Row + n[1]);
+            for (const int* slot = first; slot != last; ++slot) {
+                if (best >= 0 && Index->Order(*slot) > Index->Order(best)) continue;
+                const Piece& w = Index->At(*slot);
                 int left = 0, top = 0;
-                if (FitsPartner(*o, *it->Candidate, scene.PieceSize, scene.KnobSize, exactOnly, left, top)) {
-                    best = &*it;
+                if (Shown(scene, w) &&
+                    FitsPartner(*o, w, scene.PieceSize, scene.KnobSize, exactOnly, left, top)) {
+                    best = *slot;
                     targetLeft = left;
                     targetTop = top;
-                    break;
                 }
             }
         }
-        if (best) {
+        if (best >= 0) {
             held = o;
-            partner = best->Candidate;
+            partner = &Index->At(best);
             return true;
         }
     }
@@ -617,22 +726,20 @@ void PlaySurface::Join(const Scene& scene, Piece* held, Piece* partner, int targ
     RepairUnder(scene);
     for (Piece* h : Held)
         h->Bounds = h->Bounds.Translated(dx, dy);
+    // The absorbed group, last in the list first, goes to the end of the list: on top, after the
+    // held group, the reverse of its previous order.
     const std::int16_t absorbed = partner->Group;
-    PieceList moved;
-    for (auto it = scene.Pieces->begin(); it != scene.Pieces->end();) {
-        auto next = std::next(it);
-        if ((*it)->Group == absorbed) {
-            (*it)->Group = Grabbed->Group;
-            moved.splice(moved.begin(), *scene.Pieces, it);
-        }
-        it = next;
-    }
-    scene.Pieces->splice(scene.Pieces->end(), moved);
+    std::vector<int> moved = Index->Members(absorbed);
+    std::sort(moved.begin(), moved.end(), [this](int a, int b) { return Index->Order(a) > Index->Order(b); });
+    for (int s : moved)
+        Index->MoveToEnd(s);
+    Index->Merge(absorbed, Grabbed->Group);
 }
 
 bool PlaySurface::Release(const Scene& scene, int x, int y) {
     View.ReleaseCursor();
     if (!Grabbed) return false;
+    EnsureIndex(scene);
     // The cursor was kept inside the play area, but the grabbed piece may hang out of it by all but
     // the grabbed point; then the group comes in before it is put down.
     const auto [dx, dy] = MoveToReach(Grabbed->Bounds);
@@ -654,12 +761,23 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     // Play already shows every other piece correctly under the group's new place (the group
     // was cut out of it at the press and nothing else moved), so only the group is put back, along
     // the sprite's runs, which hold the held pieces of the current screen as drawing them would.
+    // What it covers is kept in the sprite for a press of the same group: a sprite whose pixels all
+    // come from the picture through one offset is the same wherever the group lies.
     if (Sprite && Sprite->Active) {
-        const HeldSprite& sprite = *Sprite;
-        sprite.ForEachBodyRun(*Play, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
-            sprite.PutBody(row, x0, x1, dst);
+        HeldSprite& sprite = *Sprite;
+        const bool keep = sprite.Aligned && sprite.UnderKnown;
+        sprite.ForEachBodyRun(*Play, [&sprite, keep](std::uint32_t* dst, int row, int x0, int x1) {
+            if (keep)
+                SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
+            else
+                sprite.PutBody(row, x0, x1, dst);
         });
-        Sprite->Active = false;
+        sprite.Active = false;
+        sprite.UnderKept = keep;
+        sprite.UnderGroup = Grabbed->Group;
+        sprite.UnderPieces = Held.size();
+        sprite.UnderBounds =
+            Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top);
     } else {
         for (Piece* h : Held)
             if (OnCurrentScreen(scene, *h)) DrawPiece(scene, *h, *Play);
@@ -680,23 +798,34 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     while (SnapSearch(scene, joined, held, partner, targetLeft, targetTop)) {
         Join(scene, held, partner, targetLeft, targetTop);
         joined = true;
+        if (Sprite) Sprite->UnderKept = false;
     }
+    const std::int16_t group = Held.front()->Group;
+    const Rect grabbed = Grabbed->Bounds;
+    PlaceHeld();
+    Held.clear();
+    Grabbed = nullptr;
     if (joined) {
-        const std::int16_t group = Held.front()->Group;
+        // The joined group in list order.
+        std::vector<int> joinedGroup = Index->Members(group);
+        std::sort(joinedGroup.begin(), joinedGroup.end(),
+                  [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
         // Snapping may have taken the grabbed piece out again: then the whole joined group comes in.
-        const auto [jx, jy] = MoveToReach(Grabbed->Bounds);
+        const auto [jx, jy] = MoveToReach(grabbed);
         if (jx != 0 || jy != 0) {
-            for (const auto& p : *scene.Pieces)
-                if (p->Group == group) p->Bounds = p->Bounds.Translated(jx, jy);
+            for (int s : joinedGroup) {
+                Index->Lift(s);
+                Piece& p = Index->At(s);
+                p.Bounds = p.Bounds.Translated(jx, jy);
+                Index->Place(s);
+            }
             Render(scene);
         } else {
-            for (const auto& p : *scene.Pieces)
-                if (p->Group == group) DrawPiece(scene, *p, *Play);
+            for (int s : joinedGroup)
+                DrawPiece(scene, Index->At(s), *Play);
         }
         Invalidate();
     }
-    Held.clear();
-    Grabbed = nullptr;
     return true;
 }
 

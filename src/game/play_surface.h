@@ -18,6 +18,8 @@ namespace mosvik {
 
 enum class MouseButton { Left, Right, Middle };
 
+class PieceIndex;
+
 // The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
 using PieceList = std::list<std::unique_ptr<Piece>>;
 
@@ -178,7 +180,25 @@ class PlaySurface {
     // so a drag step is a few rectangle copies however many pieces are held.
     struct HeldSprite;
     std::unique_ptr<HeldSprite> Sprite;
+    // The pieces of the list last rendered, by place, group and order, kept up to date by picking
+    // up, dropping and joining; the held group is lifted out of it from the press to the drop.
+    std::unique_ptr<PieceIndex> Index;
+    // The index's slots of the held pieces, in HeldGroup order.
+    std::vector<int> HeldSlots;
+    // The lowest order the held pieces had in the index before the press lifted them to the top.
+    std::uint64_t HeldFrom = 0;
+    // Working storage of the searches, kept from one call to the next.
+    std::vector<int> Found;
 
+    // Indexes the scene's pieces afresh; a held group stays lifted.
+    void Reindex(const Scene& scene);
+    // Reindexes unless the index is of the scene's piece list.
+    void EnsureIndex(const Scene& scene);
+    // Puts the held pieces back into the index where they now lie.
+    void PlaceHeld();
+    // The pieces of the current screen other than the held group whose boxes meet area, in list
+    // order, into Found.
+    void FindOthers(const Scene& scene, const Rect& area, bool shownOnly);
     bool OnCurrentScreen(const Scene& scene, const Piece& p) const;
     // On the current screen and not hidden by the scene's filter.
     bool Shown(const Scene& scene, const Piece& p) const;

@@ -27,7 +27,7 @@ namespace mosvik::web {
 namespace {
 
 constexpr const char* OutOfMemory = "There is not enough memory in this browser to play this puzzle.";
-constexpr const char* PictureTooLarge =
+constexpr const char* PictureTooLargeForPage =
     "The picture of this puzzle is too large to be played in a web browser.";
 constexpr const char* Solved = "Congratulations. You've solved the puzzle.";
 // The name the game's own messages give the picture.
@@ -213,7 +213,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* MosvikPictureBuffer(int width, int height) {
         [&](Page& page) -> std::uint8_t* {
             if (width <= 0 || height <= 0 || width > MaxPictureSide || height > MaxPictureSide ||
                 (long long)width * height > MaxPicturePixels) {
-                page.Messages.push_back({PictureTooLarge, Icon::Error});
+                page.Messages.push_back({PictureTooLargeForPage, Icon::Error});
                 return nullptr;
             }
             std::vector<std::uint8_t>().swap(page.Payload);

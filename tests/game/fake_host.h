@@ -34,7 +34,10 @@ class FakeHost : public Host, public PlayAreaView {
     }
     void ProgressSet(int position) override { ProgressPositions.push_back(position); }
     void ProgressEnd() override { ProgressOpen = false; }
-    void ShowWhole(const Image32*) override { ++Invalidations; }
+    void ShowWhole(const Image32* image) override {
+        ++Invalidations;
+        if (ScreenTakesWhole && image) Screen = *image;
+    }
     void ShowRect(const Image32& from, const Rect& area) override {
         Shown.push_back(area);
         if (Screen.Width() != from.Width() || Screen.Height() != from.Height())
@@ -66,8 +69,10 @@ class FakeHost : public Host, public PlayAreaView {
     std::vector<int> ProgressPositions;
     int Invalidations = 0;
     std::vector<Rect> Shown;
-    // What the window would show of the rectangles copied to it.
+    // What the window would show of the rectangles copied to it, and, with ScreenTakesWhole, of the
+    // whole images it is told to repaint from.
     Image32 Screen;
+    bool ScreenTakesWhole = false;
     bool Confined = false;
     Rect Confinement;
     std::uint32_t Now = 1000;

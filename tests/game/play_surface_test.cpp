@@ -1075,5 +1075,188 @@ TEST(ScaledPlayTest, GamesCrossScalesBothWays) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Long sessions against the step-by-step algorithm
+
+// A session of presses, drags, drops, joins, groups sent to the other screen and screen switches on
+// a heavily overlapping pile, checked after every step against the plain algorithm: PlayBuffer
+// against a render from scratch, BackgroundBuffer and the window against frames composed by
+// copying the repaint rectangle from that render and drawing every held shadow and piece over it.
+// Groups are picked up again where they were dropped, picked from under other pieces, dropped
+// where they snap, and dragged partly out of the play area.
+class SessionCheck {
+  public:
+    SessionCheck(Board& board) : B(board), G(board.Game), S(board.Game.Surface().Scale()) {
+        B.Host.ScreenTakesWhole = true;
+        G.ShowScreen(G.CurrentScreen());
+        Background = *G.Surface().BackgroundBuffer();
+        Window = B.Host.Screen;
+    }
+
+    // The play area drawn from scratch, without one group (0: none).
+    Image32 Render(std::int16_t without = 0) const {
+        return S == 1 ? B.Drawn(G.CurrentScreen(), without) : B.DrawnScaled(G.CurrentScreen(), without);
+    }
+    Rect Device(const Rect& r) const { return {r.Left * S, r.Top * S, r.Right * S, r.Bottom * S}; }
+
+    // A frame of the held group over PlayBuffer as it should be, composed into the models.
+    void Frame(const Rect& logical) {
+        const Rect area = Device(logical);
+        const Image32 under = Render(G.Surface().GrabbedPiece()->Group);
+        ASSERT_TRUE(SameImage(*G.PlayBuffer(), under)) << "PlayBuffer while holding";
+        CopyRect(Background, under, area);
+        for (Piece* h : G.Surface().HeldGroup())
+            S == 1 ? h->DrawShadow(Background) : h->DrawScaledShadow(Background);
+        for (Piece* h : G.Surface().HeldGroup())
+            S == 1 ? h->Draw(Background, *G.Picture()) : h->DrawScaled(Background, *G.ScaledPicture());
+        CopyRect(Window, Background, area);
+        ASSERT_TRUE(SameImage(*G.Surface().BackgroundBuffer(), Background)) << "BackgroundBuffer";
+        ASSERT_TRUE(SameImage(B.Host.Screen, Window)) << "window while holding";
+    }
+
+    // Presses at (x, y); true when a group was picked up, which must be the one expected.
+    bool Press(int x, int y) {
+        const Piece* expected = nullptr;
+        for (auto it = G.Pieces()->rbegin(); it != G.Pieces()->rend() && !expected; ++it)
+            if ((*it)->Screen == G.CurrentScreen() && (*it)->HitTest(x, y)) expected = *it;
+        G.MouseDown(MouseButton::Left, x, y);
+        EXPECT_EQ(G.Surface().GrabbedPiece(), expected);
+        if (!expected) return false;
+        const Rect d = G.Surface().DragBounds();
+        Frame(Rect::FromSize(d.Left, d.Top, d.Width() + 2, d.Height() + 2));
+        return !::testing::Test::HasFatalFailure();
+    }
+    void Drag(int x, int y) {
+        const int lastX = G.Surface().LastMouseX(), lastY = G.Surface().LastMouseY();
+        const Rect d = G.Surface().DragBounds();
+        G.MouseMove(x, y);
+        Frame(Rect::FromSize(std::min(x, lastX) - d.Width() - 2, std::min(y, lastY) - d.Height() - 2,
+                             std::abs(x - lastX) + 2 * d.Width() + 4,
+                             std::abs(y - lastY) + 2 * d.Height() + 4));
+    }
+    // After a drop, a group sent away or a screen switch: all of the play area as a render draws
+    // it, on the window too.
+    void Idle(const char* what) {
+        ASSERT_EQ(G.Surface().GrabbedPiece(), nullptr) << what;
+        const Image32 all = Render();
+        ASSERT_TRUE(SameImage(*G.PlayBuffer(), all)) << what << ": PlayBuffer";
+        ASSERT_TRUE(SameImage(B.Host.Screen, all)) << what << ": window";
+        ASSERT_TRUE(SameImage(*G.Surface().BackgroundBuffer(), Background)) << what << ": BackgroundBuffer";
+        Window = B.Host.Screen;
+    }
+    void Release(int x, int y) {
+        G.MouseUp(x, y);
+        Idle("drop");
+    }
+
+    Board& B;
+    Game& G;
+    int S;
+    Image32 Background;
+    Image32 Window;
+};
+
+TEST(SessionTest, EveryStepMatchesThePlainAlgorithm) {
+    struct Case {
+        int Scale;
+        unsigned Seed;
+    };
+    for (const Case c : {Case{1, 7}, Case{1, 8}, Case{2, 9}, Case{2, 10}}) {
+        SCOPED_TRACE("scale " + std::to_string(c.Scale) + ", seed " + std::to_string(c.Seed));
+        Board b(560, 400, GameVariant::Main(), c.Scale); // 7 x 5 pieces of 96 pixels
+        Random rng(c.Seed);
+        const auto upTo = [&](int n) { return int(rng.Next() % unsigned(n)); };
+        // A pile: three joined groups and every other piece strewn over and under them, some of
+        // them on the second screen, in shuffled order.
+        b.Group({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 120, 90);
+        b.Group({{3, 2}, {4, 2}, {5, 2}}, 300, 260);
+        b.Group({{6, 0}, {6, 1}}, 560, 40);
+        for (const Cell& cell : b.Order()) {
+            const std::int16_t group = b.Record(cell).Group;
+            if (group == b.Record({0, 0}).Group || group == b.Record({3, 2}).Group ||
+                group == b.Record({6, 0}).Group)
+                continue;
+            b.Put(cell, 60 + upTo(560), 30 + upTo(420));
+            if (upTo(6) == 0) b.SetScreen(cell, 1);
+        }
+        std::vector<Cell> order = b.Order();
+        for (std::size_t i = order.size() - 1; i > 0; --i)
+            std::swap(order[i], order[std::size_t(upTo(int(i) + 1))]);
+        b.Order(order);
+        b.Settle();
+        SessionCheck check(b);
+        Game& g = b.Game;
+        int joins = 0, keptPresses = 0;
+        for (int step = 0; step < 24 && !::testing::Test::HasFatalFailure(); ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int what = upTo(20);
+            if (what == 0) {
+                g.ShowScreen(g.CurrentScreen() == 0 ? 1 : 0);
+                // A render leaves BackgroundBuffer plain background.
+                Fill(check.Background, check.Background.Bounds(), g.BackgroundColor());
+                check.Idle("screen switch");
+                continue;
+            }
+            // A point on some piece of the current screen.
+            std::vector<const Piece*> shown;
+            for (const auto& p : *g.Pieces())
+                if (p->Screen == g.CurrentScreen()) shown.push_back(p);
+            if (shown.empty()) continue;
+            const Piece& target = *shown[std::size_t(upTo(int(shown.size())))];
+            int x = -1, y = -1;
+            for (int i = 0; i < 50 && x < 0; ++i) {
+                const int px = target.Bounds.Left + upTo(96), py = target.Bounds.Top + upTo(96);
+                if (target.HitTest(px, py) && px >= 1 && py >= 1 && px < 997 && py < 698) {
+                    x = px;
+                    y = py;
+                }
+            }
+            if (x < 0) continue;
+            if (what == 1) {
+                g.MouseDown(MouseButton::Right, x, y);
+                check.Idle("sent to the other screen");
+                continue;
+            }
+            if (!check.Press(x, y)) {
+                g.MouseUp(x, y);
+                continue;
+            }
+            const Piece* grabbed = g.Surface().GrabbedPiece();
+            const std::size_t groupsBefore = b.Groups().size();
+            if (what < 6) {
+                // Dropped where it was picked up, then picked up there again.
+                check.Release(x, y);
+                ASSERT_TRUE(check.Press(x, y));
+                ++keptPresses;
+            }
+            // Where a held piece would snap to a neighbour of another group, a few pixels off.
+            int toX = x + upTo(301) - 150, toY = y + upTo(301) - 150;
+            if (what < 12) {
+                for (const Piece* o : g.Surface().HeldGroup())
+                    for (const auto& w : *g.Pieces()) {
+                        if (w->Group == o->Group || w->Screen != o->Screen) continue;
+                        const int dc = w->Column - o->Column, dr = w->Row - o->Row;
+                        if (std::abs(dc) + std::abs(dr) != 1) continue;
+                        const int left = w->Bounds.Left - dc * b.Step(), top = w->Bounds.Top - dr * b.Step();
+                        toX = x + left - o->Bounds.Left + upTo(7) - 3;
+                        toY = y + top - o->Bounds.Top + upTo(7) - 3;
+                    }
+            }
+            // Confined as the window confines the mouse.
+            toX = std::clamp(toX, 1, 997);
+            toY = std::clamp(toY, 1, 698);
+            const int steps = 1 + upTo(3);
+            for (int i = 1; i <= steps && !::testing::Test::HasFatalFailure(); ++i)
+                check.Drag(x + (toX - x) * i / steps, y + (toY - y) * i / steps);
+            check.Release(toX, toY);
+            if (b.Groups().size() < groupsBefore) ++joins;
+            (void)grabbed;
+        }
+        // The session did what it is meant to check.
+        EXPECT_GT(joins, 0);
+        EXPECT_GT(keptPresses, 0);
+    }
+}
+
 } // namespace
 } // namespace mosvik
