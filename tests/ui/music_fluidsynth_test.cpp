@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Music, DefaultTrack,
                                            "mosvik5.mid"),
                          [](const auto& param) { return std::string(param.param).substr(0, 7); });
 
-TEST(FluidSynthFiles, AFileThatCannotBePlayedIsNamedInOneMessage) {
+TEST(FluidSynthFiles, AFileThatCannotBePlayedIsSkippedWithANoticeNamingIt) {
     test::TempDir dir;
     test::WriteBytes(dir / "text.mid", {'h', 'e', 'l', 'l', 'o'});
     std::vector<std::uint8_t> cut;
@@ -108,15 +108,20 @@ TEST(FluidSynthFiles, AFileThatCannotBePlayedIsNamedInOneMessage) {
         {dir / "cut.mid",
          "The music file \"" + (dir / "cut.mid").string() + "\" cannot be played: it is damaged."},
     };
+    // A file that cannot be opened is skipped with a notice naming it, never a message box; each
+    // entry of the list is tried once, and polling adds nothing.
     for (const auto& c : cases) {
         FluidSynthPlayer synth(DefaultSoundFont, FluidSynthPlayer::Output::Manual);
-        Strings messages;
+        Strings messages, notices;
         MusicPlayer music(synth, [&](const std::string& text) { messages.push_back(text); });
+        music.SkipNotice = [&](const std::string& text) { notices.push_back(text); };
         music.List.Assign({c.File.string(), c.File.string()});
         music.StartMusic();
         music.Poll();
         music.Poll();
-        EXPECT_EQ(messages, Strings{c.Message});
+        const std::string notice = c.Message + " It was skipped.";
+        EXPECT_EQ(notices, (Strings{notice, notice}));
+        EXPECT_EQ(messages, Strings{});
         EXPECT_NE(music.GetMode(), MusicPlayer::Mode::Playing);
     }
 }
