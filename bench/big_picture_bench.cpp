@@ -12,19 +12,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/big_pictures.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
-
-extern char** environ;
 
 namespace mosvik {
 namespace {
@@ -60,33 +55,12 @@ struct Report {
 };
 
 Report OpenInProbe(const char* mode, const std::filesystem::path& file) {
-    int output[2];
-    if (::pipe(output) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const std::string program = MOSVIK_PICTURE_MEMORY_PROBE, path = file.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode),
-                    const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = -1;
-    const bool started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; started && (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(got));
-    ::close(output[0]);
-    if (!started) return {};
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const test::ProgramRun run = test::RunProgram(MOSVIK_PICTURE_MEMORY_PROBE, {mode, file.string()});
     Report r;
     char outcome[16] = {};
     long long peak = -1, kept = 0;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        std::sscanf(text.c_str(), "%15s %lld %lld %lf %lf", outcome, &peak, &kept, &r.Seconds,
-                    &r.ProcessorSeconds) == 5) {
+    if (run.ExitCode == 0 && std::sscanf(run.Output.c_str(), "%15s %lld %lld %lf %lf", outcome, &peak, &kept,
+                                         &r.Seconds, &r.ProcessorSeconds) == 5) {
         r.Read = std::string(outcome) == "read" && peak >= 0;
         r.PeakBytes = double(peak);
         r.KeptBytes = double(kept);

@@ -8,11 +8,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "files/file_access.h"
 #include "game/game.h"
 #include "game/picture_provider.h"
 #include "game/saved_game.h"
 #include "mosvik/game_recovery.h"
-#include "raster/file_access.h"
 #include "support/test_files.h"
 #include "tests/game/fake_host.h"
 

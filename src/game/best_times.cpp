@@ -7,10 +7,10 @@
 #include <set>
 #include <system_error>
 
+#include "files/file_access.h"
 #include "game/game.h"
 #include "game/message_text.h"
 #include "game/profile_file.h"
-#include "raster/file_access.h"
 
 namespace mosvik {
 

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_access.h"
 #include "game/windows1252.h"
-#include "raster/file_access.h"
 
 namespace mosvik {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "files/file_access.h"
 #include "raster/color.h"
-#include "raster/file_access.h"
 
 namespace mosvik {
 

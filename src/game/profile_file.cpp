@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 
 namespace mosvik {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 
 namespace mosvik {
 

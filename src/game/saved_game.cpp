@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "files/file_access.h"
 #include "game/game.h"
 #include "game/message_text.h"
 #include "game/settings.h"
-#include "raster/file_access.h"
 
 namespace mosvik {
 

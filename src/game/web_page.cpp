@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 
 namespace mosvik {
 

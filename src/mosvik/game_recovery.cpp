@@ -1,10 +1,9 @@
 #include "mosvik/game_recovery.h"
 
-#include <QLockFile>
-#include <QString>
+#include <chrono>
 #include <system_error>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 
 namespace mosvik {
 
@@ -29,13 +28,10 @@ bool GameRecovery::Claim() {
         ClaimFailure = Problem::CannotCreate;
         return false;
     }
-    auto lock =
-        std::make_unique<QLockFile>(QString::fromStdU16String((Folder / "recovery.lock").u16string()));
-    // A lock whose owner has ended is taken over at once, however young; a running owner keeps it.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        ClaimFailure =
-            lock->error() == QLockFile::LockFailedError ? Problem::AnotherCopy : Problem::CannotCreate;
+    // The lock of a copy that ended, however it ended, is free; a running copy keeps it.
+    FileLock lock = FileLock::Acquire(Folder / "recovery.lock", std::chrono::milliseconds(0));
+    if (!lock.Held()) {
+        ClaimFailure = lock.Busy() ? Problem::AnotherCopy : Problem::CannotCreate;
         return false;
     }
     ClaimFailure = Problem::None;

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
-class QLockFile;
+#include "files/file_access.h"
 
 namespace mosvik {
 
@@ -67,7 +66,7 @@ class GameRecovery {
   private:
     std::filesystem::path Folder;
     std::filesystem::path Path;
-    std::unique_ptr<QLockFile> Lock;
+    FileLock Lock;
     Problem ClaimFailure = Problem::None;
     const WriteReport Reported;
 

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "files/file_access.h"
 #include "game/best_times.h"
 #include "game/saved_game.h"
 #include "game/web_page.h"
@@ -31,7 +32,6 @@
 #include "mosvik/music_dialog.h"
 #include "mosvik/recent_files_menu.h"
 #include "mosvik/toolbar_icons.h"
-#include "raster/file_access.h"
 #include "ui/about_box.h"
 #include "ui/busy_cursor.h"
 #include "ui/file_filter.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 #include "raster/qt_reader_limit.h"
 #include "raster/raster_error.h"
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 #include "raster/orientation.h"
 #include "raster/qt_reader_limit.h"
 #include "raster/raster_error.h"

@@ -12,7 +12,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 #include "raster/raster_error.h"
 #include "raster/row_stretch.h"
 

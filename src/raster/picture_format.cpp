@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 #include "raster/raster_error.h"
 
 namespace mosvik {

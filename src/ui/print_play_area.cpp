@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "files/file_access.h"
 #include "game/game.h"
-#include "raster/file_access.h"
 #include "ui/message_box.h"
 #include "ui/play_area_widget.h"
 

@@ -10,17 +10,14 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 #include "raster/bitmap_file.h"
 #include "raster/jpeg_file.h"
 #include "raster/raster_error.h"
+#include "support/child_process.h"
 #include "support/jpeg_scans.h"
 #include "support/test_files.h"
 
@@ -314,29 +311,11 @@ struct ProbeReading {
 };
 
 ProbeReading ReadInProbe(const std::filesystem::path& file) {
-    int output[2];
-    if (::pipe(output) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const std::string program = MOSVIK_BITMAP_MEMORY_PROBE, path = file.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = -1;
-    const bool started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; started && (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(got));
-    ::close(output[0]);
-    if (!started) return {};
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const test::ProgramRun run = test::RunProgram(MOSVIK_BITMAP_MEMORY_PROBE, {file.string()});
+    const std::string& text = run.Output;
     ProbeReading reading;
     const std::size_t space = text.find(' ');
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || space == std::string::npos) return reading;
+    if (run.ExitCode != 0 || space == std::string::npos) return reading;
     reading.Outcome = text.substr(0, space);
     reading.PeakGrowth = std::stoll(text.substr(space + 1));
     return reading;

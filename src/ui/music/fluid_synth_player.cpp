@@ -4,7 +4,7 @@
 #include <fluidsynth.h>
 #include <utility>
 
-#include "raster/file_access.h"
+#include "files/file_access.h"
 #include "ui/music/midi_file.h"
 
 namespace mosvik {

@@ -1,4 +1,4 @@
-#include "raster/file_access.h"
+#include "files/file_access.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -443,7 +443,9 @@ FileLock FileLock::Acquire(const fs::path& lockFile, std::chrono::milliseconds w
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     CloseFile(fd);
-    return {};
+    FileLock busy;
+    busy.HeldElsewhere = true;
+    return busy;
 }
 
 FileLock FileLock::CreateLocked(const fs::path& lockFile) {
@@ -480,15 +482,18 @@ FileLock::~FileLock() {
     Release();
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : Handle(other.Handle) {
+FileLock::FileLock(FileLock&& other) noexcept : Handle(other.Handle), HeldElsewhere(other.HeldElsewhere) {
     other.Handle = -1;
+    other.HeldElsewhere = false;
 }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         Release();
         Handle = other.Handle;
+        HeldElsewhere = other.HeldElsewhere;
         other.Handle = -1;
+        other.HeldElsewhere = false;
     }
     return *this;
 }

@@ -102,11 +102,15 @@ enum class ReplaceResult { Replaced, CannotCreate, CannotWrite };
 ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 // An exclusive advisory lock on a lock file, held while the object lives and released when it goes
-// or when the process ends, however it ends. Programs that change a shared file take the lock first
-// and keep it from reading the file to replacing it, so their changes cannot interleave. A file
-// replaced by a FileReplacement is a new file each time, so the lock is never taken on the shared
-// file itself but on a lock file beside it, which stays: removing it while someone waits for it
-// would let a third program lock a new one at the same time.
+// or when the process ends, however it ends: the system lets go of it for a process killed
+// outright, so a lock file left behind never needs to be judged stale, and whoever comes next takes
+// it at once. Two copies of a program on one computer exclude each other, and on Linux so do two
+// computers sharing a home folder over NFS (the client passes the lock on to the server). Programs that
+// change a shared file take the lock first and keep it from reading the file to replacing it, so
+// their changes cannot interleave; a program that owns a file for as long as it runs keeps the lock
+// that long. A file replaced by a FileReplacement is a new file each time, so the lock is never
+// taken on the shared file itself but on a lock file beside it, which stays: removing it while
+// someone waits for it would let a third program lock a new one at the same time.
 class FileLock {
   public:
     // Holds nothing.
@@ -124,11 +128,15 @@ class FileLock {
 
     // True while the lock is held.
     bool Held() const { return Handle >= 0; }
+    // True when Acquire opened the lock file but another holder kept the lock past the wait; false
+    // when the lock is held or the lock file could not be opened.
+    bool Busy() const { return HeldElsewhere; }
 
   private:
     explicit FileLock(int handle) : Handle(handle) {}
     void Release();
     int Handle = -1;
+    bool HeldElsewhere = false;
 };
 
 // The characters CreatePrivateFolder puts after its prefix: this many ASCII letters and digits.
