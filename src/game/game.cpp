@@ -11,6 +11,8 @@
 
 #include "game/message_text.h"
 #include "game/picture_provider.h"
+#include "game/piece_cut.h"
+#include "game/piece_layout.h"
 #include "game/saved_game_record.h"
 #include "puzzle/outline_strips.h"
 #include "raster/bitmap_file.h"
@@ -57,14 +59,7 @@ std::unique_ptr<Piece> PieceOf(const SavedPiece& r, int pieceSize) {
     auto p = std::make_unique<Piece>(r.Left, r.Top, pieceSize, pieceSize);
     p->SourceX = r.SourceX;
     p->SourceY = r.SourceY;
-    p->TopKnob = r.TopKnob;
-    p->LeftKnob = r.LeftKnob;
-    p->RightKnob = r.RightKnob;
-    p->BottomKnob = r.BottomKnob;
-    p->TopFlat = r.TopFlat;
-    p->LeftFlat = r.LeftFlat;
-    p->RightFlat = r.RightFlat;
-    p->BottomFlat = r.BottomFlat;
+    p->Sides() = r.Sides();
     p->Column = r.Column;
     p->Row = r.Row;
     p->Group = r.Group;
@@ -80,14 +75,7 @@ SavedPiece RecordOf(const Piece& p) {
     r.Bottom = p.Bounds.Bottom;
     r.SourceX = p.SourceX;
     r.SourceY = p.SourceY;
-    r.TopKnob = p.TopKnob;
-    r.LeftKnob = p.LeftKnob;
-    r.RightKnob = p.RightKnob;
-    r.BottomKnob = p.BottomKnob;
-    r.TopFlat = p.TopFlat;
-    r.LeftFlat = p.LeftFlat;
-    r.RightFlat = p.RightFlat;
-    r.BottomFlat = p.BottomFlat;
+    r.Sides() = p.Sides();
     r.Column = p.Column;
     r.Row = p.Row;
     r.Group = p.Group;
@@ -162,11 +150,6 @@ void Game::MarkShownGroups() {
         if (p->HasStraightSide()) ShownGroups[std::uint16_t(p->Group)] = 1;
 }
 
-bool Game::IsShown(const Piece& p) const {
-    return (!Kind.HasScreens || p.Screen == Screen) &&
-           (!EdgesOnly || ShownGroups[std::uint16_t(p.Group)] != 0);
-}
-
 void Game::ShowScreen(int screen) {
     Screen = std::uint8_t(screen);
     RenderPlayArea();
@@ -235,12 +218,12 @@ void Game::RenderPlayArea() {
 
 bool Game::StartGame(const std::optional<std::string>& path) {
     // The game on the table ends here; a start that fails shows the time it ended at.
-    Timer.Stop(Window.TickCount());
+    PlayClock.Stop(Window.TickCount());
     bool ok = LoadPicture(path, true);
     Unsaved = false;
     if (ok) {
         if (Kind.HasScreens) ShowScreen(0);
-        Timer.Start(Window.TickCount());
+        PlayClock.Start(Window.TickCount());
         Window.GameChanged(Change::GameStarted);
     }
     Window.GameChanged(Change::GameState);
@@ -325,16 +308,16 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             }
         }
     }
-    if (Source) Over = false;
+    if (Source) Playing = true;
     if (!cut) return true;
     bool ok = CutPicture();
-    Over = !ok;
-    return !Over;
+    Playing = ok;
+    return Playing;
 }
 
 void Game::ClearPieces() {
     // The game ends here: its time stands from now on, whatever pauses come.
-    if (!Over) Timer.Stop(Window.TickCount());
+    if (Playing) PlayClock.Stop(Window.TickCount());
     if (EdgesOnly) {
         EdgesOnly = false;
         Window.GameChanged(Change::Filter);
@@ -342,16 +325,16 @@ void Game::ClearPieces() {
     if (!PieceStack) return;
     Area.Forget();
     PieceStack.reset();
-    Over = true;
+    Playing = false;
 }
 
 void Game::DropPicture() {
-    if (!Over) Timer.Stop(Window.TickCount());
+    if (Playing) PlayClock.Stop(Window.TickCount());
     const bool had = Source || Thumbnail;
     Source.reset();
     ScaledSource.reset();
     Thumbnail.reset();
-    Over = true;
+    Playing = false;
     // At once: a window showing the thumbnail must not paint from it once it is gone.
     if (had) Window.GameChanged(Change::Picture);
 }
@@ -367,7 +350,7 @@ void Game::ResetToNoGame() {
 }
 
 void Game::EnableClock() {
-    Timer.Enable();
+    PlayClock.Enable();
 }
 
 void Game::SetGameFileName(std::optional<std::string> path) {
@@ -391,7 +374,7 @@ bool Game::FitGrid() {
     Window.Ask("Cannot create puzzle because the image is too small.", Icon::Error, Buttons::Ok);
     RenderPlayArea();
     Area.Invalidate();
-    Over = true;
+    Playing = false;
     return false;
 }
 
@@ -416,61 +399,30 @@ void Game::BuildOutlines(const std::vector<Piece*>& pieces, Piece::Bevel bevel) 
 bool Game::CutPicture() {
     if (!Source) return false;
     if (!FitGrid()) return false;
-    const int p = Sizes.PieceSize, k = Sizes.KnobSize, g = p - k;
-    const int columns = Cut.Columns, rows = Cut.Rows;
     PieceStack = std::make_unique<PieceList>();
-    std::vector<char> knobsAbove(std::size_t(columns), 0);
-    bool knobOnLeft = false;
-    std::int16_t running = 0;
     RecreateBuffers(Area.PlayWidth(), Area.PlayHeight());
 
-    Window.ProgressBegin(columns * rows);
-    const int clientWidth = Area.PlayWidth() + Kind.PanelWidth, clientHeight = Area.PlayHeight();
-    const int xr = std::max(0, Width - clientWidth + 200) + clientWidth - p - 10;
-    const int yr = std::max(0, Height - clientHeight + 200) + clientHeight - p - 10;
+    Window.ProgressBegin(Cut.Columns * Cut.Rows);
     try {
-        // The random draws come in grid order, a piece's place before its knobs.
+        std::vector<std::unique_ptr<Piece>> cut =
+            CutPieces(Cut, Sizes, {Area.PlayWidth() + Kind.PanelWidth, Area.PlayHeight()}, Rng);
         std::vector<Piece*> inGridOrder;
-        inGridOrder.reserve(std::size_t(columns) * rows);
-        for (std::int16_t i = 0; i < rows; ++i) {
-            for (std::int16_t j = 0; j < columns; ++j) {
-                int x, y;
-                if (Rng.Next() % 2 != 0) {
-                    x = Width + Rng.Mod(xr - Width);
-                    y = Rng.Mod(yr);
-                } else {
-                    x = Rng.Mod(xr);
-                    y = Height + Rng.Mod(yr - Height);
-                }
-                auto piece = std::make_unique<Piece>(x, y, p, p);
-                piece->Column = j;
-                piece->Row = i;
-                piece->Group = ++running;
-                piece->SourceX = std::int16_t(j * g - k);
-                piece->SourceY = std::int16_t(i * g - k);
-                bool b = Rng.Next() % 2 != 0;
-                bool r = Rng.Next() % 2 != 0;
-                piece->TopKnob = i > 0 && !knobsAbove[std::size_t(j)];
-                piece->LeftKnob = j > 0 && !knobOnLeft;
-                piece->RightKnob = r;
-                piece->BottomKnob = b;
-                knobOnLeft = r;
-                knobsAbove[std::size_t(j)] = b;
-                piece->TopFlat = i == 0;
-                piece->LeftFlat = j == 0;
-                piece->RightFlat = j == columns - 1;
-                piece->BottomFlat = i == rows - 1;
-                inGridOrder.push_back(piece.get());
-                PieceStack->push_front(std::move(piece));
-            }
-        }
+        inGridOrder.reserve(cut.size());
+        for (const auto& piece : cut)
+            inGridOrder.push_back(piece.get());
         BuildOutlines(inGridOrder, Piece::Bevel::Now);
+        // The last piece cut lies first in the list.
+        for (auto& piece : cut)
+            PieceStack->push_front(std::move(piece));
     } catch (const RasterError&) {
-        return CutFailed();
+        AbandonCut();
+        return false;
     } catch (const std::bad_alloc&) {
-        return CutFailed();
+        AbandonCut();
+        return false;
     } catch (const std::length_error&) {
-        return CutFailed();
+        AbandonCut();
+        return false;
     }
     // Either layout renders the play area.
     if (Layout == PiecePlacement::Grid)
@@ -481,21 +433,9 @@ bool Game::CutPicture() {
     return true;
 }
 
-bool Game::CutFailed() {
+void Game::AbandonCut() {
     Window.Ask("Cannot create puzzle.", Icon::Error, Buttons::Ok);
     ResetToNoGame();
-    return false;
-}
-
-std::vector<int> Game::GroupCounts() const {
-    std::vector<int> counts(65536, 0);
-    for (const auto& p : *PieceStack)
-        ++counts[std::uint16_t(p->Group)];
-    return counts;
-}
-
-bool Game::IsFree(const Piece& p, const std::vector<int>& counts) const {
-    return counts[std::uint16_t(p.Group)] == 1;
 }
 
 void Game::ScatterPieces() {
@@ -507,22 +447,7 @@ void Game::ScatterPieces() {
 void Game::LayOutAtRandom() {
     if (!PieceStack) return;
     MarkShownGroups();
-    const int p = Sizes.PieceSize;
-    const bool buffer = Area.PlayBuffer() != nullptr;
-    const int xr = (buffer ? Area.PlayWidth() + 1 : 0) - p - 10;
-    const int yr = (buffer ? Area.PlayHeight() : 0) - p - 10;
-    const std::vector<int> counts = GroupCounts();
-    for (auto it = PieceStack->begin(); it != PieceStack->end();) {
-        auto next = std::next(it);
-        Piece& piece = **it;
-        if (IsFree(piece, counts) && IsShown(piece)) {
-            int x = Rng.Mod(xr);
-            int y = Rng.Mod(yr);
-            if (Kind.PlacedPiecesToFront) PieceStack->splice(PieceStack->begin(), *PieceStack, it);
-            piece.Bounds = {x, y, x + p, y + p};
-        }
-        it = next;
-    }
+    PlaceAtRandom(*PieceStack, Room(), Shown(), Kind, Rng);
     RenderPlayArea();
     Area.Invalidate();
 }
@@ -547,60 +472,30 @@ void Game::ShowEdgePiecesOnly(bool on) {
     Window.GameChanged(Change::Filter);
 }
 
-// With edgesFirst the free pieces are laid out in two rounds over the shuffled list, the edge pieces
-// in the first; the grid goes on where the first round ended.
 void Game::LayOutInGrid(bool edgesFirst) {
     if (!PieceStack) return;
     MarkShownGroups();
-    const int p = Sizes.PieceSize;
-    const bool buffer = Area.PlayBuffer() != nullptr;
-    const int pw = buffer ? Area.PlayWidth() + 1 : 0;
-    const int ph = buffer ? Area.PlayHeight() : 0;
-    for (int pass = 0; pass < 10; ++pass) {
-        for (auto it = PieceStack->begin(); it != PieceStack->end();) {
-            auto next = std::next(it);
-            if (IsShown(**it) && Rng.Next() % 2 == 0) PieceStack->splice(PieceStack->end(), *PieceStack, it);
-            it = next;
-        }
-    }
-    const std::vector<int> counts = GroupCounts();
-    const int rowLimit = Kind.GridRowEndsOnePieceEarly ? pw - p : pw;
-    int m = 10;
-    Rect box{10, 10, 10 + p, 10 + p};
-    for (int round = edgesFirst ? 0 : 1; round < 2; ++round) {
-        for (auto it = PieceStack->begin(); it != PieceStack->end();) {
-            auto next = std::next(it);
-            Piece& piece = **it;
-            const bool inRound = !edgesFirst || piece.HasStraightSide() == (round == 0);
-            if (inRound && IsFree(piece, counts) && IsShown(piece)) {
-                if (Kind.PlacedPiecesToFront) PieceStack->splice(PieceStack->begin(), *PieceStack, it);
-                piece.Bounds = box;
-                box.Left += p + 5;
-                box.Right += p + 5;
-                if (box.Right > rowLimit) {
-                    box.Top += p + 5;
-                    box.Bottom += p + 5;
-                    if (box.Bottom > ph) {
-                        m += 10;
-                        box.Top = m;
-                        box.Bottom = m + p;
-                    }
-                    box.Left = m;
-                    box.Right = m + p;
-                }
-            }
-            it = next;
-        }
-    }
+    PlaceInGrid(*PieceStack, Room(), Shown(), Kind, Rng, edgesFirst);
     RenderPlayArea();
     Area.Invalidate();
 }
 
+LayoutArea Game::Room() const {
+    if (!Area.PlayBuffer()) return {0, 0, Sizes.PieceSize};
+    return {Area.PlayWidth() + 1, Area.PlayHeight(), Sizes.PieceSize};
+}
+
+ShownPieces Game::Shown() const {
+    return {Kind.HasScreens ? std::optional<std::uint8_t>(Screen) : std::nullopt,
+            EdgesOnly ? &ShownGroups : nullptr};
+}
+
 int Game::FreePieces(int screen) const {
     if (!PieceStack) return 0;
-    const std::vector<int> counts = GroupCounts();
-    return int(std::count_if(PieceStack->begin(), PieceStack->end(),
-                             [&](const auto& p) { return p->Screen == screen && IsFree(*p, counts); }));
+    const std::vector<int> sizes = GroupSizes(*PieceStack);
+    return int(std::count_if(PieceStack->begin(), PieceStack->end(), [&](const auto& p) {
+        return p->Screen == screen && sizes[std::uint16_t(p->Group)] == 1;
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -681,12 +576,12 @@ bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
     Window.ProgressEnd();
 
     PieceStack = std::move(pieces);
-    Over = false;
+    Playing = true;
     Unsaved = false;
     RenderPlayArea();
     Area.Invalidate();
     Window.GameChanged(Change::GameState);
-    Timer.Restore(Window.TickCount(), saved.ElapsedSeconds);
+    PlayClock.Restore(Window.TickCount(), saved.ElapsedSeconds);
     Window.GameChanged(Change::GameStarted);
     return true;
 }
@@ -698,7 +593,7 @@ void Game::MouseDown(MouseButton button, int x, int y) {
     if (button == MouseButton::Left) {
         Area.Press(CurrentScene(), x, y);
     } else if (button == MouseButton::Right && Kind.HasScreens) {
-        if (Area.GrabbedPiece() || Over) return;
+        if (Area.GrabbedPiece() || !Playing) return;
         const int sent = Area.SendToOtherScreen(CurrentScene(), x, y);
         if (sent > 0) {
             LastSent = {sent, Screen == 0 ? 1 : 0};
@@ -714,7 +609,7 @@ void Game::MouseMove(int x, int y) {
 
 void Game::MouseUp(int x, int y) {
     if (!Area.Release(CurrentScene(), x, y)) return;
-    if (Over) {
+    if (!Playing) {
         Window.GameChanged(Change::Pieces);
         return;
     }
@@ -723,31 +618,14 @@ void Game::MouseUp(int x, int y) {
     const bool solved =
         std::all_of(PieceStack->begin(), PieceStack->end(), [&](const auto& p) { return p->Group == first; });
     if (solved) {
-        Over = true;
+        Playing = false;
         PuzzleSolved();
     }
 }
 
 void Game::BringPiecesInside() {
     if (!PieceStack || Area.GrabbedPiece()) return;
-    std::unordered_map<std::int16_t, Rect> boxes;
-    for (const auto& p : *PieceStack) {
-        auto [it, added] = boxes.try_emplace(p->Group, p->Bounds);
-        if (added) continue;
-        Rect& b = it->second;
-        b = {std::min(b.Left, p->Bounds.Left), std::min(b.Top, p->Bounds.Top),
-             std::max(b.Right, p->Bounds.Right), std::max(b.Bottom, p->Bounds.Bottom)};
-    }
-    bool moved = false;
-    for (auto& p : *PieceStack) {
-        const Rect& b = boxes.at(p->Group);
-        const int dx = std::max(std::min(0, Area.PlayWidth() - b.Right), -std::max(0, b.Left));
-        const int dy = std::max(std::min(0, Area.PlayHeight() - b.Bottom), -std::max(0, b.Top));
-        if (dx == 0 && dy == 0) continue;
-        p->Bounds = p->Bounds.Translated(dx, dy);
-        moved = true;
-    }
-    if (!moved) return;
+    if (!BringGroupsInside(*PieceStack, Area.PlayWidth(), Area.PlayHeight())) return;
     RenderPlayArea();
     Area.Invalidate();
     PiecesChanged();
@@ -759,7 +637,7 @@ void Game::PiecesChanged() {
 }
 
 void Game::PuzzleSolved() {
-    Timer.Stop(Window.TickCount());
+    PlayClock.Stop(Window.TickCount());
     Window.GameChanged(Change::GameState);
     Window.PuzzleSolved();
 }
@@ -768,29 +646,29 @@ void Game::PuzzleSolved() {
 // Clock and status
 
 std::int32_t Game::ElapsedSeconds() const {
-    if (Over) return Timer.FrozenSeconds();
-    return Timer.RunningSeconds(Window.TickCount());
+    if (!Playing) return PlayClock.FrozenSeconds();
+    return PlayClock.RunningSeconds(Window.TickCount());
 }
 
 std::uint32_t Game::PlayedSeconds() const {
-    return Timer.PlayedSeconds(Window.TickCount());
+    return PlayClock.PlayedSeconds(Window.TickCount());
 }
 
-bool Game::TimerTimer() {
-    if (Over || !Timer.Tick(Window.TickCount())) return false;
+bool Game::TickClock() {
+    if (!Playing || !PlayClock.Tick(Window.TickCount())) return false;
     Window.GameChanged(Change::Clock);
     return true;
 }
 
 void Game::PauseClock() {
-    const std::int32_t shown = Timer.ShownSeconds();
-    Timer.Pause(Window.TickCount());
+    const std::int32_t shown = PlayClock.ShownSeconds();
+    PlayClock.Pause(Window.TickCount());
     // The status bar shows the seconds a save or a best time would take now.
-    if (!Over && Timer.ShownSeconds() != shown) Window.GameChanged(Change::Clock);
+    if (Playing && PlayClock.ShownSeconds() != shown) Window.GameChanged(Change::Clock);
 }
 
 void Game::ResumeClock() {
-    Timer.Resume(Window.TickCount());
+    PlayClock.Resume(Window.TickCount());
 }
 
 std::string Game::ElapsedText() const {

@@ -20,7 +20,9 @@
 namespace mosvik {
 
 class PictureProvider;
+struct LayoutArea;
 struct SavedGame;
+struct ShownPieces;
 
 // How new puzzles and the Pieces commands lay out loose pieces. A stored setting may hold another
 // value; it is kept as it is and lays pieces out at random.
@@ -131,13 +133,14 @@ class Game {
     // Returns the seconds played until now, pauses left out, and while the time stands (paused,
     // solved) the seconds it stands at: what a saved game and the recovery file store.
     std::uint32_t PlayedSeconds() const;
-    // The timer's tick: returns true when the shown seconds changed (the window is told too).
-    bool TimerTimer();
+    // The window timer's step (every 250 ms): brings the shown seconds up to date; true when they
+    // changed (the window is told too).
+    bool TickClock();
     // Pause and resume the clock while the window is not active or a dialog of its own is open;
     // the pause of a running game is left out of its time. They need not come in pairs.
     void PauseClock();
     void ResumeClock();
-    const GameClock& Clock() const { return Timer; }
+    const GameClock& Clock() const { return PlayClock; }
     std::string ElapsedText() const;
     std::string GridText() const;
     std::string PathText() const;
@@ -148,8 +151,10 @@ class Game {
     const GameVariant& Variant() const { return Kind; }
 
     // The state, named as the rest of the program knows it.
-    // True while no puzzle is in play: none started, solved, or failed.
-    bool GameOver() const { return Over; }
+    // True while a puzzle is in play: from a cut or restore until it is solved or its pieces go (a new
+    // start or load, no game left). False before the first game, once solved, and after a start or
+    // restore that failed.
+    bool PuzzleInPlay() const { return Playing; }
     std::int32_t Columns() const { return Cut.Columns; }
     std::int32_t Rows() const { return Cut.Rows; }
     std::int32_t RightMargin() const { return Cut.RightMargin; }
@@ -186,11 +191,11 @@ class Game {
     Host& Window;
     GameVariant Kind;
     Random Rng;
-    GameClock Timer;
+    GameClock PlayClock;
     PlaySurface Area;
     PictureProvider* Pictures;
 
-    bool Over = true;
+    bool Playing = false;
     bool Unsaved = false;
     Grid Cut;
     std::int32_t Width = 0;
@@ -224,14 +229,14 @@ class Game {
     int DrawingScale() const;
     // Notes that pieces moved and tells the window.
     void PiecesChanged();
-    // The layout of ScatterPieces, which a new cut uses too (as it uses LayOutInGrid).
+    // The layout of ScatterPieces, which a new cut uses too (as it uses LayOutInGrid); both render.
     void LayOutAtRandom();
+    void LayOutInGrid(bool edgesFirst);
+    // Where the layouts place pieces, and which (as MarkShownGroups last found).
+    LayoutArea Room() const;
+    ShownPieces Shown() const;
     Scene CurrentScene();
     void MarkShownGroups();
-    // On the current screen and not hidden by the edge filter (as MarkShownGroups last found).
-    bool IsShown(const Piece& p) const;
-    std::vector<int> GroupCounts() const;
-    bool IsFree(const Piece& p, const std::vector<int>& counts) const;
     void ClearPieces();
     void DropPicture();
     // Clears the picture file name without touching the picture (a load that failed).
@@ -239,10 +244,11 @@ class Game {
     // Fits the grid to the picture; a picture too small is reported and dropped (its thumbnail
     // stays), and false returned.
     bool FitGrid();
+    // Takes the pieces of a new cut (CutPieces) of the fitted grid, builds their outlines and lays
+    // them out as Placement says; a failure is reported and leaves no game.
     bool CutPicture();
     // Reports a failed cut and leaves no picture and no pieces.
-    bool CutFailed();
-    void LayOutInGrid(bool edgesFirst);
+    void AbandonCut();
     // Builds the outline of each piece on the picture, in the order given, moving the progress bar
     // (which the caller opened) to i + 1 before piece i. With Bevel::Later the bevels are baked at
     // the end, band by band in the order given.

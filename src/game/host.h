@@ -21,7 +21,7 @@ enum class Change {
     // Pieces, grid, file names, or the game ended (solved, failed, discarded).
     GameState,
     // Pieces were moved, joined or sent to the other screen (how many free pieces a screen holds may
-    // have changed); unless the game is over, it has changes not saved.
+    // have changed); while a puzzle is in play (Game::PuzzleInPlay), it has changes not saved.
     Pieces,
     // CurrentScreen.
     Screen,

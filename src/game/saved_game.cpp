@@ -94,7 +94,7 @@ bool SaveGameAs(Game& game, const std::filesystem::path& path, Host& host, Setti
 }
 
 bool ConfirmDiscard(const Game& game, Host& host, const std::function<bool()>& saveGame) {
-    if (game.GameOver() || !game.HasUnsavedChanges()) return true;
+    if (!game.PuzzleInPlay() || !game.HasUnsavedChanges()) return true;
     switch (host.Ask("Do you want to save the game?", Icon::Question, Buttons::YesNoCancel)) {
     case Answer::Cancel:
         return false;

@@ -31,9 +31,24 @@ std::uint32_t Get32(const unsigned char* bytes) {
            (std::uint32_t(bytes[3]) << 24);
 }
 
-std::uint16_t SideFlags(const SavedPiece& p) {
-    return std::uint16_t(p.TopKnob << 7 | p.LeftKnob << 6 | p.RightKnob << 5 | p.BottomKnob << 4 |
-                         p.TopFlat << 3 | p.LeftFlat << 2 | p.RightFlat << 1 | int(p.BottomFlat));
+// A record keeps the sides in one byte of its 16-bit field, the knobs in the high nibble, each nibble
+// top, left, right, bottom from its highest bit down.
+std::uint16_t SideFlags(const PieceSides& s) {
+    return std::uint16_t(s.TopKnob << 7 | s.LeftKnob << 6 | s.RightKnob << 5 | s.BottomKnob << 4 |
+                         s.TopFlat << 3 | s.LeftFlat << 2 | s.RightFlat << 1 | int(s.BottomFlat));
+}
+
+PieceSides SidesOf(std::uint16_t flags) {
+    PieceSides s;
+    s.TopKnob = flags & 0x80;
+    s.LeftKnob = flags & 0x40;
+    s.RightKnob = flags & 0x20;
+    s.BottomKnob = flags & 0x10;
+    s.TopFlat = flags & 0x08;
+    s.LeftFlat = flags & 0x04;
+    s.RightFlat = flags & 0x02;
+    s.BottomFlat = flags & 0x01;
+    return s;
 }
 
 void AppendRecord(std::string& bytes, const SavedPiece& p) {
@@ -60,15 +75,7 @@ SavedPiece ParseRecord(const unsigned char* r) {
     p.Bottom = std::int16_t(Get16(r + 6));
     p.SourceX = std::int16_t(Get16(r + 8));
     p.SourceY = std::int16_t(Get16(r + 10));
-    const std::uint16_t flags = Get16(r + 12);
-    p.TopKnob = flags & 0x80;
-    p.LeftKnob = flags & 0x40;
-    p.RightKnob = flags & 0x20;
-    p.BottomKnob = flags & 0x10;
-    p.TopFlat = flags & 0x08;
-    p.LeftFlat = flags & 0x04;
-    p.RightFlat = flags & 0x02;
-    p.BottomFlat = flags & 0x01;
+    p.Sides() = SidesOf(Get16(r + 12));
     p.Column = std::int16_t(Get16(r + 14));
     p.Row = std::int16_t(Get16(r + 16));
     p.Group = std::int16_t(Get16(r + 18));

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "puzzle/piece_sides.h"
+
 namespace mosvik {
 
 // The ".mzk" layout: a 272-byte header, then one 28-byte record per piece in list order, all
@@ -21,7 +23,7 @@ inline constexpr std::size_t MaxSavedPieces = 1 << 20;
 
 // One piece record: where its box lies, where it comes from in the picture, its sides, its grid
 // cell, group and screen. Right and Bottom are written from the box and ignored when read.
-struct SavedPiece {
+struct SavedPiece : PieceSides {
     // Stored as 16-bit numbers; a box moved past that range is written cut to 16 bits.
     int Left = 0;
     int Top = 0;
@@ -29,14 +31,6 @@ struct SavedPiece {
     int Bottom = 0;
     std::int16_t SourceX = 0;
     std::int16_t SourceY = 0;
-    bool TopKnob = false;
-    bool LeftKnob = false;
-    bool RightKnob = false;
-    bool BottomKnob = false;
-    bool TopFlat = false;
-    bool LeftFlat = false;
-    bool RightFlat = false;
-    bool BottomFlat = false;
     std::int16_t Column = 0;
     std::int16_t Row = 0;
     std::int16_t Group = 0;

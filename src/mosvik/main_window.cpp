@@ -479,7 +479,7 @@ void MainWindow::OfferRecovery() {
 
 void MainWindow::UpdateRecovery(Change what) {
     if (!RecoveryArmed || what == Change::Clock) return;
-    const bool unkept = !Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges();
+    const bool unkept = Jigsaw().PuzzleInPlay() && Jigsaw().HasUnsavedChanges();
     if (!Recovery) {
         if (unkept && what == Change::Pieces) ShowRecoveryNotice();
         return;
@@ -499,7 +499,7 @@ void MainWindow::UpdateRecovery(Change what) {
 
 void MainWindow::KeepForRecovery() {
     if (!Recovery || !RecoveryPending) return;
-    if (Jigsaw().GameOver() || !Jigsaw().HasUnsavedChanges()) {
+    if (!Jigsaw().PuzzleInPlay() || !Jigsaw().HasUnsavedChanges()) {
         RecoveryPending = false;
         return;
     }
@@ -557,7 +557,7 @@ void MainWindow::KeepGameNow() {
     if (!RecoveryArmed || !Recovery) return;
     RecoveryTimer->stop();
     RecoveryPending = false;
-    if (!Jigsaw().GameOver() && Jigsaw().HasUnsavedChanges()) {
+    if (Jigsaw().PuzzleInPlay() && Jigsaw().HasUnsavedChanges()) {
         Recovery->Keep(EncodeSavedGame(Jigsaw().Capture()));
         LastRecoveryWrite.start();
         RecoveryKept = true;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "puzzle/piece_sides.h"
 #include "raster/image32.h"
 #include "raster/mask.h"
 #include "raster/picture.h"
@@ -14,9 +15,9 @@ namespace mosvik {
 class OutlineShapes;
 
 // One jigsaw piece: where its square box lies on the play area, where the box comes from in the
-// picture, the shape of its four sides, its place in the cut grid, its group and screen, and the
-// 1-bit outline mask (black = piece).
-class Piece {
+// picture, the shape of its four sides (PieceSides), its place in the cut grid, its group and screen,
+// and the 1-bit outline mask (black = piece).
+class Piece : public PieceSides {
   public:
     // Creates a piece whose box is (x, y, x + width, y + height); every other field is zero and the
     // piece has no mask until BuildOutline.
@@ -57,20 +58,10 @@ class Piece {
     void DrawScaled(Image32& canvas, const Picture& picture) const;
     void DrawScaledClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
     void DrawScaledShadow(Image32& canvas) const;
-    // Returns true for an edge piece: one with a straight side on the picture's border.
-    bool HasStraightSide() const { return TopFlat || LeftFlat || RightFlat || BottomFlat; }
 
     Rect Bounds;
     std::int32_t SourceX = 0;
     std::int32_t SourceY = 0;
-    bool TopKnob = false;
-    bool LeftKnob = false;
-    bool RightKnob = false;
-    bool BottomKnob = false;
-    bool TopFlat = false;
-    bool LeftFlat = false;
-    bool RightFlat = false;
-    bool BottomFlat = false;
     std::int16_t Column = 0;
     std::int16_t Row = 0;
     std::int16_t Group = 0;

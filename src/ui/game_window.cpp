@@ -44,7 +44,7 @@ GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks
     setCentralWidget(Area);
     Area->SetGame(&Play);
     Clock->setInterval(250);
-    connect(Clock, &QTimer::timeout, this, [this] { Play.TimerTimer(); });
+    connect(Clock, &QTimer::timeout, this, [this] { Play.TickClock(); });
     Clock->start();
     ShowThumbnail->setCheckable(true);
     connect(ShowThumbnail, &QAction::triggered, this, &GameWindow::ToggleThumbnail);

@@ -359,7 +359,7 @@ EMSCRIPTEN_KEEPALIVE int MosvikState(int what) {
             case 2:
                 return game && game->HasPieces() ? game->FreePieces(what - 1) : 0;
             case 3:
-                return game && !game->GameOver() ? 1 : 0;
+                return game && game->PuzzleInPlay() ? 1 : 0;
             case 4:
                 return game ? game->DeviceScale() : page.Scale;
             default:

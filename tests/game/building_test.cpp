@@ -157,7 +157,7 @@ TEST(LoadPictureTest, ContentDecidesTheReader) {
             EXPECT_FALSE(t.Game.HasPicture());
             EXPECT_FALSE(t.Game.HasPieces());
             EXPECT_FALSE(t.Game.ImageFileName().has_value());
-            EXPECT_TRUE(t.Game.GameOver());
+            EXPECT_FALSE(t.Game.PuzzleInPlay());
         } else {
             EXPECT_EQ(t.Host.Texts(), std::vector<std::string>{});
             EXPECT_EQ(t.Game.ImageFileName(), path.string());
@@ -285,7 +285,7 @@ TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
         ASSERT_TRUE(t.Game.HasPicture());
         EXPECT_EQ(t.Game.Picture()->Width(), c.PictureWidth);
         EXPECT_EQ(*t.Game.Picture(), *t.Game.ThumbnailPicture());
-        EXPECT_FALSE(t.Game.GameOver());
+        EXPECT_TRUE(t.Game.PuzzleInPlay());
     }
 }
 
@@ -354,7 +354,7 @@ TEST(CutPictureTest, GridGroupsKnobsAndSources) {
     EXPECT_TRUE(std::is_sorted(t.Host.ProgressPositions.begin(), t.Host.ProgressPositions.end()));
     EXPECT_EQ(t.Host.ProgressPositions.back(), 48);
     EXPECT_FALSE(t.Host.ProgressOpen);
-    EXPECT_FALSE(t.Game.GameOver());
+    EXPECT_TRUE(t.Game.PuzzleInPlay());
 }
 
 TEST(CutPictureTest, TwoCutsDifferInTheirKnobs) {
@@ -381,7 +381,7 @@ TEST(CutPictureTest, TooSmallPictureKeepsOnlyTheThumbnail) {
     EXPECT_FALSE(t.Game.HasPicture());
     EXPECT_NE(t.Game.ThumbnailPicture(), nullptr);
     EXPECT_FALSE(t.Game.HasPieces());
-    EXPECT_TRUE(t.Game.GameOver());
+    EXPECT_FALSE(t.Game.PuzzleInPlay());
     EXPECT_EQ(t.Game.Columns(), 1);
     EXPECT_EQ(t.Game.ImageFileName(), path);
     EXPECT_FALSE(t.Host.ProgressOpen);

@@ -38,7 +38,7 @@ struct ClockGame {
         test::WriteBitmap24(path, test::PatternPicture(160, 160));
         Host.Now = startTick;
         EXPECT_TRUE(Game.StartGame(path.string()));
-        EXPECT_FALSE(Game.GameOver());
+        EXPECT_TRUE(Game.PuzzleInPlay());
     }
     void Wait(std::uint32_t ms) { Host.Now += ms; }
 
@@ -58,12 +58,12 @@ void Solve(ClockGame& g) {
         p.Group = 1;
     }
     ASSERT_TRUE(g.Game.Restore(layout, "solved.mzk"));
-    ASSERT_FALSE(g.Game.GameOver());
+    ASSERT_TRUE(g.Game.PuzzleInPlay());
     const Piece& top = *g.Game.Pieces()->back();
     const int x = top.Bounds.Left + g.Game.PieceSize() / 2, y = top.Bounds.Top + g.Game.PieceSize() / 2;
     g.Game.MouseDown(MouseButton::Left, x, y);
     g.Game.MouseUp(x, y);
-    ASSERT_TRUE(g.Game.GameOver());
+    ASSERT_FALSE(g.Game.PuzzleInPlay());
 }
 
 // Time away from the window is not counted, also when the tick counter wraps around at 2^32
@@ -88,7 +88,7 @@ TEST(ClockTest, PauseAndResumeLeaveOutTheTimeAway) {
         g.Game.PauseClock();
         EXPECT_FALSE(g.Game.Clock().IsTicking());
         g.Wait(c.Away);
-        EXPECT_FALSE(g.Game.TimerTimer()); // the timer is off while the window has no focus
+        EXPECT_FALSE(g.Game.TickClock()); // the timer is off while the window has no focus
         g.Game.ResumeClock();
         EXPECT_TRUE(g.Game.Clock().IsTicking());
         g.Wait(c.After);
@@ -122,7 +122,7 @@ TEST(ClockTest, WhileTheWindowIsAwayEveryReaderGetsTheShownSeconds) {
         EXPECT_EQ(g.Game.Clock().ShownSeconds(), c.Seconds);
         EXPECT_EQ(g.Host.Changes, std::vector<Change>{Change::Clock});
         g.Wait(c.Away);
-        EXPECT_FALSE(g.Game.TimerTimer());
+        EXPECT_FALSE(g.Game.TickClock());
         EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
         EXPECT_EQ(g.Game.PlayedSeconds(), std::uint32_t(c.Seconds));
         EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds));
@@ -132,7 +132,7 @@ TEST(ClockTest, WhileTheWindowIsAwayEveryReaderGetsTheShownSeconds) {
         EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
         EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds));
         g.Wait(2'000);
-        EXPECT_TRUE(g.Game.TimerTimer());
+        EXPECT_TRUE(g.Game.TickClock());
         EXPECT_EQ(g.Game.Clock().ShownSeconds(), c.Seconds + 2);
         EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds + 2));
     }
@@ -219,7 +219,7 @@ TEST(ClockTest, PausesNeedNotComeInPairs) {
         ClockGame g(50'000);
         c.Run(g);
         EXPECT_EQ(g.Game.ElapsedSeconds(), c.Seconds);
-        if (!g.Game.GameOver()) {
+        if (g.Game.PuzzleInPlay()) {
             EXPECT_EQ(g.Game.Capture().ElapsedSeconds, std::uint32_t(c.Seconds));
         }
     }
@@ -237,14 +237,14 @@ TEST(ClockTest, TimerChangesTheShownTimeAtMostOnceASecond) {
                           {7550, false, 7}, {60'000, true, 60}};
     for (const Step& s : steps) {
         g.Host.Now = 0xFFFFF830u + s.At;
-        EXPECT_EQ(g.Game.TimerTimer(), s.Changes) << s.At;
+        EXPECT_EQ(g.Game.TickClock(), s.Changes) << s.At;
         EXPECT_EQ(g.Game.Clock().ShownSeconds(), s.Shown) << s.At;
     }
     // With no game running (solved, failed, or none started) the timer leaves the shown time alone.
     g.Game.ResetToNoGame();
-    ASSERT_TRUE(g.Game.GameOver());
+    ASSERT_FALSE(g.Game.PuzzleInPlay());
     g.Host.Now += 5000;
-    EXPECT_FALSE(g.Game.TimerTimer());
+    EXPECT_FALSE(g.Game.TickClock());
     EXPECT_EQ(g.Game.Clock().ShownSeconds(), 60);
 }
 
@@ -262,7 +262,7 @@ TEST(ClockTest, SolvingStopsTheClockAndFocusChangesDoNotRestartIt) {
     g.Game.ResumeClock();
     g.Wait(30'000);
     EXPECT_FALSE(g.Game.Clock().IsTicking());
-    EXPECT_FALSE(g.Game.TimerTimer());
+    EXPECT_FALSE(g.Game.TickClock());
     EXPECT_EQ(g.Game.ElapsedSeconds(), 59);
 }
 

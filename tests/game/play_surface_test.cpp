@@ -508,7 +508,7 @@ TEST(ScreenTest, RightPressSendsTheWholeGroupToTheOtherScreenUnlessTheGameIsOver
     solved.Group({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}, 100, 100);
     solved.Settle();
     solved.DragTo({2, 1}, 100 + 2 * solved.Step(), 100 + solved.Step());
-    ASSERT_TRUE(solved.Game.GameOver());
+    ASSERT_FALSE(solved.Game.PuzzleInPlay());
     ASSERT_EQ(solved.Host.Solved, 1);
     const std::vector<Cell> order = solved.Order();
     const Piece& over = solved.At(1, 0);
@@ -734,7 +734,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
     b.Settle();
     b.Host.Messages.clear();
     b.DragTo({0, 0}, 102, 101);
-    EXPECT_FALSE(b.Game.GameOver());
+    EXPECT_TRUE(b.Game.PuzzleInPlay());
     EXPECT_TRUE(b.Host.Messages.empty());
     EXPECT_EQ(b.Groups().size(), 2u);
 
@@ -747,7 +747,7 @@ TEST(CompletionTest, APieceOnTheOtherScreenKeepsThePuzzleUnsolved) {
     b.DragTo(last, 184, 179);
     EXPECT_EQ(last.Bounds.Left, 182);
     EXPECT_EQ(last.Bounds.Top, 181);
-    EXPECT_TRUE(b.Game.GameOver());
+    EXPECT_FALSE(b.Game.PuzzleInPlay());
     EXPECT_EQ(b.Host.Solved, 1);
 }
 
@@ -759,7 +759,7 @@ TEST(CompletionTest, ReportsTheSolvedPuzzleOnceInEachProgram) {
         b.Settle();
         b.Host.Messages.clear();
         b.DragTo({1, 1}, 178, 183);
-        EXPECT_TRUE(b.Game.GameOver());
+        EXPECT_FALSE(b.Game.PuzzleInPlay());
         EXPECT_FALSE(b.Game.Clock().IsTicking());
         // The clock stops before the window hears of it, and the game itself shows nothing.
         EXPECT_EQ(b.Host.Solved, 1);
@@ -768,7 +768,7 @@ TEST(CompletionTest, ReportsTheSolvedPuzzleOnceInEachProgram) {
         // Later drops of the solved puzzle, whose pieces all form one group, never congratulate again.
         b.DragTo({0, 0}, 300, 200);
         b.DragTo({1, 1}, 20, 30);
-        EXPECT_TRUE(b.Game.GameOver());
+        EXPECT_FALSE(b.Game.PuzzleInPlay());
         EXPECT_EQ(b.Host.Solved, 1);
     }
 }

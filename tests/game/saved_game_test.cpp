@@ -130,6 +130,43 @@ TEST(SavedGameFormatTest, WritesHeaderAndRecordsByteForByte) {
     EXPECT_EQ(read.Game, game);
 }
 
+// Each side flag alone, then all of them: its own bit of the record's side byte, and back.
+TEST(SavedGameFormatTest, EverySideHasItsOwnBitAndComesBackAsItWas) {
+    struct Case {
+        const char* Side;
+        bool PieceSides::*Flag;
+        std::uint8_t Bit;
+    };
+    const Case cases[] = {
+        {"TopKnob", &PieceSides::TopKnob, 0x80},     {"LeftKnob", &PieceSides::LeftKnob, 0x40},
+        {"RightKnob", &PieceSides::RightKnob, 0x20}, {"BottomKnob", &PieceSides::BottomKnob, 0x10},
+        {"TopFlat", &PieceSides::TopFlat, 0x08},     {"LeftFlat", &PieceSides::LeftFlat, 0x04},
+        {"RightFlat", &PieceSides::RightFlat, 0x02}, {"BottomFlat", &PieceSides::BottomFlat, 0x01},
+    };
+    const auto written = [](const SavedPiece& piece) {
+        SavedGame game;
+        game.Pieces = {piece};
+        return EncodeSavedGame(game);
+    };
+    SavedPiece all;
+    for (const Case& c : cases) {
+        SavedPiece piece;
+        piece.Sides().*c.Flag = true;
+        all.Sides().*c.Flag = true;
+        const std::string bytes = written(piece);
+        ASSERT_EQ(bytes.size(), 272u + 28u) << c.Side;
+        EXPECT_EQ(std::uint8_t(bytes[272 + 12]), c.Bit) << c.Side;
+        EXPECT_EQ(bytes[272 + 13], '\0') << c.Side;
+        const SavedGameRead read = ParseSavedGame(bytes);
+        ASSERT_EQ(read.Error, SavedGameError::None) << c.Side;
+        ASSERT_EQ(read.Game.Pieces.size(), 1u) << c.Side;
+        EXPECT_TRUE(read.Game.Pieces[0].Sides() == piece.Sides()) << c.Side;
+    }
+    const std::string bytes = written(all);
+    EXPECT_EQ(std::uint8_t(bytes[272 + 12]), 0xFF);
+    EXPECT_TRUE(ParseSavedGame(bytes).Game.Pieces.at(0).Sides() == all.Sides());
+}
+
 TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
     Bench saved;
     const std::string picture = saved.Picture();
@@ -172,7 +209,7 @@ TEST(SavedGameTest, RoundTripRestoresEveryPieceTheStackingOrderAndTheClock) {
     EXPECT_EQ(loaded.Game.ZoomPercent(), 90);
     EXPECT_EQ(loaded.Game.ElapsedText(), "Elapsed time: 00:02:05");
     EXPECT_EQ(loaded.Game.Clock().StopTick(), 90'000u);
-    EXPECT_FALSE(loaded.Game.GameOver());
+    EXPECT_TRUE(loaded.Game.PuzzleInPlay());
     EXPECT_TRUE(loaded.Game.Clock().IsTicking());
     EXPECT_EQ(loaded.Game.CurrentScreen(), 0);
     EXPECT_EQ(loaded.Game.ImageFileName(), picture);
@@ -297,13 +334,13 @@ TEST(SavedGameTest, DamagedFilesEndInTheirMessages) {
             EXPECT_EQ(PieceFields(bench.Game), before);
             EXPECT_EQ(bench.Game.ImageFileName(), (bench.Dir / "playing.bmp").string());
             EXPECT_EQ(bench.Game.Clock().StartTick(), 7000u);
-            EXPECT_FALSE(bench.Game.GameOver());
+            EXPECT_TRUE(bench.Game.PuzzleInPlay());
         } else {
             EXPECT_EQ(bench.Game.Picture(), nullptr);
             EXPECT_EQ(bench.Game.ThumbnailPicture(), nullptr);
             EXPECT_TRUE(!bench.Game.Pieces() || bench.Game.Pieces()->empty());
             EXPECT_EQ(bench.Game.ImageFileName(), std::nullopt);
-            EXPECT_TRUE(bench.Game.GameOver());
+            EXPECT_FALSE(bench.Game.PuzzleInPlay());
         }
     }
 }

@@ -150,7 +150,7 @@ TEST_F(PlayerWindowTest, StartsThePuzzleFromThePayload) {
     EXPECT_EQ(game.BackgroundColor(), 0x204060u);
     ASSERT_TRUE(game.HasPieces());
     EXPECT_EQ(game.Columns() * game.Rows(), int(game.Pieces()->size()));
-    EXPECT_FALSE(game.GameOver());
+    EXPECT_TRUE(game.PuzzleInPlay());
 
     ASSERT_TRUE(Form->PictureFile);
     const fs::path picture = Form->PictureFile->File();
@@ -250,7 +250,7 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Congratulations. You've solved the puzzle."});
-    EXPECT_TRUE(Form->Jigsaw().GameOver());
+    EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
     DragTo(*anchor, QPoint(220, 310));
     QTest::qWait(50);
     EXPECT_EQ(Shown.size(), 1);

@@ -79,7 +79,7 @@ void TestReport::WriteState() {
     Write(QStringLiteral("state background %1").arg(game.BackgroundColor(), 6, 16, QLatin1Char('0')));
     Write(QStringLiteral("state pieces %1").arg(pieces));
     Write(QStringLiteral("state grid %1x%2").arg(game.Columns()).arg(game.Rows()));
-    Write(QStringLiteral("state game-over %1").arg(game.GameOver() ? 1 : 0));
+    Write(QStringLiteral("state game-over %1").arg(game.PuzzleInPlay() ? 0 : 1));
     if (Window.PictureFile) {
         Write(QStringLiteral("state picture %1")
                   .arg(QString::fromStdString(Window.PictureFile->File().string())));

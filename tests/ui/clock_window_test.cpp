@@ -190,7 +190,7 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     test::SendMouse(Form->PlayArea(), QEvent::MouseMove, grip - QPoint(3, 0), Qt::LeftButton);
     test::SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, grip - QPoint(3, 0), Qt::NoButton);
     ASSERT_TRUE(WaitFor([&] { return *named; }));
-    ASSERT_TRUE(Form->Jigsaw().GameOver());
+    ASSERT_FALSE(Form->Jigsaw().PuzzleInPlay());
     EXPECT_EQ(shownWhileAsked, "Elapsed time: 00:00:59");
     EXPECT_EQ(Shown(), "Elapsed time: 00:00:59");
     BestTimesTable table;

@@ -182,7 +182,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_EQ(loadDialog->Offered, Q(file));
 
     EXPECT_EQ(Pieces(Form->Jigsaw()), saved);
-    EXPECT_FALSE(Form->Jigsaw().GameOver());
+    EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
     EXPECT_EQ(Form->StatusPanels[0]->text(),
               QString::fromStdString("Elapsed time: " + FormatElapsed(int(seconds))));
     EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(Form->Jigsaw().GridText()));
@@ -290,7 +290,7 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
             EXPECT_TRUE(Form->isVisible());
             EXPECT_EQ(Pieces(Form->Jigsaw()), before);
             EXPECT_EQ(Form->Jigsaw().Clock().StartTick(), started);
-            EXPECT_FALSE(Form->Jigsaw().GameOver());
+            EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
             EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
             EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
             EXPECT_TRUE(Form->BeginnerMenu->isChecked());

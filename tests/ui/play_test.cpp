@@ -181,7 +181,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return shown.size() >= c.Shown.size(); }));
     EXPECT_EQ(shown, c.Shown);
-    EXPECT_TRUE(Form->Jigsaw().GameOver());
+    EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
     EXPECT_FALSE(Form->Jigsaw().Clock().IsTicking());
     EXPECT_EQ(Form->StatusPanels[0]->text(), QString::fromStdString(Form->Jigsaw().ElapsedText()));
 

@@ -127,7 +127,7 @@ TEST_F(RecoveryTest, KeptWhileChangesAreNotSavedAndGoneOnceTheyAre) {
     Form.reset();
     Form = Open(QMessageBox::Yes);
     EXPECT_TRUE(Asked.isEmpty());
-    EXPECT_TRUE(Form->Jigsaw().GameOver());
+    EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
 }
 
 TEST_F(RecoveryTest, NextStartOffersTheGameAndYesBringsItBack) {
@@ -148,7 +148,7 @@ TEST_F(RecoveryTest, NextStartOffersTheGameAndYesBringsItBack) {
 
     Form = Open(QMessageBox::Yes);
     EXPECT_EQ(Asked, QStringList{Offer});
-    ASSERT_FALSE(Form->Jigsaw().GameOver());
+    ASSERT_TRUE(Form->Jigsaw().PuzzleInPlay());
     SavedGame back = Form->Jigsaw().Capture();
     // The clock goes on from the kept seconds.
     EXPECT_GE(back.ElapsedSeconds, kept.ElapsedSeconds);
@@ -195,7 +195,7 @@ TEST_F(RecoveryTest, NoOrAPictureThatIsGoneRemovesTheFile) {
         QStringList expected{Offer};
         if (pictureGone) expected << QString::fromStdString("Unable to open " + Picture.string() + ".");
         EXPECT_EQ(boxes, expected);
-        EXPECT_TRUE(Form->Jigsaw().GameOver());
+        EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
         EXPECT_FALSE(KeptBytes(*Form).has_value());
         Form.reset();
         if (pictureGone) std::filesystem::rename(moved, Picture);
@@ -222,7 +222,7 @@ TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
     QTest::qWait(MainWindow::RecoveryDelay + 300);
     Other->ArrangeGridMenu->trigger();
     EXPECT_EQ(Other->statusBar()->currentMessage(), "");
-    EXPECT_FALSE(Other->Jigsaw().GameOver());
+    EXPECT_TRUE(Other->Jigsaw().PuzzleInPlay());
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     EXPECT_TRUE(Other->close());
     Other.reset();
@@ -328,7 +328,7 @@ TEST_F(RecoveryTest, AGameThatCannotBeKeptIsSaidToBeSoOnce) {
         Form->Recovery->Flush();
         QTest::qWait(50);
         EXPECT_EQ(Form->statusBar()->currentMessage(), "");
-        EXPECT_FALSE(Form->Jigsaw().GameOver());
+        EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
         EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
 
         clear();

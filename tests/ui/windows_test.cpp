@@ -265,7 +265,7 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
     EXPECT_EQ(Form->Help, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
-    EXPECT_FALSE(Form->Jigsaw().GameOver());
+    EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
 
     Form->CorvaneHomePageMenu->trigger();
     Form->MosvikHomePageMenu->trigger();
@@ -308,7 +308,7 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
         EXPECT_EQ(asked, "Do you want to save the game?");
         QCoreApplication::processEvents();
         EXPECT_EQ(Form->Jigsaw().ImageFileName(), c.Picture);
-        EXPECT_FALSE(Form->Jigsaw().GameOver());
+        EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
     }
     EXPECT_EQ(Form->Jigsaw().GameFileName(), saved.string());
 }
