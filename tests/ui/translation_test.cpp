@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 #include "game/game.h"
 #include "game/host.h"
@@ -20,6 +21,11 @@
 #include "mosvik/send_dialog.h"
 #include "ui/gui_test_support.h"
 #include "ui/music_fake_synthesiser.h"
+
+// Failures show the texts, not their bytes.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace mosvik {
 namespace {
@@ -80,7 +86,7 @@ QChar Accelerator(const QString& text) {
 class TranslationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        EnsureApplication();
+        EnsureApplication(true);
         Form =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     }

@@ -43,21 +43,21 @@ mosvik_test(user_data_test GUI
   LIBS mosvik_main_window mosvik_gui_test_support mosvik_test_support)
 
 # The window in the user's language, started as a German desktop starts programs and as an English
-# one; MOSVIK_EXPECTED_LANGUAGE tells the test which texts to expect.
+# one; MOSVIK_EXPECTED_LANGUAGE tells the test which texts to expect. Registered whole, once per
+# language: the environment is a list, which gtest_discover_tests cannot pass on.
 add_executable(translation_test ${CMAKE_CURRENT_LIST_DIR}/translation_test.cpp)
 target_compile_options(translation_test PRIVATE ${MOSVIK_WARNINGS})
 target_link_libraries(translation_test PRIVATE mosvik_main_window mosvik_gui_test_support GTest::gtest
   GTest::gtest_main)
 target_include_directories(translation_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-mosvik_timeout(translation_timeout 120)
-foreach(desktop "German;de_DE.UTF-8;de_DE:de;de" "English;en_US.UTF-8;en_US:en;en")
+foreach(desktop "german;de_DE.UTF-8;de_DE:de;de" "english;en_US.UTF-8;en_US:en;en")
   list(GET desktop 0 name)
   list(GET desktop 1 lang)
   list(GET desktop 2 languages)
   list(GET desktop 3 expected)
-  gtest_discover_tests(translation_test TEST_SUFFIX .${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${lang};LANGUAGE=${languages};MOSVIK_EXPECTED_LANGUAGE=${expected}"
-      ENVIRONMENT_MODIFICATION "LC_ALL=unset:;LC_MESSAGES=unset:"
-      TIMEOUT ${translation_timeout})
+  add_test(NAME translation_test_${name} COMMAND translation_test)
+  set_tests_properties(translation_test_${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${lang};LANGUAGE=${languages};MOSVIK_EXPECTED_LANGUAGE=${expected}"
+    ENVIRONMENT_MODIFICATION "LC_ALL=unset:;LC_MESSAGES=unset:")
+  mosvik_test_timeout(translation_test_${name} 120)
 endforeach()
