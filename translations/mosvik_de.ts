@@ -670,7 +670,7 @@ bevor Sie Ihr Puzzle drucken.</translation>
     </message>
     <message>
         <source>A web page, for any computer or phone</source>
-        <translation>Eine Webseite, für jeden Computer und jedes Smartphone</translation>
+        <translation>Eine Webseite, für Computer und Handys</translation>
     </message>
     <message>
         <source>A program for Windows</source>
