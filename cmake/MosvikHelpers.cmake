@@ -35,7 +35,8 @@ function(mosvik_library name)
 endfunction()
 
 # Adds a GoogleTest program and registers its tests with CTest.
-# GUI tests pass GUI so they run on the offscreen platform with a timeout.
+# GUI tests pass GUI so they run on the offscreen platform with a timeout, in English (the texts they
+# compare) whatever the language of the desktop that runs them.
 function(mosvik_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -46,7 +47,7 @@ function(mosvik_test name)
   mosvik_timeout(timeout 120)
   if(ARG_GUI)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANGUAGE=en" TIMEOUT ${timeout})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
   endif()

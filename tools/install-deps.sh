@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-tools-dev qt6-l10n-tools  # CMake's Qt6::LinguistTools, lupdate and lrelease
+  qt6-translations-l10n  # Qt's own texts (buttons, file dialogs) in the user's language
   qt6-image-formats-plugins  # Qt's WebP and TIFF readers
   libjpeg62-turbo-dev
   libfluidsynth-dev timgm6mb-soundfont

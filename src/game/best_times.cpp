@@ -49,11 +49,11 @@ std::string Printf2(int value) {
     return text;
 }
 
+// The grid as the Pieces column shows it; ParseSize reads it back, so a translation keeps the "x".
 std::string SizeText(GridSize size) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%2d x %2d (%d pieces)", size.Rows, size.Columns,
-                  size.Rows * size.Columns);
-    return text;
+    return FormatMessage(
+        Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "%s x %s (%s pieces)")),
+        {Printf2(size.Rows), Printf2(size.Columns), std::to_string(size.Rows * size.Columns)});
 }
 
 std::string CleanName(std::string_view name) {
@@ -439,14 +439,19 @@ SolvedOutcome RecordSolvedGame(const SolvedPuzzle& solved, Host& host,
         best = table.IsBestTime(solved.Columns, solved.Rows, seconds);
     }
     if (!best) {
-        host.Ask("Congratulations. You solved the puzzle.", Icon::Information, Buttons::Ok);
+        host.Ask(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Congratulations. You solved the puzzle.")),
+                 Icon::Information, Buttons::Ok);
         return SolvedOutcome::Congratulated;
     }
-    auto name = askName("You have the best time. Please enter your name:", lastPlayerName);
+    auto name = askName(
+        Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "You have the best time. Please enter your name:")),
+        lastPlayerName);
     if (!name) return SolvedOutcome::NameCancelled;
     lastPlayerName = *name;
     if (!table.RecordTime(solved.Columns, solved.Rows, *name, seconds)) {
-        host.Ask(FormatMessage("Unable to save the best time to %s.", PathText(table.IniFileName())),
+        host.Ask(FormatMessage(
+                     Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to save the best time to %s.")),
+                     PathText(table.IniFileName())),
                  Icon::Error, Buttons::Ok);
         return SolvedOutcome::NotKept;
     }

@@ -48,10 +48,17 @@ constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
 
 // What follows "Unable to open %s." for a picture refused for its size (that of the upright picture).
 std::string TooLargeReason(long long width, long long height) {
-    const std::string size = std::to_string(width) + " \u00D7 " + std::to_string(height) + " pixels";
+    const std::string size = FormatMessage(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "%s pixels")),
+                                           std::to_string(width) + " \u00D7 " + std::to_string(height));
     if (width > MaxPictureSide || height > MaxPictureSide)
-        return "At " + size + " the picture is wider or taller than Mosvik can play.";
-    return "The picture is too large for this computer's memory (" + size + ").";
+        return FormatMessage(
+            Translate(QT_TRANSLATE_NOOP("mosvik::Messages",
+                                        "At %s the picture is wider or taller than Mosvik can play.")),
+            size);
+    return FormatMessage(
+        Translate(QT_TRANSLATE_NOOP("mosvik::Messages",
+                                    "The picture is too large for this computer's memory (%s).")),
+        size);
 }
 
 // A piece from its record; the outline is not built yet.
@@ -244,7 +251,7 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             ForgetImageFileName();
             return false;
         };
-        const std::string cannotOpen = "Unable to open %s.";
+        const std::string cannotOpen = Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to open %s."));
         const auto tooLarge = [&](long long width, long long height) {
             return readFailed(cannotOpen + " " + TooLargeReason(width, height));
         };
@@ -253,7 +260,10 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
             file = Pictures->Open(*path);
         } catch (const UnknownPictureFormat&) {
             // No kind of picture at all: say which kinds would do.
-            return readFailed(cannotOpen + " Mosvik opens " + ReadablePictureKinds + " pictures.");
+            return readFailed(
+                cannotOpen + " " +
+                FormatMessage(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Mosvik opens %s pictures.")),
+                              Translate(ReadablePictureKinds)));
         } catch (const PictureTooLarge& e) {
             return tooLarge(e.Width, e.Height);
         } catch (const std::exception&) {
@@ -371,7 +381,9 @@ bool Game::FitGrid() {
     // The thumbnail stays: only the picture to cut from is gone.
     Source.reset();
     ScaledSource.reset();
-    Window.Ask("Cannot create puzzle because the image is too small.", Icon::Error, Buttons::Ok);
+    Window.Ask(Translate(QT_TRANSLATE_NOOP("mosvik::Messages",
+                                           "Cannot create puzzle because the image is too small.")),
+               Icon::Error, Buttons::Ok);
     RenderPlayArea();
     Area.Invalidate();
     Playing = false;
@@ -434,7 +446,8 @@ bool Game::CutPicture() {
 }
 
 void Game::AbandonCut() {
-    Window.Ask("Cannot create puzzle.", Icon::Error, Buttons::Ok);
+    Window.Ask(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Cannot create puzzle.")), Icon::Error,
+               Buttons::Ok);
     ResetToNoGame();
 }
 
@@ -515,7 +528,7 @@ SavedGame Game::Capture() const {
 
 bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
     const auto report = [&](const char* message, std::string_view name) {
-        Window.Ask(FormatMessage(message, std::string(name)), Icon::Error, Buttons::Ok);
+        Window.Ask(FormatMessage(Translate(message), std::string(name)), Icon::Error, Buttons::Ok);
     };
     const auto discard = [&] {
         ResetToNoGame();
@@ -531,7 +544,7 @@ bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
         // The picture loader would open a pipe or a device and wait for it; fail as it fails.
         if (Kind.HasScreens) ShowScreen(0);
         ResetToNoGame();
-        report("Unable to open %s.", saved.PicturePath);
+        report(QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to open %s."), saved.PicturePath);
         ForgetImageFileName();
         return false;
     }
@@ -551,7 +564,7 @@ bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
     if (saved.Pieces.size() < count) {
         for (std::size_t i = 0; i < saved.Pieces.size(); ++i)
             Window.ProgressSet(int(i) + 1);
-        report("File %s may be corrupted.", fileName);
+        report(QT_TRANSLATE_NOOP("mosvik::Messages", "File %s may be corrupted."), fileName);
         return discard();
     }
     auto pieces = std::make_unique<PieceList>();
@@ -565,12 +578,13 @@ bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
         BuildOutlines(inFileOrder, Piece::Bevel::Later);
     } catch (const std::exception&) {
         // A strip that cannot be loaded or memory that runs out: the same end as a failed cut.
-        Window.Ask("Cannot create puzzle.", Icon::Error, Buttons::Ok);
+        Window.Ask(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Cannot create puzzle.")), Icon::Error,
+                   Buttons::Ok);
         return discard();
     }
     if (!PlausibleGroups(*pieces, (long long)Cut.Columns * Sizes.PieceSize,
                          (long long)Cut.Rows * Sizes.PieceSize)) {
-        report("File %s may be corrupted.", fileName);
+        report(QT_TRANSLATE_NOOP("mosvik::Messages", "File %s may be corrupted."), fileName);
         return discard();
     }
     Window.ProgressEnd();
@@ -672,14 +686,15 @@ void Game::ResumeClock() {
 }
 
 std::string Game::ElapsedText() const {
-    return "Elapsed time: " + FormatElapsed(ElapsedSeconds());
+    return FormatMessage(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Elapsed time: %s")),
+                         FormatElapsed(ElapsedSeconds()));
 }
 
 std::string Game::GridText() const {
     if (Cut.Columns == 0 || Cut.Rows == 0) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%d x %d (%d pieces)", Cut.Rows, Cut.Columns, Cut.Columns * Cut.Rows);
-    return text;
+    return FormatMessage(
+        Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "%s x %s (%s pieces)")),
+        {std::to_string(Cut.Rows), std::to_string(Cut.Columns), std::to_string(Cut.Columns * Cut.Rows)});
 }
 
 std::string Game::PathText() const {

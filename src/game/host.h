@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/message_text.h"
+
 namespace mosvik {
 
 enum class Icon { Error, Information, Question };
@@ -10,7 +12,8 @@ enum class Buttons { Ok, YesNo, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 
 // The notice of a picture too large for the play area at the zoom asked for.
-inline constexpr std::string_view ZoomOutNotice = "The image will be zoomed out because it is too large.";
+inline constexpr std::string_view ZoomOutNotice =
+    QT_TRANSLATE_NOOP("mosvik::Messages", "The image will be zoomed out because it is too large.");
 
 // What changed in a game, for the windows that show it.
 enum class Change {
@@ -55,7 +58,7 @@ class Host {
     virtual void PuzzleSolved() = 0;
     // The picture just read does not fit the play area and is zoomed out: shows ZoomOutNotice as an
     // information box. A window may offer not to show it again and then skip it.
-    virtual void TellZoomOut() { Ask(ZoomOutNotice, Icon::Information, Buttons::Ok); }
+    virtual void TellZoomOut() { Ask(Translate(ZoomOutNotice.data()), Icon::Information, Buttons::Ok); }
 };
 
 } // namespace mosvik

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "game/message_text.h"
 #include "raster/picture.h"
 #include "raster/raster_error.h"
 
@@ -39,7 +40,8 @@ class PictureProvider {
 };
 
 // The kinds of picture PictureFiles reads, as a message names them.
-inline constexpr const char* ReadablePictureKinds = "JPEG, PNG, WebP, TIFF, GIF and BMP";
+inline constexpr const char* ReadablePictureKinds =
+    QT_TRANSLATE_NOOP("mosvik::Messages", "JPEG, PNG, WebP, TIFF, GIF and BMP");
 
 // Returns the provider that reads picture files, whatever their names, by their first bytes: JPEG,
 // Windows bitmap, PNG, GIF (first frame), WebP and TIFF (first page). It holds no state.

@@ -13,12 +13,13 @@ namespace mosvik {
 
 namespace {
 
-const char* const CannotSave = "Unable to save to %s.";
-const char* const CannotWrite = "Unable to write to %s.";
-const char* const PathTooLong = "Unable to save to %s because the picture's path is longer than 254 bytes.";
-const char* const CannotOpen = "Unable to open %s.";
-const char* const NotOurs = "File %s is not a Mosvik 5.0 file.";
-const char* const Corrupted = "File %s may be corrupted.";
+const char* const CannotSave = QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to save to %s.");
+const char* const CannotWrite = QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to write to %s.");
+const char* const PathTooLong = QT_TRANSLATE_NOOP(
+    "mosvik::Messages", "Unable to save to %s because the picture's path is longer than 254 bytes.");
+const char* const CannotOpen = QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to open %s.");
+const char* const NotOurs = QT_TRANSLATE_NOOP("mosvik::Messages", "File %s is not a Mosvik 5.0 file.");
+const char* const Corrupted = QT_TRANSLATE_NOOP("mosvik::Messages", "File %s may be corrupted.");
 
 } // namespace
 
@@ -42,17 +43,17 @@ bool RestoreSavedGame(Game& game, SavedGame saved, std::string_view fileName) {
 bool WriteGameFile(const SavedGame& saved, const std::filesystem::path& path, Host& host) {
     const std::string shown = PathText(path);
     if (saved.PicturePath.size() > MaxSavedPicturePath) {
-        host.Ask(FormatMessage(PathTooLong, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(Translate(PathTooLong), shown), Icon::Error, Buttons::Ok);
         return false;
     }
     switch (ReplaceFile(path, EncodeSavedGame(saved))) {
     case ReplaceResult::Replaced:
         return true;
     case ReplaceResult::CannotCreate:
-        host.Ask(FormatMessage(CannotSave, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(Translate(CannotSave), shown), Icon::Error, Buttons::Ok);
         return false;
     case ReplaceResult::CannotWrite:
-        host.Ask(FormatMessage(CannotWrite, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(Translate(CannotWrite), shown), Icon::Error, Buttons::Ok);
         return false;
     }
     return false;
@@ -65,7 +66,7 @@ bool RestoreGameFile(Game& game, const std::filesystem::path& path, Host& host) 
         const char* const message = read.Error == SavedGameError::NotOurs     ? NotOurs
                                     : read.Error == SavedGameError::Corrupted ? Corrupted
                                                                               : CannotOpen;
-        host.Ask(FormatMessage(message, shown), Icon::Error, Buttons::Ok);
+        host.Ask(FormatMessage(Translate(message), shown), Icon::Error, Buttons::Ok);
         return false;
     }
     return RestoreSavedGame(game, std::move(read.Game), shown);
@@ -95,7 +96,8 @@ bool SaveGameAs(Game& game, const std::filesystem::path& path, Host& host, Setti
 
 bool ConfirmDiscard(const Game& game, Host& host, const std::function<bool()>& saveGame) {
     if (!game.PuzzleInPlay() || !game.HasUnsavedChanges()) return true;
-    switch (host.Ask("Do you want to save the game?", Icon::Question, Buttons::YesNoCancel)) {
+    switch (host.Ask(Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "Do you want to save the game?")),
+                     Icon::Question, Buttons::YesNoCancel)) {
     case Answer::Cancel:
         return false;
     case Answer::Yes:

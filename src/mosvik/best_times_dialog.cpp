@@ -79,12 +79,12 @@ class CaptionEditList : public QTreeWidget {
 } // namespace
 
 BestTimesDialog::BestTimesDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Best Times"));
+    setWindowTitle(tr("Best Times"));
     // A fixed dialog frame: no help button, no resizing.
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
-    TitleLabel = new QLabel(QStringLiteral("File name: "), this);
+    TitleLabel = new QLabel(tr("File name: "), this);
     QFont bold = TitleLabel->font();
     bold.setBold(true);
     TitleLabel->setFont(bold);
@@ -103,7 +103,7 @@ BestTimesDialog::BestTimesDialog(QWidget* parent) : QDialog(parent) {
     ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListView->setFixedHeight(220);
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton = new QPushButton(tr("OK"), this);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &BestTimesDialog::OkButtonClick);
 
@@ -139,7 +139,7 @@ void BestTimesDialog::FormShow() {
     ListView->clear();
     ListView->setSortingEnabled(false);
     ListView->setColumnCount(3);
-    ListView->setHeaderLabels({QStringLiteral("Pieces"), QStringLiteral("Name"), QStringLiteral("Times")});
+    ListView->setHeaderLabels({tr("Pieces"), tr("Name"), tr("Times")});
     // The sizes and times are short and bounded, so their columns grow to show them whole in a
     // font wider than the one the widths were chosen for; a long name is cut off in its column.
     const QFontMetrics metrics(ListView->font());

@@ -47,12 +47,14 @@
 
 namespace mosvik {
 
-const QString MainWindow::PictureFilter = QStringLiteral(
+const QString MainWindow::PictureFilter = QStringLiteral(QT_TRANSLATE_NOOP(
+    "mosvik::MainWindow",
     "All (*.jpg;*.jpeg;*.png;*.webp;*.tif;*.tiff;*.gif;*.bmp)|"
     "*.jpg;*.jpeg;*.png;*.webp;*.tif;*.tiff;*.gif;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
     "JPEG Image File (*.jpeg)|*.jpeg|PNG Image File (*.png)|*.png|WebP Image File (*.webp)|*.webp|"
-    "TIFF Image File (*.tif;*.tiff)|*.tif;*.tiff|GIF Image File (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp");
-const QString MainWindow::GameFilter = QStringLiteral("Mosvik files (*.mzk)|*.mzk");
+    "TIFF Image File (*.tif;*.tiff)|*.tif;*.tiff|GIF Image File (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp"));
+const QString MainWindow::GameFilter =
+    QStringLiteral(QT_TRANSLATE_NOOP("mosvik::MainWindow", "Mosvik files (*.mzk)|*.mzk"));
 
 namespace {
 
@@ -85,7 +87,7 @@ std::string FirstEntry(const RecentList& list) {
 // start at the current game file, else in the folder of the last game saved or loaded.
 void SetUpGameDialog(QFileDialog& dialog, const std::optional<std::string>& gameFileName,
                      const std::string& lastGame) {
-    dialog.setNameFilters(ToQtNameFilters(MainWindow::GameFilter));
+    dialog.setNameFilters(ToQtNameFilters(MainWindow::tr(qUtf8Printable(MainWindow::GameFilter))));
     dialog.setDefaultSuffix(QStringLiteral("mzk"));
     dialog.setDirectory(
         StartFolder({gameFileName.value_or(std::string()), lastGame}, QStandardPaths::DocumentsLocation));
@@ -139,26 +141,26 @@ QActionGroup* MainWindow::OneOf(std::initializer_list<QAction*> items) {
 void MainWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
 
-    GameMenu = bar->addMenu(QStringLiteral("&Game"));
-    NewGameMenu = AddItem(GameMenu, QStringLiteral("&New game"), Qt::Key_F2);
+    GameMenu = bar->addMenu(tr("&Game"));
+    NewGameMenu = AddItem(GameMenu, tr("&New game"), Qt::Key_F2);
     GameMenu->addSeparator();
-    OpenImageMenu = AddItem(GameMenu, QStringLiteral("&Open image..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    LoadGameMenu = AddItem(GameMenu, QStringLiteral("&Load game..."), QKeySequence(Qt::CTRL | Qt::Key_L));
-    ReopenSubmenu = new RecentFilesMenu(QStringLiteral("&Reopen"), ProgramSettings, this);
+    OpenImageMenu = AddItem(GameMenu, tr("&Open image..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    LoadGameMenu = AddItem(GameMenu, tr("&Load game..."), QKeySequence(Qt::CTRL | Qt::Key_L));
+    ReopenSubmenu = new RecentFilesMenu(tr("&Reopen"), ProgramSettings, this);
     GameMenu->addMenu(ReopenSubmenu);
     ReopenMenu = ReopenSubmenu->menuAction();
     connect(ReopenSubmenu, &RecentFilesMenu::PictureChosen, this, &MainWindow::ReopenMenuClick);
     connect(ReopenSubmenu, &RecentFilesMenu::GameChosen, this, &MainWindow::ReopenGameMenuClick);
     GameMenu->addSeparator();
-    SaveGameMenu = AddItem(GameMenu, QStringLiteral("&Save game...."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveGameMenu = AddItem(GameMenu, tr("&Save game...."), QKeySequence(Qt::CTRL | Qt::Key_S));
     GameMenu->addSeparator();
-    BestTimesMenu = AddItem(GameMenu, QStringLiteral("&Best times..."));
+    BestTimesMenu = AddItem(GameMenu, tr("&Best times..."));
     GameMenu->addSeparator();
-    PrintMenu = AddItem(GameMenu, QStringLiteral("&Print jigsaw..."), QKeySequence(Qt::CTRL | Qt::Key_P));
-    SendMenu = AddItem(GameMenu, QStringLiteral("Send jigsaw to &friend..."));
+    PrintMenu = AddItem(GameMenu, tr("&Print jigsaw..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    SendMenu = AddItem(GameMenu, tr("Send jigsaw to &friend..."));
     GameMenu->addSeparator();
     // Ctrl+Q and F1 (below) as desktops have them; neither clashes with a key of ours.
-    ExitMenu = AddItem(GameMenu, QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ExitMenu = AddItem(GameMenu, tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (QAction* item : {SaveGameMenu, BestTimesMenu, PrintMenu, SendMenu})
         item->setEnabled(false);
     connect(NewGameMenu, &QAction::triggered, this, &MainWindow::NewGameMenuClick);
@@ -170,11 +172,11 @@ void MainWindow::CreateMenus() {
     connect(SendMenu, &QAction::triggered, this, &MainWindow::SendMenuClick);
     connect(ExitMenu, &QAction::triggered, this, &MainWindow::ExitMenuClick);
 
-    LevelMenu = bar->addMenu(QStringLiteral("&Level"));
-    BeginnerMenu = AddItem(LevelMenu, QStringLiteral("&Beginner"));
-    NoviceMenu = AddItem(LevelMenu, QStringLiteral("&Novice"));
-    IntermediateMenu = AddItem(LevelMenu, QStringLiteral("&Intermediate"));
-    AdvancedMenu = AddItem(LevelMenu, QStringLiteral("&Advanced"));
+    LevelMenu = bar->addMenu(tr("&Level"));
+    BeginnerMenu = AddItem(LevelMenu, tr("&Beginner"));
+    NoviceMenu = AddItem(LevelMenu, tr("&Novice"));
+    IntermediateMenu = AddItem(LevelMenu, tr("&Intermediate"));
+    AdvancedMenu = AddItem(LevelMenu, tr("&Advanced"));
     int level = 1;
     for (QAction* item : {BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu}) {
         item->setData(level++);
@@ -182,17 +184,17 @@ void MainWindow::CreateMenus() {
     }
     LevelItems = OneOf({BeginnerMenu, NoviceMenu, IntermediateMenu, AdvancedMenu});
 
-    ResizeMenu = bar->addMenu(QStringLiteral("&Resize"));
-    NormalMenu = AddItem(ResizeMenu, QStringLiteral("&Normal size"));
+    ResizeMenu = bar->addMenu(tr("&Resize"));
+    NormalMenu = AddItem(ResizeMenu, tr("&Normal size"));
     ResizeMenu->addSeparator();
-    Zoom125Menu = AddItem(ResizeMenu, QStringLiteral("Zoom in 1&25%"));
-    Zoom150Menu = AddItem(ResizeMenu, QStringLiteral("Zoom in &150%"));
+    Zoom125Menu = AddItem(ResizeMenu, tr("Zoom in 1&25%"));
+    Zoom150Menu = AddItem(ResizeMenu, tr("Zoom in &150%"));
     ResizeMenu->addSeparator();
-    Zoom90Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &90%"));
-    Zoom80Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &80%"));
-    Zoom70Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &70%"));
-    Zoom60Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &60%"));
-    Zoom50Menu = AddItem(ResizeMenu, QStringLiteral("Zoom out &50%"));
+    Zoom90Menu = AddItem(ResizeMenu, tr("Zoom out &90%"));
+    Zoom80Menu = AddItem(ResizeMenu, tr("Zoom out &80%"));
+    Zoom70Menu = AddItem(ResizeMenu, tr("Zoom out &70%"));
+    Zoom60Menu = AddItem(ResizeMenu, tr("Zoom out &60%"));
+    Zoom50Menu = AddItem(ResizeMenu, tr("Zoom out &50%"));
     const std::pair<QAction*, int> zooms[] = {{NormalMenu, 100}, {Zoom125Menu, 125}, {Zoom150Menu, 150},
                                               {Zoom90Menu, 90},  {Zoom80Menu, 80},   {Zoom70Menu, 70},
                                               {Zoom60Menu, 60},  {Zoom50Menu, 50}};
@@ -203,40 +205,39 @@ void MainWindow::CreateMenus() {
     ZoomItems = OneOf(
         {NormalMenu, Zoom125Menu, Zoom150Menu, Zoom90Menu, Zoom80Menu, Zoom70Menu, Zoom60Menu, Zoom50Menu});
 
-    ScreenMenu = bar->addMenu(QStringLiteral("&Screen"));
-    Screen1Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&1"), QKeySequence(Qt::CTRL | Qt::Key_F1));
-    Screen2Menu = AddItem(ScreenMenu, QStringLiteral("Screen #&2"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    ScreenMenu = bar->addMenu(tr("&Screen"));
+    Screen1Menu = AddItem(ScreenMenu, tr("Screen #&1"), QKeySequence(Qt::CTRL | Qt::Key_F1));
+    Screen2Menu = AddItem(ScreenMenu, tr("Screen #&2"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     ScreenItems = OneOf({Screen1Menu, Screen2Menu});
     connect(Screen1Menu, &QAction::triggered, this, &MainWindow::Screen1MenuClick);
     connect(Screen2Menu, &QAction::triggered, this, &MainWindow::Screen2MenuClick);
 
-    PiecesMenu = bar->addMenu(QStringLiteral("&Pieces"));
-    ArrangeGridMenu = AddItem(PiecesMenu, QStringLiteral("Arrange in &grid"));
-    RandomMenu = AddItem(PiecesMenu, QStringLiteral("&Random"));
+    PiecesMenu = bar->addMenu(tr("&Pieces"));
+    ArrangeGridMenu = AddItem(PiecesMenu, tr("Arrange in &grid"));
+    RandomMenu = AddItem(PiecesMenu, tr("&Random"));
     PlacementItems = OneOf({ArrangeGridMenu, RandomMenu});
     PiecesMenu->addSeparator();
-    EdgePiecesFirstMenu =
-        AddItem(PiecesMenu, QStringLiteral("&Edge pieces first"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    EdgePiecesOnlyMenu = AddItem(PiecesMenu, QStringLiteral("Edge pieces &only"),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    EdgePiecesFirstMenu = AddItem(PiecesMenu, tr("&Edge pieces first"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EdgePiecesOnlyMenu =
+        AddItem(PiecesMenu, tr("Edge pieces &only"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     EdgePiecesOnlyMenu->setCheckable(true);
     connect(ArrangeGridMenu, &QAction::triggered, this, &MainWindow::ArrangeGridMenuClick);
     connect(RandomMenu, &QAction::triggered, this, &MainWindow::RandomMenuClick);
     connect(EdgePiecesFirstMenu, &QAction::triggered, this, &MainWindow::EdgePiecesFirstMenuClick);
     connect(EdgePiecesOnlyMenu, &QAction::triggered, this, &MainWindow::EdgePiecesOnlyMenuClick);
 
-    OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    OptionsMenu = bar->addMenu(tr("&Options"));
     ShowThumbnailMenu = ThumbnailAction();
     OptionsMenu->addAction(ShowThumbnailMenu);
-    FullScreenMenu = AddItem(OptionsMenu, QStringLiteral("&Full screen"), Qt::Key_F12);
+    FullScreenMenu = AddItem(OptionsMenu, tr("&Full screen"), Qt::Key_F12);
     OptionsMenu->addSeparator();
-    SetMusicMenu = AddItem(OptionsMenu, QStringLiteral("Set &music..."));
+    SetMusicMenu = AddItem(OptionsMenu, tr("Set &music..."));
     OptionsMenu->addSeparator();
-    SetBackgroundMenu = AddItem(OptionsMenu, QStringLiteral("Set background &color..."));
+    SetBackgroundMenu = AddItem(OptionsMenu, tr("Set background &color..."));
     FullScreenMenu->setCheckable(true);
     connect(FullScreenMenu, &QAction::triggered, this, &MainWindow::FullScreenMenuClick);
     // Not in a menu: the window's own key, live only while there is a full screen to leave.
-    LeaveFullScreen = new QAction(QStringLiteral("Leave full screen"), this);
+    LeaveFullScreen = new QAction(tr("Leave full screen"), this);
     LeaveFullScreen->setShortcut(Qt::Key_Escape);
     LeaveFullScreen->setEnabled(false);
     addAction(LeaveFullScreen);
@@ -244,14 +245,14 @@ void MainWindow::CreateMenus() {
     connect(SetMusicMenu, &QAction::triggered, this, &MainWindow::SetMusicMenuClick);
     connect(SetBackgroundMenu, &QAction::triggered, this, &MainWindow::SetBackgroundMenuClick);
 
-    HelpMenu = bar->addMenu(QStringLiteral("&Help"));
-    HelpContentsMenu = AddItem(HelpMenu, QStringLiteral("Help &contents"), Qt::Key_F1);
+    HelpMenu = bar->addMenu(tr("&Help"));
+    HelpContentsMenu = AddItem(HelpMenu, tr("Help &contents"), Qt::Key_F1);
     HelpMenu->addSeparator();
-    CorvaneHomePageMenu = AddItem(HelpMenu, QStringLiteral("Corvane &home page"));
-    MosvikHomePageMenu = AddItem(HelpMenu, QStringLiteral("&Mosvik home page"));
-    FreePicturesMenu = AddItem(HelpMenu, QStringLiteral("&Free pictures"));
+    CorvaneHomePageMenu = AddItem(HelpMenu, tr("Corvane &home page"));
+    MosvikHomePageMenu = AddItem(HelpMenu, tr("&Mosvik home page"));
+    FreePicturesMenu = AddItem(HelpMenu, tr("&Free pictures"));
     HelpMenu->addSeparator();
-    AboutMenu = AddItem(HelpMenu, QStringLiteral("&About"));
+    AboutMenu = AddItem(HelpMenu, tr("&About"));
     connect(HelpContentsMenu, &QAction::triggered, this, &MainWindow::HelpContentsMenuClick);
     connect(CorvaneHomePageMenu, &QAction::triggered, this, &MainWindow::CorvaneHomePageMenuClick);
     connect(MosvikHomePageMenu, &QAction::triggered, this, &MainWindow::MosvikHomePageMenuClick);
@@ -267,7 +268,7 @@ QAction* MainWindow::AddButton(const QString& hint, int image, void (MainWindow:
 }
 
 void MainWindow::CreateToolBar() {
-    PanelToolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    PanelToolbar = new QToolBar(tr("Toolbar"), this);
     PanelToolbar->setObjectName(QStringLiteral("PanelToolbar"));
     PanelToolbar->setMovable(false);
     PanelToolbar->setFloatable(false);
@@ -277,29 +278,28 @@ void MainWindow::CreateToolBar() {
     PanelToolbar->toggleViewAction()->setVisible(false);
     addToolBar(Qt::LeftToolBarArea, PanelToolbar);
 
-    ButtonNewGame = AddButton(QStringLiteral("New game"), 0, &MainWindow::NewGameMenuClick);
+    ButtonNewGame = AddButton(tr("New game"), 0, &MainWindow::NewGameMenuClick);
     PanelToolbar->addSeparator();
-    ButtonOpenImage = AddButton(QStringLiteral("Open image"), 1, &MainWindow::OpenImageMenuClick);
-    ButtonLoadGame = AddButton(QStringLiteral("Open game"), 2, &MainWindow::LoadGameMenuClick);
+    ButtonOpenImage = AddButton(tr("Open image"), 1, &MainWindow::OpenImageMenuClick);
+    ButtonLoadGame = AddButton(tr("Open game"), 2, &MainWindow::LoadGameMenuClick);
     PanelToolbar->addSeparator();
-    ButtonSaveGame = AddButton(QStringLiteral("Save game"), 3, &MainWindow::SaveGameMenuClick);
+    ButtonSaveGame = AddButton(tr("Save game"), 3, &MainWindow::SaveGameMenuClick);
     PanelToolbar->addSeparator();
-    ButtonBestTimes = AddButton(QStringLiteral("Best times"), 4, &MainWindow::BestTimesMenuClick);
+    ButtonBestTimes = AddButton(tr("Best times"), 4, &MainWindow::BestTimesMenuClick);
     PanelToolbar->addSeparator();
-    ButtonScreen1 = AddButton(QStringLiteral("Screen #1"), 5, &MainWindow::Screen1MenuClick);
-    ButtonScreen2 = AddButton(QStringLiteral("Screen #2"), 6, &MainWindow::Screen2MenuClick);
+    ButtonScreen1 = AddButton(tr("Screen #1"), 5, &MainWindow::Screen1MenuClick);
+    ButtonScreen2 = AddButton(tr("Screen #2"), 6, &MainWindow::Screen2MenuClick);
     PanelToolbar->addSeparator();
     // The menu's own item, with the button's picture and hint; the menu shows no picture.
     ButtonThumbnail = ShowThumbnailMenu;
     ButtonThumbnail->setIcon(ToolbarIcon(ToolIcon(7)));
     ButtonThumbnail->setIconVisibleInMenu(false);
-    ButtonThumbnail->setToolTip(QStringLiteral("Show thumbnail"));
+    ButtonThumbnail->setToolTip(tr("Show thumbnail"));
     PanelToolbar->addAction(ButtonThumbnail);
     PanelToolbar->addSeparator();
-    ButtonSetMusic = AddButton(QStringLiteral("Set music"), 8, &MainWindow::SetMusicMenuClick);
+    ButtonSetMusic = AddButton(tr("Set music"), 8, &MainWindow::SetMusicMenuClick);
     PanelToolbar->addSeparator();
-    ButtonSetBackground =
-        AddButton(QStringLiteral("Set background color"), 9, &MainWindow::SetBackgroundMenuClick);
+    ButtonSetBackground = AddButton(tr("Set background color"), 9, &MainWindow::SetBackgroundMenuClick);
 
     ScreenButtons = new QActionGroup(this);
     ScreenButtons->setExclusive(true);
@@ -460,8 +460,9 @@ void MainWindow::OfferRecovery() {
     Recovery = std::move(recovery);
     if (Recovery->Exists()) {
         bool restored = false;
-        if (Ask("The last game was still in progress when Mosvik closed.\n\n"
-                "Do you want to continue it?",
+        if (Ask(tr("The last game was still in progress when Mosvik closed.\n\n"
+                   "Do you want to continue it?")
+                    .toStdString(),
                 Icon::Question, Buttons::YesNo) == Answer::Yes) {
             BusyCursor busy;
             restored = RestoreGameFile(Jigsaw(), Recovery->File(), *this);
@@ -539,18 +540,17 @@ void MainWindow::ShowRecoveryNotice() {
     QString why;
     switch (RecoveryProblem) {
     case GameRecovery::Problem::AnotherCopy:
-        why = QStringLiteral("another copy of Mosvik is running and keeps its own game.");
+        why = tr("another copy of Mosvik is running and keeps its own game.");
         break;
     case GameRecovery::Problem::CannotCreate:
-        why = QStringLiteral("Mosvik cannot write its recovery file in %1.").arg(folder);
+        why = tr("Mosvik cannot write its recovery file in %1.").arg(folder);
         break;
     case GameRecovery::Problem::CannotWrite:
     case GameRecovery::Problem::None:
-        why = QStringLiteral("writing its recovery file in %1 failed; the disk may be full.").arg(folder);
+        why = tr("writing its recovery file in %1 failed; the disk may be full.").arg(folder);
         break;
     }
-    statusBar()->showMessage(QStringLiteral("This game is not being kept safe: ") + why,
-                             RecoveryNoticeMilliseconds);
+    statusBar()->showMessage(tr("This game is not being kept safe: %1").arg(why), RecoveryNoticeMilliseconds);
 }
 
 void MainWindow::KeepGameNow() {
@@ -598,8 +598,8 @@ void MainWindow::ShowChange(Change what) {
     case Change::GroupSent: {
         const Game::SentGroup& sent = Jigsaw().LastSentGroup();
         statusBar()->showMessage(
-            (sent.Pieces == 1 ? QStringLiteral("1 piece") : QStringLiteral("%1 pieces").arg(sent.Pieces)) +
-                QStringLiteral(" went to Screen #%1.").arg(sent.Screen + 1),
+            sent.Pieces == 1 ? tr("1 piece went to Screen #%1.").arg(sent.Screen + 1)
+                             : tr("%1 pieces went to Screen #%2.").arg(sent.Pieces).arg(sent.Screen + 1),
             SentMessageMilliseconds);
         UpdateScreenHints();
         break;
@@ -626,13 +626,12 @@ void MainWindow::UpdateScreenHints() {
     const std::pair<QAction*, int> buttons[] = {{ButtonScreen1, 0}, {ButtonScreen2, 1}};
     for (auto [button, screen] : buttons) {
         const int free = pieces ? Jigsaw().FreePieces(screen) : 0;
-        const QString name = QStringLiteral("Screen #%1").arg(screen + 1);
         if (!pieces)
-            button->setToolTip(name);
+            button->setToolTip(tr("Screen #%1").arg(screen + 1));
         else if (free == 1)
-            button->setToolTip(name + QStringLiteral(": 1 free piece"));
+            button->setToolTip(tr("Screen #%1: 1 free piece").arg(screen + 1));
         else
-            button->setToolTip(name + QStringLiteral(": %1 free pieces").arg(free));
+            button->setToolTip(tr("Screen #%1: %2 free pieces").arg(screen + 1).arg(free));
     }
 }
 
@@ -711,7 +710,7 @@ void MainWindow::TellZoomOut() {
     if (ProgramSettings.HideZoomOutNotice) return;
     // The box may come up during busy work; its button wants the normal cursor.
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const bool turnedOff = TellUnlessTurnedOff(this, ZoomOutNotice);
+    const bool turnedOff = TellUnlessTurnedOff(this, Translate(ZoomOutNotice.data()));
     QGuiApplication::restoreOverrideCursor();
     if (turnedOff) ProgramSettings.TurnOffZoomOutNotice();
 }
@@ -725,10 +724,10 @@ void MainWindow::NewGameMenuClick() {
 
 void MainWindow::OpenImageMenuClick() {
     if (!ConfirmDiscard()) return;
-    QFileDialog dialog(this, QStringLiteral("Open"));
+    QFileDialog dialog(this, tr("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(ToQtNameFilters(PictureFilter));
+    dialog.setNameFilters(ToQtNameFilters(tr(qUtf8Printable(PictureFilter))));
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.setDirectory(StartFolder(
         {Jigsaw().ImageFileName().value_or(std::string()), FirstEntry(ProgramSettings.RecentPictures)},
@@ -743,7 +742,7 @@ void MainWindow::OpenImageMenuClick() {
 
 void MainWindow::LoadGameMenuClick() {
     if (!ConfirmDiscard()) return;
-    QFileDialog dialog(this, QStringLiteral("Load Game"));
+    QFileDialog dialog(this, tr("Load Game"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     SetUpGameDialog(dialog, Jigsaw().GameFileName(), FirstEntry(ProgramSettings.RecentGames));
@@ -772,7 +771,7 @@ void MainWindow::SaveGameMenuClick() {
 }
 
 bool MainWindow::SaveGame() {
-    QFileDialog dialog(this, QStringLiteral("Save Game"));
+    QFileDialog dialog(this, tr("Save Game"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Replacing an existing file is not asked about.

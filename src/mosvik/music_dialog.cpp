@@ -24,8 +24,8 @@ namespace {
 constexpr int TrackEndPollMilliseconds = 100;
 
 QStringList ChooseMidiFiles(QWidget* parent, const QString& startFolder) {
-    QFileDialog dialog(parent, QStringLiteral("Open"), startFolder);
-    dialog.setNameFilters(ToQtNameFilters(QStringLiteral("MIDI files (*.mid)|*.mid")));
+    QFileDialog dialog(parent, MusicDialog::tr("Open"), startFolder);
+    dialog.setNameFilters(ToQtNameFilters(MusicDialog::tr("MIDI files (*.mid)|*.mid")));
     dialog.setDefaultSuffix(QStringLiteral("mid"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setSizeGripEnabled(true);
@@ -50,11 +50,11 @@ MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synt
     : QDialog(parent), ChooseFiles(ChooseMidiFiles), AskYesNo(AskQuestion),
       MusicFolder(std::move(musicFolder)), Synth(std::move(synthesiser)),
       Music(*Synth, std::move(showMessage)) {
-    setWindowTitle(QStringLiteral("Set Music"));
+    setWindowTitle(tr("Set Music"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
-    LabelMusic = new QLabel(QStringLiteral("List of music"), this);
+    LabelMusic = new QLabel(tr("List of music"), this);
     ListBoxMusic = new QListWidget(this);
     ListBoxMusic->setMinimumSize(320, 200);
     ListBoxMusic->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,19 +66,14 @@ MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synt
         created->setAutoDefault(false);
         return created;
     };
-    BrowseButton = button(QStringLiteral("Browse..."), QStringLiteral("Add MIDI files to the list"),
-                          QStyle::SP_DirOpenIcon);
-    UpButton = button(QStringLiteral("Move up"), QStringLiteral("Play the selected file earlier"),
-                      QStyle::SP_ArrowUp);
-    DownButton = button(QStringLiteral("Move down"), QStringLiteral("Play the selected file later"),
-                        QStyle::SP_ArrowDown);
-    RemoveButton = button(QStringLiteral("Remove"), QStringLiteral("Take the selected file off the list"),
-                          QStyle::SP_DialogDiscardButton);
-    ClearButton = button(QStringLiteral("Clear"), QStringLiteral("Empty the list"), QStyle::SP_TrashIcon);
-    OkButton = button(QStringLiteral("OK"), QStringLiteral("Play the list from the selected file"),
-                      QStyle::SP_DialogOkButton);
-    CancelButton = button(QStringLiteral("Cancel"), QStringLiteral("Keep the music that plays now"),
-                          QStyle::SP_DialogCancelButton);
+    BrowseButton = button(tr("Browse..."), tr("Add MIDI files to the list"), QStyle::SP_DirOpenIcon);
+    UpButton = button(tr("Move up"), tr("Play the selected file earlier"), QStyle::SP_ArrowUp);
+    DownButton = button(tr("Move down"), tr("Play the selected file later"), QStyle::SP_ArrowDown);
+    RemoveButton =
+        button(tr("Remove"), tr("Take the selected file off the list"), QStyle::SP_DialogDiscardButton);
+    ClearButton = button(tr("Clear"), tr("Empty the list"), QStyle::SP_TrashIcon);
+    OkButton = button(tr("OK"), tr("Play the list from the selected file"), QStyle::SP_DialogOkButton);
+    CancelButton = button(tr("Cancel"), tr("Keep the music that plays now"), QStyle::SP_DialogCancelButton);
     OkButton->setDefault(true);
 
     auto* side = new QVBoxLayout;
@@ -160,7 +155,7 @@ void MusicDialog::RemoveButtonClick() {
 }
 
 void MusicDialog::ClearButtonClick() {
-    if (!AskYesNo(this, QStringLiteral("Do you really want to clear the list?"))) return;
+    if (!AskYesNo(this, tr("Do you really want to clear the list?"))) return;
     Music.List.Clear();
     ShowList();
 }

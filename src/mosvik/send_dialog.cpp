@@ -16,7 +16,6 @@
 #include <QTextCursor>
 #include <vector>
 
-#include "game/message_text.h"
 #include "game/player_payload.h"
 #include "game/web_page.h"
 #include "ui/file_filter.h"
@@ -52,10 +51,10 @@ std::optional<QString> ChooseFileToSend(QWidget* parent, const QString& proposed
     // The send command asks itself before it replaces a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (kind == SentPuzzleKind::WebPage) {
-        dialog.setNameFilters(ToQtNameFilters(SendDialog::PageFilter));
+        dialog.setNameFilters(ToQtNameFilters(SendDialog::tr(qUtf8Printable(SendDialog::PageFilter))));
         dialog.setDefaultSuffix(QStringLiteral("html"));
     } else {
-        dialog.setNameFilters(ToQtNameFilters(SendDialog::ProgramFilter));
+        dialog.setNameFilters(ToQtNameFilters(SendDialog::tr(qUtf8Printable(SendDialog::ProgramFilter))));
 #ifdef _WIN32
         dialog.setDefaultSuffix(QStringLiteral("exe"));
 #endif
@@ -76,11 +75,14 @@ constexpr int KindRoom = KindGroupHeight + 7;
 } // namespace
 
 #ifdef _WIN32
-const QString SendDialog::ProgramFilter = QStringLiteral("Executable files (*.exe)|*.exe");
+const QString SendDialog::ProgramFilter =
+    QStringLiteral(QT_TRANSLATE_NOOP("mosvik::SendDialog", "Executable files (*.exe)|*.exe"));
 #else
-const QString SendDialog::ProgramFilter = QStringLiteral("Executable files|*");
+const QString SendDialog::ProgramFilter =
+    QStringLiteral(QT_TRANSLATE_NOOP("mosvik::SendDialog", "Executable files|*"));
 #endif
-const QString SendDialog::PageFilter = QStringLiteral("Web pages (*.html)|*.html;*.htm");
+const QString SendDialog::PageFilter =
+    QStringLiteral(QT_TRANSLATE_NOOP("mosvik::SendDialog", "Web pages (*.html)|*.html;*.htm"));
 
 QString NameForKind(const QString& name, SentPuzzleKind kind) {
     if (name.isEmpty()) return name;
@@ -98,7 +100,7 @@ QString NameForKind(const QString& name, SentPuzzleKind kind) {
 }
 
 SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Send Jigsaw to Friend"));
+    setWindowTitle(tr("Send Jigsaw to Friend"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -106,31 +108,31 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
     setFixedSize(341, 218 + room);
 
     if (offerPage) {
-        KindGroup = new QGroupBox(QStringLiteral(" Send as "), this);
+        KindGroup = new QGroupBox(tr(" Send as "), this);
         KindGroup->setGeometry(8, 8, 321, KindGroupHeight);
-        PageChoice = new QRadioButton(QStringLiteral("A web page, for any computer or phone"), KindGroup);
+        PageChoice = new QRadioButton(tr("A web page, for any computer or phone"), KindGroup);
         PageChoice->setGeometry(16, 16, 289, 19);
 #ifdef _WIN32
-        ProgramChoice = new QRadioButton(QStringLiteral("A program for Windows"), KindGroup);
+        ProgramChoice = new QRadioButton(tr("A program for Windows"), KindGroup);
 #else
-        ProgramChoice = new QRadioButton(QStringLiteral("A program for Linux"), KindGroup);
+        ProgramChoice = new QRadioButton(tr("A program for Linux"), KindGroup);
 #endif
         ProgramChoice->setGeometry(16, 36, 289, 19);
         PageChoice->setChecked(true);
         connect(PageChoice, &QRadioButton::toggled, this, &SendDialog::KindChange);
     }
 
-    FileNameGroup = new QGroupBox(QStringLiteral(" File name "), this);
+    FileNameGroup = new QGroupBox(tr(" File name "), this);
     FileNameGroup->setGeometry(8, 8 + room, 321, 81);
     EditFileName = new QLineEdit(FileNameGroup);
     EditFileName->setGeometry(8, 24, 305, 21);
-    BrowseButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Browse..."),
-                                   FileNameGroup);
+    BrowseButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), tr("Browse..."), FileNameGroup);
     BrowseButton->setGeometry(200, 48, 115, 25);
     BrowseButton->setAutoDefault(false);
     connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseButtonClick);
 
-    MessageGroup = new QGroupBox(QStringLiteral(" Message "), this);
+    MessageGroup = new QGroupBox(tr(" Message "), this);
     MessageGroup->setGeometry(8, 96 + room, 321, 81);
     MemoMessage = new QPlainTextEdit(MessageGroup);
     MemoMessage->setGeometry(16, 16, 289, 49);
@@ -138,13 +140,12 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
     MemoMessage->setTabChangesFocus(true);
     connect(MemoMessage, &QPlainTextEdit::textChanged, this, &SendDialog::MemoMessageChange);
 
-    CreateButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                                   QStringLiteral("Create exe file"), this);
+    CreateButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("Create exe file"), this);
     CreateButton->setGeometry(32, 184 + room, 161, 25);
     CreateButton->setDefault(true);
     connect(CreateButton, &QPushButton::clicked, this, &QDialog::accept);
-    CancelButton =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("Cancel"), this);
     CancelButton->setGeometry(224, 184 + room, 75, 25);
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -179,8 +180,7 @@ void SendDialog::SetKind(SentPuzzleKind kind) {
 void SendDialog::KindChange() {
     const SentPuzzleKind kind = Kind();
     EditFileName->setText(NameForKind(EditFileName->text(), kind));
-    CreateButton->setText(kind == SentPuzzleKind::WebPage ? QStringLiteral("Create web page")
-                                                          : QStringLiteral("Create exe file"));
+    CreateButton->setText(kind == SentPuzzleKind::WebPage ? tr("Create web page") : tr("Create exe file"));
 }
 
 void SendDialog::BrowseButtonClick() {
@@ -273,13 +273,14 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
         if (request.OfferPage && SettingsKey) WriteSentPuzzleKind(*SettingsKey, kind);
 
         const QString targetText = form.EditFileName->text();
-        const std::string target = targetText.toStdString();
         const std::filesystem::path targetPath = ToPath(targetText);
         std::error_code ignored;
         const std::filesystem::file_status existing = std::filesystem::symlink_status(targetPath, ignored);
         // A folder of that name is not a file to replace: writing tells why it cannot be.
         if (std::filesystem::exists(existing) && !std::filesystem::is_directory(targetPath, ignored)) {
-            const std::string question = "File " + target + " is exist. Do you want to overwrite it?";
+            const std::string question = SendDialog::tr("File %1 is exist. Do you want to overwrite it?")
+                                             .arg(targetText)
+                                             .toStdString();
             const bool yes = AskYesNo
                                  ? AskYesNo(parent, question)
                                  : QMessageBox::question(parent, QStringLiteral("Mosvik"), FromUtf8(question),
@@ -302,22 +303,31 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
                 : BuildPlayerFile(request.StubPath, picture, settings, targetPath, &reason);
         switch (result) {
         case BuildResult::Built:
-            tell("File " + target + " has been created. You may now send it to your friend via e-mail.",
+            tell(SendDialog::tr("File %1 has been created. You may now send it to your friend via e-mail.")
+                     .arg(targetText)
+                     .toStdString(),
                  Icon::Information);
             return;
         case BuildResult::StubUnreadable:
             tell(kind == SentPuzzleKind::WebPage
-                     ? "Cannot create the web page. Make sure that you have " +
-                           std::string(PageTemplateName) + " file."
-                     : "Cannot create the executable file. Make sure that you have mosvik.e32 file.",
+                     ? SendDialog::tr("Cannot create the web page. Make sure that you have %1 file.")
+                           .arg(FromUtf8(PageTemplateName))
+                           .toStdString()
+                     : SendDialog::tr(
+                           "Cannot create the executable file. Make sure that you have mosvik.e32 file.")
+                           .toStdString(),
                  Icon::Error);
             return;
         case BuildResult::PictureUnreadable:
-            tell(FormatMessage("Cannot open file %s.", request.ImageFileName), Icon::Error);
+            tell(SendDialog::tr("Cannot open file %1.").arg(FromUtf8(request.ImageFileName)).toStdString(),
+                 Icon::Error);
             return;
         case BuildResult::CannotCreate:
         case BuildResult::WriteFailed:
-            tell("Cannot write file " + target + ": " + reason.message() + ".", Icon::Error);
+            tell(SendDialog::tr("Cannot write file %1: %2.")
+                     .arg(targetText, QString::fromLocal8Bit(reason.message()))
+                     .toStdString(),
+                 Icon::Error);
             break;
         }
     }

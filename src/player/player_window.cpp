@@ -20,7 +20,7 @@ constexpr Color InitialBackground = 0x808000;
 PlayerWindow::PlayerWindow(std::filesystem::path playerFile, QWidget* parent)
     : GameWindow(GameVariant::Player(), std::uint32_t(std::time(nullptr)), {}, parent),
       PlayerFile(std::move(playerFile)) {
-    setWindowTitle(QStringLiteral("Mosvik Lite Edition"));
+    setWindowTitle(tr("Mosvik Lite Edition"));
     Jigsaw().SetPlacement(PiecePlacement::Random);
     Jigsaw().SetBackgroundColor(InitialBackground);
     // Always replaced from the payload.
@@ -32,17 +32,17 @@ PlayerWindow::~PlayerWindow() = default;
 
 void PlayerWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
-    GameMenu = bar->addMenu(QStringLiteral("&Game"));
-    NewGameMenu = GameMenu->addAction(QStringLiteral("&New game"));
+    GameMenu = bar->addMenu(tr("&Game"));
+    NewGameMenu = GameMenu->addAction(tr("&New game"));
     NewGameMenu->setShortcut(Qt::Key_F2);
     GameMenu->addSeparator();
-    ExitMenu = GameMenu->addAction(QStringLiteral("E&xit"));
+    ExitMenu = GameMenu->addAction(tr("E&xit"));
     ExitMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    OptionsMenu = bar->addMenu(tr("&Options"));
     ShowThumbnailMenu = ThumbnailAction();
     OptionsMenu->addAction(ShowThumbnailMenu);
-    HelpMenu = bar->addMenu(QStringLiteral("&Help"));
-    AboutMenu = HelpMenu->addAction(QStringLiteral("&About"));
+    HelpMenu = bar->addMenu(tr("&Help"));
+    AboutMenu = HelpMenu->addAction(tr("&About"));
     connect(NewGameMenu, &QAction::triggered, this, &PlayerWindow::NewGameMenuClick);
     connect(ExitMenu, &QAction::triggered, this, &PlayerWindow::ExitMenuClick);
     connect(AboutMenu, &QAction::triggered, this, &PlayerWindow::AboutMenuClick);
@@ -59,11 +59,11 @@ void PlayerWindow::FirstShown() {
 void PlayerWindow::StartUp() {
     const PlayerPayload payload = ReadPlayerPayload(PlayerFile);
     if (payload.Error == PayloadError::CannotOpen) {
-        Tell("Cannot read the image. Please contact your vendor.", Icon::Error);
+        Tell(tr("Cannot read the image. Please contact your vendor.").toStdString(), Icon::Error);
         return;
     }
     if (payload.Error != PayloadError::None) {
-        Tell("Cannot read the image because the exe file could be corrupted.", Icon::Error);
+        Tell(tr("Cannot read the image because the exe file could be corrupted.").toStdString(), Icon::Error);
         return;
     }
     const PlayerTrailer& trailer = payload.Trailer;
@@ -76,7 +76,10 @@ void PlayerWindow::StartUp() {
     const bool bitmap = trailer.PictureIsBitmap != 0;
     PictureFile = TemporaryPicture::Create(bitmap);
     if (!PictureFile) {
-        Tell(std::string("Cannot create file ") + (bitmap ? "mosvik.bmp" : "mosvik.jpg") + ".", Icon::Error);
+        Tell(tr("Cannot create file %1.")
+                 .arg(QLatin1String(bitmap ? "mosvik.bmp" : "mosvik.jpg"))
+                 .toStdString(),
+             Icon::Error);
         return;
     }
     PictureFile->RemoveOnTermination();
@@ -84,13 +87,16 @@ void PlayerWindow::StartUp() {
     case PayloadError::None:
         break;
     case PayloadError::CannotOpen:
-        Tell("Cannot read the image. Please contact your vendor.", Icon::Error);
+        Tell(tr("Cannot read the image. Please contact your vendor.").toStdString(), Icon::Error);
         return;
     case PayloadError::Corrupted:
-        Tell("Cannot read the image because the exe file could be corrupted.", Icon::Error);
+        Tell(tr("Cannot read the image because the exe file could be corrupted.").toStdString(), Icon::Error);
         return;
     case PayloadError::CannotCreate:
-        Tell("Cannot create file " + PictureFile->File().string() + ".", Icon::Error);
+        Tell(tr("Cannot create file %1.")
+                 .arg(QString::fromStdString(PictureFile->File().string()))
+                 .toStdString(),
+             Icon::Error);
         return;
     }
     StartGame(PictureFile->File().string());
@@ -120,7 +126,7 @@ void PlayerWindow::AboutMenuClick() {
 }
 
 void PlayerWindow::PuzzleSolved() {
-    Tell("Congratulations. You've solved the puzzle.", Icon::Information);
+    Tell(tr("Congratulations. You've solved the puzzle.").toStdString(), Icon::Information);
 }
 
 void PlayerWindow::Tell(const std::string& text, Icon icon) {

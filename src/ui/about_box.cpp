@@ -71,7 +71,7 @@ QGroupBox* Header(QWidget* parent, int width, const QString& title, const QStrin
 AboutBox::AboutBox(QWidget* owner, Edition edition, UrlOpener opener)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     QFont small = font();
     small.setPointSize(8);
@@ -107,49 +107,46 @@ void AboutBox::WidenToFit() {
 }
 
 void AboutBox::BuildMain(const UrlOpener& opener) {
-    Header(this, 265, QStringLiteral("Mosvik"), QStringLiteral("Version 5.01"), opener, Title, MakerLink);
+    Header(this, 265, QStringLiteral("Mosvik"), tr("Version 5.01"), opener, Title, MakerLink);
     auto* credits = new QGroupBox(this);
     credits->setGeometry(8, 90, 265, 143);
-    WrappedText(QStringLiteral("This software is based in part on the work of the Independent JPEG Group."),
-                credits, 8, 12, 229);
-    Text(QStringLiteral("Sample pictures:"), credits, 8, 40);
+    WrappedText(tr("This software is based in part on the work of the Independent JPEG Group."), credits, 8,
+                12, 229);
+    Text(tr("Sample pictures:"), credits, 8, 40);
     PictureCredit1 = Link(QStringLiteral("Charles Barbin"), PictureCreditsUrl, opener, credits, 16, 56);
     PictureCredit2 = Link(QStringLiteral("Wyng Stancikaite"), PictureCreditsUrl, opener, credits, 16, 72);
     PictureCredit3 = Link(QStringLiteral("Jens Ansorg"), PictureCreditsUrl, opener, credits, 16, 88);
-    Text(QStringLiteral("Music:"), credits, 8, 104);
-    MusicCredit = Link(QStringLiteral("The Mosvik developers"), MusicCreditsUrl, opener, credits, 16, 120);
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    Text(tr("Music:"), credits, 8, 104);
+    MusicCredit = Link(tr("The Mosvik developers"), MusicCreditsUrl, opener, credits, 16, 120);
+    OkButton = new QPushButton(tr("OK"), this);
     OkButton->setGeometry((283 - 75) / 2, 241, 75, 25);
     setFixedSize(283, 274);
 }
 
 void AboutBox::BuildPlayer(const UrlOpener& opener) {
-    Header(this, 273, QStringLiteral("Mosvik Lite Edition"), QStringLiteral("Version 5.0"), opener, Title,
-           MakerLink);
+    Header(this, 273, tr("Mosvik Lite Edition"), tr("Version 5.0"), opener, Title, MakerLink);
     auto* panel = new QFrame(this);
     panel->setGeometry(8, 96, 273, 229);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
-    WrappedText(QStringLiteral("This jigsaw puzzle was created by the full version of Mosvik 5.0."), panel, 8,
-                8, 246);
-    FullVersionLink =
-        Link(QStringLiteral("Get the full version of Mosvik"), ProductPageUrl, opener, panel, 8, 40);
-    Text(QStringLiteral("The full version of Mosvik 5.0 allows you to:"), panel, 8, 96);
+    WrappedText(tr("This jigsaw puzzle was created by the full version of Mosvik 5.0."), panel, 8, 8, 246);
+    FullVersionLink = Link(tr("Get the full version of Mosvik"), ProductPageUrl, opener, panel, 8, 40);
+    Text(tr("The full version of Mosvik 5.0 allows you to:"), panel, 8, 96);
     const char* const offers[] = {
-        "* Play jigsaw puzzle using your own pictures.",
-        "* Send jigsaw puzzle to your friends.",
-        "* Play MIDI music while you're solving the puzzle.",
-        "* Customize the size of puzzle pieces.",
-        "* Print jigsaw puzzles on paper.",
-        "* Record best times ever played.",
-        "* and many more....",
+        QT_TR_NOOP("* Play jigsaw puzzle using your own pictures."),
+        QT_TR_NOOP("* Send jigsaw puzzle to your friends."),
+        QT_TR_NOOP("* Play MIDI music while you're solving the puzzle."),
+        QT_TR_NOOP("* Customize the size of puzzle pieces."),
+        QT_TR_NOOP("* Print jigsaw puzzles on paper."),
+        QT_TR_NOOP("* Record best times ever played."),
+        QT_TR_NOOP("* and many more...."),
     };
     int y = 112;
     for (const char* line : offers) {
-        Text(QString::fromUtf8(line), panel, 16, y);
+        Text(tr(line), panel, 16, y);
         y += 16;
     }
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton = new QPushButton(tr("OK"), this);
     OkButton->setGeometry(112, 330, 75, 25);
     setFixedSize(288, 361);
 }

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "ui/program_icon.h"
+#include "ui/translations.h"
 
 #include <QMessageBox>
 #include <exception>
@@ -13,6 +14,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Window titles are shown as set: no program name is added after a dialog's caption.
     setApplicationDisplayName(QString(""));
     setWindowIcon(ProgramIcon());
+    LoadTranslations(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

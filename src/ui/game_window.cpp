@@ -38,7 +38,7 @@ bool ProgramPlacesWindows() {
 
 GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks, QWidget* parent)
     : QMainWindow(parent, SingleBorder), Ticks(ticks ? std::move(ticks) : TickSource(SteadyMilliseconds)),
-      Clock(new QTimer(this)), ShowThumbnail(new QAction(QStringLiteral("Show &thumbnail"), this)),
+      Clock(new QTimer(this)), ShowThumbnail(new QAction(tr("Show &thumbnail"), this)),
       Area(new PlayAreaWidget(this)), Pictures(PictureFiles()), Play(*this, *Area, variant, seed, Pictures) {
     Pictures.OnWaiting([this](bool waiting) { Area->HoldGame(waiting); });
     setCentralWidget(Area);

@@ -13,7 +13,7 @@ std::filesystem::path HelpWindow::ContentsPage(const std::filesystem::path& fold
 
 HelpWindow::HelpWindow(QWidget* owner, const std::filesystem::path& folder, UrlOpener opener)
     : QWidget(owner, Qt::Window), Open(std::move(opener)) {
-    setWindowTitle(QStringLiteral("Mosvik Help"));
+    setWindowTitle(tr("Mosvik Help"));
     Contents = QUrl::fromLocalFile(QString::fromStdU16String(ContentsPage(folder).u16string()));
     Browser = new QTextBrowser(this);
     // Pages of the help are followed here; anything else is the desktop's business.
@@ -25,8 +25,8 @@ HelpWindow::HelpWindow(QWidget* owner, const std::filesystem::path& folder, UrlO
         else if (Open)
             Open(target);
     });
-    auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
-    auto* back = new QPushButton(QStringLiteral("&Back"), this);
+    auto* contents = new QPushButton(tr("&Contents"), this);
+    auto* back = new QPushButton(tr("&Back"), this);
     back->setEnabled(false);
     connect(contents, &QPushButton::clicked, this, &HelpWindow::ShowContents);
     connect(back, &QPushButton::clicked, Browser, &QTextBrowser::backward);

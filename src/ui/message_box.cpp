@@ -48,7 +48,7 @@ bool TellUnlessTurnedOff(QWidget* parent, std::string_view text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Mosvik"),
                     QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent);
     // The box owns it.
-    auto* turnOff = new QCheckBox(QString::fromUtf8(DoNotShowAgain), &box);
+    auto* turnOff = new QCheckBox(QString::fromStdString(Translate(DoNotShowAgain)), &box);
     box.setCheckBox(turnOff);
     box.exec();
     return turnOff->isChecked();

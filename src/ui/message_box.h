@@ -14,7 +14,7 @@ namespace mosvik {
 Answer AskUser(QWidget* parent, std::string_view text, Icon icon, Buttons buttons);
 
 // The check box of a notice the player may turn off.
-inline constexpr const char* DoNotShowAgain = "Do not show this again";
+inline constexpr const char* DoNotShowAgain = QT_TRANSLATE_NOOP("mosvik::Messages", "Do not show this again");
 
 // Shows a modal information box captioned "Mosvik" with an OK button and the check box
 // DoNotShowAgain, unticked. Returns true when the box was ticked as it closed. text is UTF-8.

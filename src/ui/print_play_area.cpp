@@ -14,6 +14,7 @@
 
 #include "files/file_access.h"
 #include "game/game.h"
+#include "game/message_text.h"
 #include "ui/message_box.h"
 #include "ui/play_area_widget.h"
 
@@ -73,7 +74,7 @@ bool DrawPage(QPaintDevice& device, const QRectF& page, int resolution, double s
 }
 
 bool PrintFailed(QWidget* parent) {
-    AskUser(parent, PrintFailure, Icon::Error, Buttons::Ok);
+    AskUser(parent, Translate(PrintFailure), Icon::Error, Buttons::Ok);
     return false;
 }
 
@@ -88,7 +89,7 @@ bool PrintPlayArea(QWidget* parent, Game& game, PlayAreaWidget* area, const Prin
     const PrintDialogs real = DefaultPrintDialogs();
     const auto& confirmHint = dialogs.ConfirmHint ? dialogs.ConfirmHint : real.ConfirmHint;
     const auto& choosePrinter = dialogs.ChoosePrinter ? dialogs.ChoosePrinter : real.ChoosePrinter;
-    if (!confirmHint(parent, QString::fromUtf8(PrintHint))) return false;
+    if (!confirmHint(parent, QString::fromStdString(Translate(PrintHint)))) return false;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Mosvik"));

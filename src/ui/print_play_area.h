@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "game/message_text.h"
+
 class QPrinter;
 class QWidget;
 
@@ -12,13 +14,14 @@ class Game;
 class PlayAreaWidget;
 
 // The hint shown before printing.
-inline constexpr char PrintHint[] = "For best results, please do:\n\n"
-                                    "* Select Pieces | Arrange in grid menu\n"
-                                    "* Select Level | Beginner menu\n\n"
-                                    "before printing your jigsaw puzzle.";
+inline constexpr char PrintHint[] =
+    QT_TRANSLATE_NOOP("mosvik::Messages", "For best results, please do:\n\n"
+                                          "* Select Pieces | Arrange in grid menu\n"
+                                          "* Select Level | Beginner menu\n\n"
+                                          "before printing your jigsaw puzzle.");
 
 // What a print the printing system refused or failed says.
-inline constexpr char PrintFailure[] = "Unable to print.";
+inline constexpr char PrintFailure[] = QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to print.");
 
 // The two questions the print command asks; tests replace them with answers of their own.
 struct PrintDialogs {

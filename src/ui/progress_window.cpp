@@ -11,7 +11,7 @@ ProgressWindow::ProgressWindow(QWidget* blockedWindow, int maximum)
     : QDialog(blockedWindow,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       BlockedWindow(blockedWindow) {
-    setWindowTitle(QStringLiteral("Mosvik - Rendering Puzzle..."));
+    setWindowTitle(tr("Mosvik - Rendering Puzzle..."));
     setFixedSize(370, 56);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setGeometry(8, 16, 353, 25);

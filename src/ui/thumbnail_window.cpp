@@ -17,7 +17,7 @@ namespace mosvik {
 // or the owner's own dialogs. Where the compositor places windows itself (Wayland) the place asked
 // for is ignored, and the compositor's own goes.
 ThumbnailWindow::ThumbnailWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
-    setWindowTitle(QStringLiteral("Thumbnail"));
+    setWindowTitle(tr("Thumbnail"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     // The main window keeps the keyboard.

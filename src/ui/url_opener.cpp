@@ -14,10 +14,10 @@ UrlOpener DesktopUrlOpener(QWidget* parent, std::function<bool(const QUrl&)> han
     return [owner = QPointer<QWidget>(parent), hand = std::move(hand)](const QUrl& url) {
         if (hand(url)) return;
         const QByteArray address = url.toDisplayString().toUtf8();
-        AskUser(
-            owner,
-            FormatMessage(CannotOpenAddress, std::string_view(address.data(), std::size_t(address.size()))),
-            Icon::Error, Buttons::Ok);
+        AskUser(owner,
+                FormatMessage(Translate(CannotOpenAddress),
+                              std::string_view(address.data(), std::size_t(address.size()))),
+                Icon::Error, Buttons::Ok);
     };
 }
 

@@ -13,7 +13,8 @@ namespace mosvik {
 using UrlOpener = std::function<void(const QUrl&)>;
 
 // The message shown when no browser took the address (%s).
-inline constexpr char CannotOpenAddress[] = "Unable to open %s in a web browser.";
+inline constexpr char CannotOpenAddress[] =
+    QT_TRANSLATE_NOOP("mosvik::Messages", "Unable to open %s in a web browser.");
 
 // Returns the opener that hands addresses over with hand (QDesktopServices::openUrl when empty) and,
 // when hand reports that nothing took the address, says so in an error box over parent (which may

@@ -11,3 +11,9 @@ if(MOSVIK_CLANG_FORMAT)
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
   set_tests_properties(source_format PROPERTIES LABELS source_tree)
 endif()
+
+# The translations hold every text of the sources, translated, with their placeholders.
+add_test(NAME translations_complete
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/tree/translations_check.py
+    --lupdate $<TARGET_FILE:Qt6::lupdate> --root ${PROJECT_SOURCE_DIR} -- ${MOSVIK_LUPDATE_OPTIONS})
+set_tests_properties(translations_complete PROPERTIES LABELS source_tree TIMEOUT 60)

@@ -20,8 +20,10 @@ QString SettingsFolder() {
     return folder.path();
 }
 
-void EnsureApplication() {
+void EnsureApplication(bool desktopLanguage) {
     if (!QApplication::instance()) {
+        // The first of the languages asked for: the program's translations end their search there.
+        if (!desktopLanguage) qputenv("LANGUAGE", "en");
         // Before any QSettings exists: the paths are fixed at the first use.
         QStandardPaths::setTestModeEnabled(true);
         // The user's data folder (the recovery file, the scores) is the process's own too: a game

@@ -14,8 +14,10 @@ namespace mosvik::test {
 
 // Creates the program's application object once per test process (GUI tests run offscreen). The
 // program's settings live in a folder of the process's own, never in the user's configuration,
-// and are emptied at every call, so each test starts as a first run.
-void EnsureApplication();
+// and are emptied at every call, so each test starts as a first run. The windows speak English, the
+// texts the tests compare, whatever the desktop's language, unless desktopLanguage asks for it (the
+// first call decides).
+void EnsureApplication(bool desktopLanguage = false);
 // The folder that holds the settings file while the tests run.
 QString SettingsFolder();
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "files/file_access.h"
+#include "game/message_text.h"
 #include "ui/music/midi_file.h"
 
 namespace mosvik {
@@ -54,18 +55,24 @@ bool FluidSynthPlayer::Open(const std::filesystem::path& file, std::string& erro
     Instruments.clear();
     std::error_code code;
     if (!std::filesystem::is_regular_file(file, code)) {
-        error = "The music file " + Quoted(file) + " cannot be found.";
+        error = FormatMessage(
+            Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "The music file %s cannot be found.")),
+            Quoted(file));
         return false;
     }
     const RegularFile in = OpenRegularFile(file);
     std::vector<std::uint8_t> bytes(in.Stream ? in.Size : 0);
     if (!in.Stream || std::fread(bytes.data(), 1, bytes.size(), in.Stream.get()) != bytes.size()) {
-        error = "The music file " + Quoted(file) + " cannot be read.";
+        error = FormatMessage(
+            Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "The music file %s cannot be read.")),
+            Quoted(file));
         return false;
     }
     std::string why;
     if (!ReadMidiFileInfo(bytes, why)) {
-        error = "The music file " + Quoted(file) + " cannot be played: " + why + ".";
+        error = FormatMessage(
+            Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "The music file %s cannot be played: %s.")),
+            {Quoted(file), why});
         return false;
     }
     Track = std::move(bytes);
@@ -242,7 +249,10 @@ void FluidSynthPlayer::Setup() {
                        : FLUID_FAILED;
     if (id == FLUID_FAILED) {
         CloseOutput();
-        SetupError = "The sound font " + Quoted(SoundFont) + " cannot be loaded, so no music can be played.";
+        SetupError = FormatMessage(
+            Translate(QT_TRANSLATE_NOOP("mosvik::Messages",
+                                        "The sound font %s cannot be loaded, so no music can be played.")),
+            Quoted(SoundFont));
         SetupState = State::Failed;
         return;
     }
@@ -258,8 +268,9 @@ void FluidSynthPlayer::OpenOutput() {
         Driver = new_fluid_audio_driver2(Settings, &FluidSynthPlayer::RenderCallback, this);
         if (Driver) return;
     }
-    SetupError = "No sound output could be opened (neither PulseAudio nor ALSA answered), so no music can "
-                 "be played.";
+    SetupError = Translate(QT_TRANSLATE_NOOP(
+        "mosvik::Messages", "No sound output could be opened (neither PulseAudio nor ALSA answered), "
+                            "so no music can be played."));
     SetupState = State::Failed;
 }
 

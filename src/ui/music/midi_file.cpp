@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "game/message_text.h"
+
 namespace mosvik {
 
 namespace {
@@ -182,7 +184,7 @@ std::vector<MidiInstrument> InstrumentsOfMidiFile(std::span<const std::uint8_t> 
 std::optional<MidiFileInfo> ReadMidiFileInfo(std::span<const std::uint8_t> bytes, std::string& why) {
     Reader file(bytes);
     if (!file.Tag("MThd")) {
-        why = "it is not a MIDI file";
+        why = Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "it is not a MIDI file"));
         return std::nullopt;
     }
     try {
@@ -226,7 +228,7 @@ std::optional<MidiFileInfo> ReadMidiFileInfo(std::span<const std::uint8_t> bytes
         }
         return info;
     } catch (const Damaged&) {
-        why = "it is damaged";
+        why = Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "it is damaged"));
         return std::nullopt;
     }
 }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/message_text.h"
+
 namespace mosvik {
 
 MusicPlayer::MusicPlayer(Synthesiser& synthesiser, MessageFunction showMessage)
@@ -32,7 +34,9 @@ void MusicPlayer::PlayTrack(int index) {
         std::string error;
         const std::string& file = List.Items()[std::size_t(track)];
         if (!Synth.Open(std::filesystem::path(std::u8string(file.begin(), file.end())), error)) {
-            if (SkipNotice) SkipNotice(error + " It was skipped.");
+            if (SkipNotice)
+                SkipNotice(FormatMessage(
+                    Translate(QT_TRANSLATE_NOOP("mosvik::Messages", "%s It was skipped.")), error));
             continue;
         }
         Opened = true;
