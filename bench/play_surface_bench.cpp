@@ -5,6 +5,7 @@
 // the process has not touched yet), and a full render of the play area. BM_PressStepsDrop times
 // press, drag steps and drop of one group in turn and reports press and drop in drag steps, which
 // stays meaningful on a machine busy with other work.
+// BM_RenderPressStepsDrop does the same after a full render (untimed), as BM_PressAfterRender.
 // BM_Press picks the group up again where it was dropped, with nothing changed in between, as a
 // player does who moves a group in several goes; BM_PressAfterRender does so after a full render
 // (untimed), so the press finds afresh what lies under the group, as for any other group.
@@ -236,13 +237,15 @@ void BM_PressAfterRender(benchmark::State& state) {
 }
 
 // A press, four drag steps there and back, and the drop, each timed: press_us, step_us and drop_us
-// are their mean times, press_steps and drop_steps the press and the drop in drag steps.
-void BM_PressStepsDrop(benchmark::State& state) {
+// are their mean times, press_steps and drop_steps the press and the drop in drag steps. With
+// renderFirst the play area is rendered afresh (untimed) before each press.
+void PressStepsDrop(benchmark::State& state, bool renderFirst) {
     Scene& s = SceneFor(state);
     const int groups = s.Groups();
     WarmUp(s);
     double press = 0, steps = 0, drop = 0;
     for (auto _ : state) {
+        if (renderFirst) s.Game.RenderPlayArea();
         auto start = Clock::now();
         s.Press();
         const double pressed = SecondsSince(start);
@@ -265,6 +268,15 @@ void BM_PressStepsDrop(benchmark::State& state) {
     state.counters["drop_us"] = drop / n * 1e6;
     state.counters["press_steps"] = press / steps;
     state.counters["drop_steps"] = drop / steps;
+}
+
+void BM_PressStepsDrop(benchmark::State& state) {
+    PressStepsDrop(state, false);
+}
+
+// The press that finds afresh what lies under the group, against the drag steps of the same press.
+void BM_RenderPressStepsDrop(benchmark::State& state) {
+    PressStepsDrop(state, true);
 }
 
 // What press and drop are measured against: one copy of the whole play area into a new image.
@@ -323,6 +335,7 @@ BENCHMARK(BM_Drop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_Press)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressAfterRender)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressStepsDrop)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_RenderPressStepsDrop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_CopyPlayArea)
     ->Args({1, 1080, 1})
     ->Args({1, 2160, 1})

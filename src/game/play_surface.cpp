@@ -1,6 +1,7 @@
 #include "game/play_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -72,13 +73,34 @@ struct RunRows {
     const Run* RowEnd(int y) const { return Runs.data() + RowStart[std::size_t(y) + 1]; }
 };
 
+// A word as read from or written to memory most significant byte first.
+std::uint64_t BigEndian(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(word);
+    else
+        return word;
+}
+
 // Sets the bits of the black pixels among the first count pixels of a mask row in a row of bits,
 // from column x on. The bit row needs a spare byte past the last column.
 void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
     if (count <= 0) return;
     const int bytes = (count + 7) / 8, shift = x & 7;
     std::uint8_t* d = bits + (x >> 3);
-    for (int i = 0; i < bytes; ++i) {
+    int i = 0;
+    // Whole words first, read and written most significant byte first so that the shift carries
+    // bits from one byte into the next; the last byte, which may be partly past count, is left to
+    // the byte loop.
+    for (; i + 8 < bytes; i += 8) {
+        std::uint64_t word = 0, have = 0;
+        std::memcpy(&word, mask + i, 8);
+        word = ~BigEndian(word);
+        std::memcpy(&have, d + i, 8);
+        have |= BigEndian(word >> shift);
+        std::memcpy(d + i, &have, 8);
+        if (shift) d[i + 8] |= std::uint8_t(word << (8 - shift));
+    }
+    for (; i < bytes; ++i) {
         std::uint8_t b = std::uint8_t(~mask[i]);
         if (i == bytes - 1 && (count & 7)) b &= std::uint8_t(0xFF << (8 - (count & 7)));
         d[i] |= std::uint8_t(b >> shift);
@@ -207,6 +229,9 @@ struct PlaySurface::HeldSprite {
     // All of the group's pixels come from the picture through one offset, as a group joined by
     // snapping has them; then the sprite is the same wherever the group lies.
     bool Aligned = false;
+    // PlayBuffer shows the background where the group's pixels were: set by a press that took them
+    // out while making the sprite, for the repair that follows.
+    bool BodyCleared = false;
     // PlayBuffer has shown everything but the group since the press, so the drop finds there what
     // lies under the group; false after a render while the group is held.
     bool UnderKnown = false;
@@ -410,7 +435,9 @@ void PlaySurface::RepairUnder(const Scene& scene) {
     // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
     // already shows the other pieces, which are drawn over it again below.
     const bool bodyKnown = Sprite && Sprite->Active;
-    if (bodyKnown) {
+    const bool cleared = bodyKnown && Sprite->BodyCleared;
+    if (Sprite) Sprite->BodyCleared = false;
+    if (bodyKnown && !cleared) {
         const std::uint32_t background = ToPixel(scene.Background);
         Sprite->ForEachBodyRun(*Play, [background](std::uint32_t* dst, int, int x0, int x1) {
             FillPixels(dst, x1 - x0, background);
@@ -553,6 +580,7 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
         shiftY = sy;
         first = false;
     }
+    sprite.BodyCleared = false;
     sprite.Pixels.Resize(w, h);
     sprite.X = Bounds.Left * s;
     sprite.Y = Bounds.Top * s;
@@ -562,6 +590,10 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
         const auto fromPicture = [&](int y, int from, int end) {
             CopyPictureRun(*scene.Source, y - shiftY, from - shiftX, sprite.Pixels.Row(y) + from, end - from);
         };
+        // The group's pixels are taken out of PlayBuffer as they are copied, while the rows are at
+        // hand: the first frame does not read PlayBuffer under the group.
+        const std::uint32_t background = ToPixel(scene.Background);
+        sprite.BodyCleared = true;
         // PlayBuffer's columns in sprite columns.
         const int playFirst = -sprite.X, playEnd = Play->Width() - sprite.X;
         for (int y = 0; y < h; ++y) {
@@ -571,9 +603,11 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
                 const int a = inPlay ? std::clamp(r->First, playFirst, playEnd) : r->End;
                 const int b = inPlay ? std::clamp(r->End, a, playEnd) : r->End;
                 fromPicture(y, r->First, a);
-                if (a < b)
-                    std::copy(Play->Row(playRow) + sprite.X + a, Play->Row(playRow) + sprite.X + b,
-                              sprite.Pixels.Row(y) + a);
+                if (a < b) {
+                    std::uint32_t* from = Play->Row(playRow) + sprite.X;
+                    std::copy(from + a, from + b, sprite.Pixels.Row(y) + a);
+                    FillPixels(from + a, b - a, background);
+                }
                 fromPicture(y, b, r->End);
             }
         }
