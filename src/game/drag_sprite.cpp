@@ -96,6 +96,44 @@ void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, i
     paint.EndRow();
 }
 
+// Writes area of frame: under with the sprite (paint runs, pixels, placed at x, y) over it, each
+// pixel once. With Exchange the group's pixels are exchanged between under and pixels first.
+template <bool Exchange, class Pixels, class Under>
+void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels, Under& under, Image32& frame,
+                 const Rect& area) {
+    const int rows = paint.Rows();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        std::uint32_t* dst = frame.Row(y);
+        auto* below = under.Row(y);
+        int x = area.Left;
+        const int sy = y - spriteY;
+        if (sy >= 0 && sy < rows) {
+            for (const RunRows::Run* r = paint.RowBegin(sy); r != paint.RowEnd(sy); ++r) {
+                const int x0 = std::max(spriteX + r->First, x), x1 = std::min(spriteX + r->End, area.Right);
+                if (x0 >= area.Right) break;
+                if (x0 >= x1) continue;
+                std::copy(below + x, below + x0, dst + x);
+                auto* group = pixels.Row(sy) + (x0 - spriteX);
+                if (r->Shadow) {
+                    FillPixels(dst + x0, x1 - x0, 0xFF000000u);
+                } else if constexpr (Exchange) {
+                    std::uint32_t* play = below + x0;
+                    for (int i = 0; i < x1 - x0; ++i) {
+                        const std::uint32_t g = play[i];
+                        play[i] = group[i];
+                        group[i] = g;
+                        dst[x0 + i] = g;
+                    }
+                } else {
+                    std::copy(group, group + (x1 - x0), dst + x0);
+                }
+                x = x1;
+            }
+        }
+        std::copy(below + x, below + area.Right, dst + x);
+    }
+}
+
 } // namespace
 
 void RunRows::AppendRow(const std::uint8_t* bits, int bytes) {
@@ -226,27 +264,11 @@ void DragSprite::TakeFrom(Image32& play, const Picture& picture, std::uint32_t b
 }
 
 void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area) const {
-    const int rows = Paint.Rows();
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        std::uint32_t* dst = frame.Row(y);
-        const std::uint32_t* below = under.Row(y);
-        int x = area.Left;
-        const int sy = y - Y;
-        if (sy >= 0 && sy < rows) {
-            for (const RunRows::Run* r = Paint.RowBegin(sy); r != Paint.RowEnd(sy); ++r) {
-                const int x0 = std::max(X + r->First, x), x1 = std::min(X + r->End, area.Right);
-                if (x0 >= area.Right) break;
-                if (x0 >= x1) continue;
-                std::copy(below + x, below + x0, dst + x);
-                if (r->Shadow)
-                    FillPixels(dst + x0, x1 - x0, 0xFF000000u);
-                else
-                    PutBody(sy, x0 - X, x1 - X, dst + x0);
-                x = x1;
-            }
-        }
-        std::copy(below + x, below + area.Right, dst + x);
-    }
+    ComposeRows<false>(Paint, X, Y, Pixels, under, frame, area);
+}
+
+void DragSprite::ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area) {
+    ComposeRows<true>(Paint, X, Y, Pixels, play, frame, area);
 }
 
 } // namespace mosvik

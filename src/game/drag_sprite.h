@@ -89,6 +89,10 @@ struct DragSprite {
     // Writes area (device pixels, inside both images) of frame: under with the sprite over it,
     // each pixel once.
     void ComposeFrame(const Image32& under, Image32& frame, const Rect& area) const;
+    // ComposeFrame for a sprite whose Pixels hold what lies under the group, kept at a drop: on the
+    // way the group's pixels in play and Pixels are exchanged, as SwapPixels over every body run
+    // would before. area must hold every body run that lies in play.
+    void ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area);
 
     // Writes the group's pixels of sprite row y, columns x0 to x1, to dst.
     void PutBody(int y, int x0, int x1, std::uint32_t* dst) const {

@@ -283,11 +283,15 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
     sprite.Active = true;
 }
 
-// The area (logical) of Background is Play with the group over it.
-void PlaySurface::ComposeDragFrame(const Rect& area) {
+// The area (logical) of Background is Play with the group over it. With exchange, the sprite holds
+// what lies under the group, and the group's pixels in Play are exchanged with it first.
+void PlaySurface::ComposeDragFrame(const Rect& area, bool exchange) {
     const Rect clipped = Intersect(Device(area), Intersect(Background->Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
-    Sprite->ComposeFrame(*Play, *Background, clipped);
+    if (exchange)
+        Sprite->ExchangeAndCompose(*Play, *Background, clipped);
+    else
+        Sprite->ComposeFrame(*Play, *Background, clipped);
     View.ShowRect(*Background, clipped);
 }
 
@@ -303,16 +307,14 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
         sprite.Y = Bounds.Top * DeviceScale;
         sprite.Active = true;
         sprite.UnderKnown = true;
-        sprite.ForEachBodyRun(*Play, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
-            SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
-        });
     } else {
         PrepareSprite(scene);
     }
     Sprite->UnderKept = false;
     // The first frame takes from PlayBuffer only what lies outside the group, which taking the
-    // group out of PlayBuffer leaves as it is.
-    ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2));
+    // group out of PlayBuffer leaves as it is. Its area holds the whole sprite, so a kept group's
+    // pixels are exchanged on the way.
+    ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2), kept);
     if (!kept) RepairUnder(scene);
     // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
     View.ConfineCursor({1, 1, Width - 2, Height - 2});

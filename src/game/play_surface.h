@@ -214,7 +214,7 @@ class PlaySurface {
     // Draws a piece at the images' scale, whole or inside a logical rectangle.
     void DrawPiece(const Scene& scene, const Piece& piece, Image32& canvas) const;
     void DrawPieceClipped(const Scene& scene, const Piece& piece, Image32& canvas, const Rect& area) const;
-    void ComposeDragFrame(const Rect& area);
+    void ComposeDragFrame(const Rect& area, bool exchange = false);
 };
 
 } // namespace mosvik
