@@ -67,6 +67,43 @@ __attribute__((target("avx2"))) void SwapAvx2(std::uint32_t* a, std::uint32_t* b
 }
 #endif
 
+// Exchanges n pixels of a and b and writes b's new pixels to out; none of them overlap.
+void ExchangeOutPortable(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t x = a[i];
+        a[i] = b[i];
+        b[i] = x;
+        out[i] = x;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void ExchangeOutAvx2(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out,
+                                                     int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
+    }
+    ExchangeOutPortable(a + i, b + i, out + i, n - i);
+}
+#endif
+
+void ExchangeOut(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const auto exchange = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? ExchangeOutAvx2 : ExchangeOutPortable;
+    }();
+    exchange(a, b, out, n);
+#else
+    ExchangeOutPortable(a, b, out, n);
+#endif
+}
+
 // Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
 // and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
 // Both lists are sorted and disjoint; scratch is working storage.
@@ -117,13 +154,7 @@ void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels,
                 if (r->Shadow) {
                     FillPixels(dst + x0, x1 - x0, 0xFF000000u);
                 } else if constexpr (Exchange) {
-                    std::uint32_t* play = below + x0;
-                    for (int i = 0; i < x1 - x0; ++i) {
-                        const std::uint32_t g = play[i];
-                        play[i] = group[i];
-                        group[i] = g;
-                        dst[x0 + i] = g;
-                    }
+                    ExchangeOut(below + x0, group, dst + x0, x1 - x0);
                 } else {
                     std::copy(group, group + (x1 - x0), dst + x0);
                 }
