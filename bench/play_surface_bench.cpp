@@ -5,6 +5,7 @@
 // the process has not touched yet), and a full render of the play area. BM_PressStepsDrop times
 // press, drag steps and drop of one group in turn and reports press and drop in drag steps, which
 // stays meaningful on a machine busy with other work.
+// BM_RenderPressStepsDrop does the same after a full render (untimed), as BM_PressAfterRender.
 // BM_Press picks the group up again where it was dropped, with nothing changed in between, as a
 // player does who moves a group in several goes; BM_PressAfterRender does so after a full render
 // (untimed), so the press finds afresh what lies under the group, as for any other group.
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -235,24 +237,53 @@ void BM_PressAfterRender(benchmark::State& state) {
     }
 }
 
+// The thread's processor time in seconds: unlike the steady clock it leaves out the time other
+// processes of a busy machine run in between, though the call costs about a microsecond.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// What one reading of ThreadSeconds adds to a span it brackets.
+double ThreadClockCost() {
+    constexpr int Samples = 1000;
+    const double start = ThreadSeconds();
+    for (int i = 0; i < Samples; ++i)
+        benchmark::DoNotOptimize(ThreadSeconds());
+    return (ThreadSeconds() - start) / (Samples + 1);
+}
+
 // A press, four drag steps there and back, and the drop, each timed: press_us, step_us and drop_us
-// are their mean times, press_steps and drop_steps the press and the drop in drag steps.
-void BM_PressStepsDrop(benchmark::State& state) {
+// are their mean times, press_steps and drop_steps the press and the drop in drag steps. The
+// cpu_ counters are the same by the thread's processor time (less the clock's own cost). With
+// renderFirst the play area is rendered afresh (untimed) before each press.
+void PressStepsDrop(benchmark::State& state, bool renderFirst) {
     Scene& s = SceneFor(state);
     const int groups = s.Groups();
     WarmUp(s);
-    double press = 0, steps = 0, drop = 0;
+    const double clockCost = ThreadClockCost();
+    double press = 0, steps = 0, drop = 0, pressCpu = 0, stepsCpu = 0, dropCpu = 0;
     for (auto _ : state) {
+        if (renderFirst) s.Game.RenderPlayArea();
+        double cpu = ThreadSeconds();
         auto start = Clock::now();
         s.Press();
         const double pressed = SecondsSince(start);
+        double cpuNow = ThreadSeconds();
+        pressCpu += cpuNow - cpu - clockCost;
+        cpu = cpuNow;
         start = Clock::now();
         for (int x : {s.PressX + Move, s.PressX, s.PressX + Move, s.PressX})
             s.Game.MouseMove(x, s.PressY);
         const double stepped = SecondsSince(start);
+        cpuNow = ThreadSeconds();
+        stepsCpu += (cpuNow - cpu - clockCost) / 4;
+        cpu = cpuNow;
         start = Clock::now();
         s.Game.MouseUp(s.PressX, s.PressY);
         const double dropped = SecondsSince(start);
+        dropCpu += ThreadSeconds() - cpu - clockCost;
         press += pressed;
         steps += stepped / 4;
         drop += dropped;
@@ -265,6 +296,17 @@ void BM_PressStepsDrop(benchmark::State& state) {
     state.counters["drop_us"] = drop / n * 1e6;
     state.counters["press_steps"] = press / steps;
     state.counters["drop_steps"] = drop / steps;
+    state.counters["cpu_press_steps"] = pressCpu / stepsCpu;
+    state.counters["cpu_drop_steps"] = dropCpu / stepsCpu;
+}
+
+void BM_PressStepsDrop(benchmark::State& state) {
+    PressStepsDrop(state, false);
+}
+
+// The press that finds afresh what lies under the group, against the drag steps of the same press.
+void BM_RenderPressStepsDrop(benchmark::State& state) {
+    PressStepsDrop(state, true);
 }
 
 // What press and drop are measured against: one copy of the whole play area into a new image.
@@ -323,6 +365,7 @@ BENCHMARK(BM_Drop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_Press)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressAfterRender)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressStepsDrop)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_RenderPressStepsDrop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_CopyPlayArea)
     ->Args({1, 1080, 1})
     ->Args({1, 2160, 1})

@@ -1,244 +1,14 @@
 #include "game/play_surface.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
+#include "game/drag_sprite.h"
 #include "game/piece_index.h"
+#include "game/snap_search.h"
 #include "raster/raster_ops.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace mosvik {
-
-namespace {
-
-constexpr int SnapTolerance = 5;
-
-// Columns of an image, row by row: Runs[RowStart[y] .. RowStart[y + 1]) are the [First, End) columns
-// of row y, left to right.
-struct RunRows {
-    struct Run {
-        int First;
-        int End;
-        // For the runs a held group paints: shadow (black) rather than picture.
-        bool Shadow = false;
-    };
-    std::vector<Run> Runs;
-    std::vector<int> RowStart{0};
-
-    void Clear() {
-        Runs.clear();
-        RowStart.assign(1, 0);
-    }
-
-    int Rows() const { return int(RowStart.size()) - 1; }
-    void EndRow() { RowStart.push_back(int(Runs.size())); }
-
-    // Appends a row given as bits (leftmost pixel in bit 7 of the first byte), bytes long.
-    void AppendRow(const std::uint8_t* bits, int bytes) {
-        bool inside = false;
-        int first = 0;
-        for (int i = 0; i < bytes;) {
-            const std::uint8_t same = inside ? 0xFF : 0x00;
-            if (i + 8 <= bytes) {
-                std::uint64_t word;
-                std::memcpy(&word, bits + i, 8);
-                if (word == (inside ? ~std::uint64_t(0) : 0)) {
-                    i += 8;
-                    continue;
-                }
-            }
-            const std::uint8_t b = bits[i];
-            if (b != same) {
-                for (int k = 0; k < 8; ++k) {
-                    const bool on = (b >> (7 - k)) & 1;
-                    if (on == inside) continue;
-                    if (on)
-                        first = 8 * i + k;
-                    else
-                        Runs.push_back({first, 8 * i + k});
-                    inside = on;
-                }
-            }
-            ++i;
-        }
-        if (inside) Runs.push_back({first, 8 * bytes});
-        EndRow();
-    }
-    const Run* RowBegin(int y) const { return Runs.data() + RowStart[std::size_t(y)]; }
-    const Run* RowEnd(int y) const { return Runs.data() + RowStart[std::size_t(y) + 1]; }
-};
-
-// Sets the bits of the black pixels among the first count pixels of a mask row in a row of bits,
-// from column x on. The bit row needs a spare byte past the last column.
-void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
-    if (count <= 0) return;
-    const int bytes = (count + 7) / 8, shift = x & 7;
-    std::uint8_t* d = bits + (x >> 3);
-    for (int i = 0; i < bytes; ++i) {
-        std::uint8_t b = std::uint8_t(~mask[i]);
-        if (i == bytes - 1 && (count & 7)) b &= std::uint8_t(0xFF << (8 - (count & 7)));
-        d[i] |= std::uint8_t(b >> shift);
-        if (shift) d[i + 1] |= std::uint8_t(b << (8 - shift));
-    }
-}
-
-void SwapPortable(std::uint32_t* a, std::uint32_t* b, int n) {
-    std::swap_ranges(a, a + n, b);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels a step: exchanging four at a time takes about twice as long on the machines we
-// measured.
-__attribute__((target("avx2"))) void SwapAvx2(std::uint32_t* a, std::uint32_t* b, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
-    }
-    SwapPortable(a + i, b + i, n - i);
-}
-#endif
-
-// Exchanges n pixels of a and b, which do not overlap.
-void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const auto swap = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? SwapAvx2 : SwapPortable;
-    }();
-    swap(a, b, n);
-#else
-    SwapPortable(a, b, n);
-#endif
-}
-
-// Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
-// and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
-// Both lists are sorted and disjoint; scratch is working storage.
-void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, int dx,
-                    const RunRows::Run* body, const RunRows::Run* bodyEnd, std::vector<RunRows::Run>& scratch,
-                    RunRows& paint) {
-    scratch.clear();
-    const RunRows::Run* cut = body;
-    for (; shadow != shadowEnd; ++shadow) {
-        int first = shadow->First + dx;
-        const int end = shadow->End + dx;
-        while (cut != bodyEnd && cut->End <= first)
-            ++cut;
-        for (const RunRows::Run* c = cut; c != bodyEnd && c->First < end; ++c) {
-            if (c->First > first) scratch.push_back({first, c->First, true});
-            first = std::max(first, c->End);
-        }
-        if (first < end) scratch.push_back({first, end, true});
-    }
-    auto s = scratch.begin();
-    while (s != scratch.end() || body != bodyEnd) {
-        if (body == bodyEnd || (s != scratch.end() && s->First < body->First))
-            paint.Runs.push_back(*s++);
-        else
-            paint.Runs.push_back(*body++);
-    }
-    paint.EndRow();
-}
-
-// Where held piece o belongs when w is its grid neighbour in contact within the snap tolerance
-// (and, with exactOnly, already exactly there).
-bool FitsPartner(const Piece& o, const Piece& w, int s, int k, bool exactOnly, int& targetLeft,
-                 int& targetTop) {
-    if (w.Group == o.Group || w.Screen != o.Screen) return false;
-    Rect i = Intersect(w.Bounds, o.Bounds);
-    if (i.IsEmpty()) return false;
-    bool vertical = i.Width() >= w.Bounds.Width() - SnapTolerance && i.Height() >= k - SnapTolerance &&
-                    i.Height() <= k + SnapTolerance;
-    bool horizontal = i.Height() >= w.Bounds.Height() - SnapTolerance && i.Width() >= k - SnapTolerance &&
-                      i.Width() <= k + SnapTolerance;
-    int left = 0, top = 0;
-    if (vertical && w.Bounds.Top < o.Bounds.Top && w.Column == o.Column && w.Row == o.Row - 1) {
-        left = w.Bounds.Left;
-        top = w.Bounds.Bottom - k;
-    } else if (vertical && w.Bounds.Top > o.Bounds.Top && w.Column == o.Column && w.Row == o.Row + 1) {
-        left = w.Bounds.Left;
-        top = w.Bounds.Top + k - s;
-    } else if (horizontal && w.Bounds.Left > o.Bounds.Left && w.Row == o.Row && w.Column == o.Column + 1) {
-        left = w.Bounds.Left + k - s;
-        top = w.Bounds.Top;
-    } else if (horizontal && w.Bounds.Left < o.Bounds.Left && w.Row == o.Row && w.Column == o.Column - 1) {
-        left = w.Bounds.Right - k;
-        top = w.Bounds.Top;
-    } else {
-        return false;
-    }
-    if (exactOnly && (left != o.Bounds.Left || top != o.Bounds.Top)) return false;
-    targetLeft = left;
-    targetTop = top;
-    return true;
-}
-
-// How far the span [first, end) must move along an axis of the play area [0, limit) so that at
-// least need of it lies inside (positive: right or down); 0 for a span wider than the play area.
-int MoveIntoSpan(int first, int end, int limit, int need) {
-    const int inside = std::min(end, limit) - std::max(first, 0);
-    if (inside >= need || (first < 0 && end > limit)) return 0;
-    return first < 0 ? need - inside : inside - need;
-}
-
-} // namespace
-
-// The held group as prepared at the press, relative to the top-left of DragBounds: the runs it
-// paints row by row (its shadows, then every piece, exactly as a drag step draws them) and where its
-// pixels come from. Body lists the pixels of the pieces alone, which the drop puts into PlayBuffer.
-// The storage is kept from one press to the next.
-struct PlaySurface::HeldSprite {
-    RunRows Paint;
-    RunRows Body;
-    // The group's pixels where Body lists them.
-    Image32 Pixels;
-    // The pieces' masks as one bit image while the sprite is made.
-    std::vector<std::uint8_t> BodyBits;
-    std::vector<RunRows::Run> Scratch;
-    // True from the press that made it to the drop.
-    bool Active = false;
-    // All of the group's pixels come from the picture through one offset, as a group joined by
-    // snapping has them; then the sprite is the same wherever the group lies.
-    bool Aligned = false;
-    // PlayBuffer has shown everything but the group since the press, so the drop finds there what
-    // lies under the group; false after a render while the group is held.
-    bool UnderKnown = false;
-    // Set by a drop that joined nothing: the drop exchanged the group's pixels inside PlayBuffer
-    // with what PlayBuffer showed under them, so Pixels holds that there. A press of the same group
-    // (UnderGroup of UnderPieces pieces, lying at UnderBounds, logical) with nothing changed in
-    // between exchanges them back. Whatever changes PlayBuffer clears it.
-    bool UnderKept = false;
-    std::int16_t UnderGroup = 0;
-    std::size_t UnderPieces = 0;
-    Rect UnderBounds;
-    // Where the sprite's top-left lies on the play area now.
-    int X = 0;
-    int Y = 0;
-
-    // Writes the group's pixels of sprite row y, columns x0 to x1, to dst.
-    void PutBody(int y, int x0, int x1, std::uint32_t* dst) const {
-        std::copy(Pixels.Row(y) + x0, Pixels.Row(y) + x1, dst);
-    }
-    // Calls put(dst, y, x0, x1) for each run of Body where it lies on canvas now: dst is where the
-    // run's visible part starts on canvas, x0 to x1 that part in sprite columns of sprite row y.
-    template <class Put> void ForEachBodyRun(Image32& canvas, Put put) const {
-        for (int sy = 0; sy < Body.Rows(); ++sy) {
-            const int row = Y + sy;
-            if (row < 0 || row >= canvas.Height()) continue;
-            for (const RunRows::Run* r = Body.RowBegin(sy); r != Body.RowEnd(sy); ++r) {
-                const int x0 = std::max(X + r->First, 0), x1 = std::min(X + r->End, canvas.Width());
-                if (x0 < x1) put(canvas.Row(row) + x0, sy, x0 - X, x1 - X);
-            }
-        }
-    }
-};
 
 PlaySurface::PlaySurface(PlayAreaView& view, GameVariant variant)
     : View(view), Kind(variant), Index(std::make_unique<PieceIndex>()) {}
@@ -252,26 +22,6 @@ bool PlaySurface::OnCurrentScreen(const Scene& scene, const Piece& p) const {
 bool PlaySurface::Shown(const Scene& scene, const Piece& p) const {
     return OnCurrentScreen(scene, p) &&
            (!scene.ShownGroups || (*scene.ShownGroups)[std::uint16_t(p.Group)] != 0);
-}
-
-// Each axis is moved in until half the box's side lies inside. In a corner that leaves a quarter of
-// the box inside, so both axes then move in together, a pixel at a time, until half of its area does.
-std::pair<int, int> PlaySurface::MoveToReach(const Rect& box) const {
-    const int w = box.Width(), h = box.Height();
-    if (w <= 0 || h <= 0) return {0, 0};
-    int dx = MoveIntoSpan(box.Left, box.Right, Width, (w + 1) / 2);
-    int dy = MoveIntoSpan(box.Top, box.Bottom, Height, (h + 1) / 2);
-    const Rect moved = box.Translated(dx, dy);
-    const int insideW = std::min(moved.Right, Width) - std::max(moved.Left, 0);
-    const int insideH = std::min(moved.Bottom, Height) - std::max(moved.Top, 0);
-    if (insideW >= w || insideH >= h || 2LL * insideW * insideH >= (long long)w * h) return {dx, dy};
-    const int signX = moved.Left < 0 ? 1 : -1, signY = moved.Top < 0 ? 1 : -1;
-    int t = 0;
-    while (2LL * std::min(insideW + t, w) * std::min(insideH + t, h) < (long long)w * h)
-        ++t;
-    dx += signX * std::min(t, w - insideW);
-    dy += signY * std::min(t, h - insideH);
-    return {dx, dy};
 }
 
 void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
@@ -410,7 +160,9 @@ void PlaySurface::RepairUnder(const Scene& scene) {
     // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
     // already shows the other pieces, which are drawn over it again below.
     const bool bodyKnown = Sprite && Sprite->Active;
-    if (bodyKnown) {
+    const bool cleared = bodyKnown && Sprite->BodyCleared;
+    if (Sprite) Sprite->BodyCleared = false;
+    if (bodyKnown && !cleared) {
         const std::uint32_t background = ToPixel(scene.Background);
         Sprite->ForEachBodyRun(*Play, [background](std::uint32_t* dst, int, int x0, int x1) {
             FillPixels(dst, x1 - x0, background);
@@ -498,96 +250,28 @@ void PlaySurface::DrawInUnion(const Scene& scene, const Piece& piece, const std:
     }
 }
 
-// The pieces' mask runs give the group's pixels row by row; the group itself is drawn once.
-// The sprite is in device pixels: at scale s it is made from the pieces' scaled outlines.
+// The sprite is in device pixels: at scale s it is made from the pieces' scaled outlines. The pieces
+// of an aligned group take their pixels from PlayBuffer; otherwise each piece is drawn in turn, the
+// later over the earlier.
 void PlaySurface::PrepareSprite(const Scene& scene) {
     const int s = DeviceScale;
-    const int w = (Bounds.Width() + 2) * s, h = (Bounds.Height() + 2) * s;
-    if (!Sprite) Sprite = std::make_unique<HeldSprite>();
-    HeldSprite& sprite = *Sprite;
-    std::vector<Piece*> drawn;
+    if (!Sprite) Sprite = std::make_unique<DragSprite>();
+    DragSprite& sprite = *Sprite;
+    std::vector<const Piece*> drawn;
     drawn.reserve(Held.size());
-    for (Piece* piece : Held)
+    for (const Piece* piece : Held)
         if (OnCurrentScreen(scene, *piece) && (s == 1 ? piece->Mask != nullptr : piece->Scale() == s))
             drawn.push_back(piece);
-    // The pieces' masks marked in one bit image, read back as runs. A piece is drawn inside its box
-    // only.
-    const int stride = (w + 7) / 8 + 1;
-    sprite.BodyBits.assign(std::size_t(stride) * h, 0);
-    for (Piece* piece : drawn) {
-        const Mask& mask = s == 1 ? *piece->Mask : *piece->ScaledMask;
-        const int ox = (piece->Bounds.Left - Bounds.Left) * s, oy = (piece->Bounds.Top - Bounds.Top) * s;
-        const int rows = std::min({mask.Height(), piece->Bounds.Height() * s, h - oy});
-        const int columns = std::min({mask.Width(), piece->Bounds.Width() * s, w - ox});
-        for (int my = 0; my < rows; ++my)
-            MarkBlack(mask.Row(my), columns, &sprite.BodyBits[std::size_t(oy + my) * stride], ox);
-    }
-    sprite.Body.Clear();
-    for (int y = 0; y < h; ++y)
-        sprite.Body.AppendRow(&sprite.BodyBits[std::size_t(y) * stride], stride);
-    // A piece's shadow is its whole mask moved 2 logical pixels right and down; pieces have masks of
-    // their box's size, so the shadows are the body moved. Shadows past the sprite's right edge are
-    // cut off.
-    sprite.Paint.Clear();
-    const int drop = 2 * s;
-    for (int y = 0; y < h; ++y) {
-        const RunRows::Run* none = sprite.Body.RowBegin(y);
-        const bool shaded = DragShadow && y >= drop;
-        AppendPaintRow(shaded ? sprite.Body.RowBegin(y - drop) : none,
-                       shaded ? sprite.Body.RowEnd(y - drop) : none, drop, sprite.Body.RowBegin(y),
-                       sprite.Body.RowEnd(y), sprite.Scratch, sprite.Paint);
-    }
-    for (auto& r : sprite.Paint.Runs)
-        r.End = std::min(r.End, w);
-    // The pieces of a joined group lie at their home offsets from each other, so all of them show
-    // the picture through one offset: then the group's pixels are what PlayBuffer shows of it, and
-    // the picture's pixels where something else covers it there. Otherwise each piece is drawn in
-    // turn, the later over the earlier.
-    bool aligned = true, first = true;
-    int shiftX = 0, shiftY = 0;
-    for (Piece* piece : drawn) {
-        const int sx = (piece->Bounds.Left - Bounds.Left - piece->SourceX) * s;
-        const int sy = (piece->Bounds.Top - Bounds.Top - piece->SourceY) * s;
-        if (!first && (sx != shiftX || sy != shiftY)) aligned = false;
-        shiftX = sx;
-        shiftY = sy;
-        first = false;
-    }
-    sprite.Pixels.Resize(w, h);
-    sprite.X = Bounds.Left * s;
-    sprite.Y = Bounds.Top * s;
-    sprite.Aligned = aligned;
+    sprite.Outline(drawn, Bounds, s, DragShadow);
     sprite.UnderKnown = true;
-    if (aligned) {
-        const auto fromPicture = [&](int y, int from, int end) {
-            CopyPictureRun(*scene.Source, y - shiftY, from - shiftX, sprite.Pixels.Row(y) + from, end - from);
-        };
-        // PlayBuffer's columns in sprite columns.
-        const int playFirst = -sprite.X, playEnd = Play->Width() - sprite.X;
-        for (int y = 0; y < h; ++y) {
-            const int playRow = sprite.Y + y;
-            const bool inPlay = playRow >= 0 && playRow < Play->Height();
-            for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r) {
-                const int a = inPlay ? std::clamp(r->First, playFirst, playEnd) : r->End;
-                const int b = inPlay ? std::clamp(r->End, a, playEnd) : r->End;
-                fromPicture(y, r->First, a);
-                if (a < b)
-                    std::copy(Play->Row(playRow) + sprite.X + a, Play->Row(playRow) + sprite.X + b,
-                              sprite.Pixels.Row(y) + a);
-                fromPicture(y, b, r->End);
-            }
-        }
+    if (sprite.Aligned) {
         // PlayBuffer shows a piece drawn after a held one over it; there the picture is taken.
         FindOthers(scene, Bounds, false);
-        for (int slot : Found) {
-            if (Index->Order(slot) < HeldFrom) continue;
-            const Rect over =
-                Intersect(Device(Index->At(slot).Bounds), Device(Bounds)).Translated(-sprite.X, -sprite.Y);
-            for (int y = over.Top; y < over.Bottom; ++y)
-                for (const RunRows::Run* r = sprite.Body.RowBegin(y); r != sprite.Body.RowEnd(y); ++r)
-                    if (r->First < over.Right && r->End > over.Left)
-                        fromPicture(y, std::max(r->First, over.Left), std::min(r->End, over.Right));
-        }
+        std::vector<Rect> covered;
+        for (int slot : Found)
+            if (Index->Order(slot) >= HeldFrom)
+                covered.push_back(Intersect(Device(Index->At(slot).Bounds), Device(Bounds)));
+        sprite.TakeFrom(*Play, *scene.Source, ToPixel(scene.Background), covered);
     } else {
         for (Piece* piece : Held) {
             if (!OnCurrentScreen(scene, *piece)) continue;
@@ -599,33 +283,15 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
     sprite.Active = true;
 }
 
-// The area (logical) of Background is Play with the group over it, written once per pixel.
-void PlaySurface::ComposeDragFrame(const Rect& area) {
+// The area (logical) of Background is Play with the group over it. With exchange, the sprite holds
+// what lies under the group, and the group's pixels in Play are exchanged with it first.
+void PlaySurface::ComposeDragFrame(const Rect& area, bool exchange) {
     const Rect clipped = Intersect(Device(area), Intersect(Background->Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
-    const HeldSprite& sprite = *Sprite;
-    const int rows = sprite.Paint.Rows();
-    for (int y = clipped.Top; y < clipped.Bottom; ++y) {
-        std::uint32_t* dst = Background->Row(y);
-        const std::uint32_t* under = Play->Row(y);
-        int x = clipped.Left;
-        const int sy = y - sprite.Y;
-        if (sy >= 0 && sy < rows) {
-            for (const RunRows::Run* r = sprite.Paint.RowBegin(sy); r != sprite.Paint.RowEnd(sy); ++r) {
-                const int x0 = std::max(sprite.X + r->First, x),
-                          x1 = std::min(sprite.X + r->End, clipped.Right);
-                if (x0 >= clipped.Right) break;
-                if (x0 >= x1) continue;
-                std::copy(under + x, under + x0, dst + x);
-                if (r->Shadow)
-                    FillPixels(dst + x0, x1 - x0, 0xFF000000u);
-                else
-                    sprite.PutBody(sy, x0 - sprite.X, x1 - sprite.X, dst + x0);
-                x = x1;
-            }
-        }
-        std::copy(under + x, under + clipped.Right, dst + x);
-    }
+    if (exchange)
+        Sprite->ExchangeAndCompose(*Play, *Background, clipped);
+    else
+        Sprite->ComposeFrame(*Play, *Background, clipped);
     View.ShowRect(*Background, clipped);
 }
 
@@ -636,21 +302,19 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
     const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == Grabbed->Group &&
                       Sprite->UnderPieces == Held.size() && Sprite->UnderBounds == Bounds;
     if (kept) {
-        HeldSprite& sprite = *Sprite;
+        DragSprite& sprite = *Sprite;
         sprite.X = Bounds.Left * DeviceScale;
         sprite.Y = Bounds.Top * DeviceScale;
         sprite.Active = true;
         sprite.UnderKnown = true;
-        sprite.ForEachBodyRun(*Play, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
-            SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
-        });
     } else {
         PrepareSprite(scene);
     }
     Sprite->UnderKept = false;
     // The first frame takes from PlayBuffer only what lies outside the group, which taking the
-    // group out of PlayBuffer leaves as it is.
-    ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2));
+    // group out of PlayBuffer leaves as it is. Its area holds the whole sprite, so a kept group's
+    // pixels are exchanged on the way.
+    ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2), kept);
     if (!kept) RepairUnder(scene);
     // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
     View.ConfineCursor({1, 1, Width - 2, Height - 2});
@@ -691,36 +355,6 @@ void PlaySurface::Drag(int x, int y) {
     MouseY = y;
 }
 
-// Only a grid neighbour can be a partner, so each held piece looks at the pieces of its four
-// neighbouring cells only; of those that fit, the one earliest in the piece list wins.
-bool PlaySurface::SnapSearch(const Scene& scene, bool exactOnly, Piece*& held, Piece*& partner,
-                             int& targetLeft, int& targetTop) const {
-    static constexpr int Neighbours[4][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
-    for (Piece* o : Held) {
-        int best = -1;
-        for (const auto& n : Neighbours) {
-            const auto [first, last] = Index->AtCell(o->Column + n[0], o->Row + n[1]);
-            for (const int* slot = first; slot != last; ++slot) {
-                if (best >= 0 && Index->Order(*slot) > Index->Order(best)) continue;
-                const Piece& w = Index->At(*slot);
-                int left = 0, top = 0;
-                if (Shown(scene, w) &&
-                    FitsPartner(*o, w, scene.PieceSize, scene.KnobSize, exactOnly, left, top)) {
-                    best = *slot;
-                    targetLeft = left;
-                    targetTop = top;
-                }
-            }
-        }
-        if (best >= 0) {
-            held = o;
-            partner = &Index->At(best);
-            return true;
-        }
-    }
-    return false;
-}
-
 void PlaySurface::Join(const Scene& scene, Piece* held, Piece* partner, int targetLeft, int targetTop) {
     const int dx = targetLeft - held->Bounds.Left, dy = targetTop - held->Bounds.Top;
     RepairUnder(scene);
@@ -742,7 +376,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     EnsureIndex(scene);
     // The cursor was kept inside the play area, but the grabbed piece may hang out of it by all but
     // the grabbed point; then the group comes in before it is put down.
-    const auto [dx, dy] = MoveToReach(Grabbed->Bounds);
+    const auto [dx, dy] = MoveToReach(Grabbed->Bounds, Width, Height);
     Rect reached;
     if (dx != 0 || dy != 0) {
         for (Piece* h : Held) {
@@ -764,7 +398,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     // What it covers is kept in the sprite for a press of the same group: a sprite whose pixels all
     // come from the picture through one offset is the same wherever the group lies.
     if (Sprite && Sprite->Active) {
-        HeldSprite& sprite = *Sprite;
+        DragSprite& sprite = *Sprite;
         const bool keep = sprite.Aligned && sprite.UnderKnown;
         sprite.ForEachBodyRun(*Play, [&sprite, keep](std::uint32_t* dst, int row, int x0, int x1) {
             if (keep)
@@ -789,14 +423,13 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     if (!reached.IsEmpty() && !shown.IsEmpty()) View.ShowRect(*Play, shown);
 
     bool joined = false;
-    Piece* held = nullptr;
-    Piece* partner = nullptr;
-    int targetLeft = 0, targetTop = 0;
+    SnapFit fit;
+    const auto shownHere = [&](const Piece& p) { return Shown(scene, p); };
     // The first join may move the held group by up to the snap tolerance. Every other group that then
     // lies exactly in place joins on the same drop; one that is merely near is left alone, since
     // joining it would move the held group again and leave joined pieces out of line.
-    while (SnapSearch(scene, joined, held, partner, targetLeft, targetTop)) {
-        Join(scene, held, partner, targetLeft, targetTop);
+    while (FindSnap(Held, *Index, scene.PieceSize, scene.KnobSize, joined, shownHere, fit)) {
+        Join(scene, fit.Held, fit.Partner, fit.TargetLeft, fit.TargetTop);
         joined = true;
         if (Sprite) Sprite->UnderKept = false;
     }
@@ -811,7 +444,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
         std::sort(joinedGroup.begin(), joinedGroup.end(),
                   [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
         // Snapping may have taken the grabbed piece out again: then the whole joined group comes in.
-        const auto [jx, jy] = MoveToReach(grabbed);
+        const auto [jx, jy] = MoveToReach(grabbed, Width, Height);
         if (jx != 0 || jy != 0) {
             for (int s : joinedGroup) {
                 Index->Lift(s);

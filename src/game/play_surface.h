@@ -19,6 +19,7 @@ namespace mosvik {
 enum class MouseButton { Left, Right, Middle };
 
 class PieceIndex;
+struct DragSprite;
 
 // The ordered piece list: first drawn first (bottom of the pile), last drawn last (top).
 using PieceList = std::list<std::unique_ptr<Piece>>;
@@ -176,10 +177,8 @@ class PlaySurface {
     // The held group casts a shadow while dragged.
     bool DragShadow = true;
 
-    // A held group prepared at the press: the group's pixels and shadows relative to DragBounds,
-    // so a drag step is a few rectangle copies however many pieces are held.
-    struct HeldSprite;
-    std::unique_ptr<HeldSprite> Sprite;
+    // The held group prepared at the press: its pixels and shadows relative to DragBounds.
+    std::unique_ptr<DragSprite> Sprite;
     // The pieces of the list last rendered, by place, group and order, kept up to date by picking
     // up, dropping and joining; the held group is lifted out of it from the press to the drop.
     std::unique_ptr<PieceIndex> Index;
@@ -202,19 +201,12 @@ class PlaySurface {
     bool OnCurrentScreen(const Scene& scene, const Piece& p) const;
     // On the current screen and not hidden by the scene's filter.
     bool Shown(const Scene& scene, const Piece& p) const;
-    // How far a group must move so that at least half of box lies inside the play area: (0, 0)
-    // when it does already.
-    std::pair<int, int> MoveToReach(const Rect& box) const;
     // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
     // the current screen again.
     void RepairUnder(const Scene& scene);
     void DrawInUnion(const Scene& scene, const Piece& piece, const std::vector<Rect>& parts,
                      std::vector<int>& bands, std::vector<std::pair<int, int>>& spans);
     Rect RepaintRect(int x, int y) const;
-    // Finds the first held piece with a partner within the snap tolerance (exactly in place when
-    // exactOnly) and where the held piece belongs.
-    bool SnapSearch(const Scene& scene, bool exactOnly, Piece*& held, Piece*& partner, int& targetLeft,
-                    int& targetTop) const;
     void Join(const Scene& scene, Piece* held, Piece* partner, int targetLeft, int targetTop);
     void PrepareSprite(const Scene& scene);
     // A logical rectangle in device pixels of the images.
@@ -222,7 +214,7 @@ class PlaySurface {
     // Draws a piece at the images' scale, whole or inside a logical rectangle.
     void DrawPiece(const Scene& scene, const Piece& piece, Image32& canvas) const;
     void DrawPieceClipped(const Scene& scene, const Piece& piece, Image32& canvas, const Rect& area) const;
-    void ComposeDragFrame(const Rect& area);
+    void ComposeDragFrame(const Rect& area, bool exchange = false);
 };
 
 } // namespace mosvik

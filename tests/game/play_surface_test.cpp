@@ -1258,5 +1258,42 @@ TEST(SessionTest, EveryStepMatchesThePlainAlgorithm) {
     }
 }
 
+// A group hanging over an edge of the play area, dropped where it was picked up and picked up there
+// again, gets back what lay under it only where the play area shows it.
+TEST(SessionTest, AGroupOverAnEdgePickedUpAgainWhereItWasDroppedMatchesThePlainAlgorithm) {
+    struct Case {
+        const char* Name;
+        int Scale;
+        // Where the box of the group's top-left piece goes, as steps (of the board's step) and
+        // pixels from the play area's top-left.
+        int StepsX, X, StepsY, Y;
+    };
+    for (const Case c :
+         {Case{"right and bottom", 1, 0, 900, 0, 620}, Case{"left and top", 1, -1, -40, -1, -30},
+          Case{"right and bottom", 2, 0, 900, 0, 620}, Case{"left and top", 2, -1, -40, -1, -30}}) {
+        SCOPED_TRACE(std::string(c.Name) + ", scale " + std::to_string(c.Scale));
+        Board b(560, 400, GameVariant::Main(), c.Scale);
+        const int left = c.StepsX * b.Step() + c.X, top = c.StepsY * b.Step() + c.Y;
+        // The box of the group's piece that lies most inside.
+        const int inLeft = left - c.StepsX * b.Step(), inTop = top - c.StepsY * b.Step();
+        b.Group({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, left, top);
+        // A piece under the group and one over a corner of it.
+        b.Put({4, 4}, inLeft + 20, inTop + 30);
+        b.Order({{4, 4}, {0, 0}, {1, 0}, {0, 1}, {1, 1}, {3, 4}});
+        b.Put({3, 4}, inLeft + 60, inTop - 60);
+        b.Settle();
+        SessionCheck check(b);
+        const int x = inLeft + b.Game.PieceSize() / 2, y = inTop + b.Game.PieceSize() / 2;
+        ASSERT_TRUE(check.Press(x, y));
+        check.Release(x, y);
+        ASSERT_TRUE(check.Press(x, y));
+        ASSERT_EQ(b.Game.Surface().HeldGroup().size(), 4u);
+        check.Drag(x + 7, y - 5);
+        check.Release(x + 7, y - 5);
+        ASSERT_TRUE(check.Press(x + 7, y - 5));
+        check.Release(x + 7, y - 5);
+    }
+}
+
 } // namespace
 } // namespace mosvik

@@ -1,0 +1,305 @@
+#include "game/drag_sprite.h"
+
+#include <bit>
+#include <cstring>
+
+#include "raster/raster_ops.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace mosvik {
+
+namespace {
+
+// A word as read from or written to memory most significant byte first.
+std::uint64_t BigEndian(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(word);
+    else
+        return word;
+}
+
+// Sets the bits of the black pixels among the first count pixels of a mask row in a row of bits,
+// from column x on. The bit row needs a spare byte past the last column.
+void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
+    if (count <= 0) return;
+    const int bytes = (count + 7) / 8, shift = x & 7;
+    std::uint8_t* d = bits + (x >> 3);
+    int i = 0;
+    // Whole words first, read and written most significant byte first so that the shift carries
+    // bits from one byte into the next; the last byte, which may be partly past count, is left to
+    // the byte loop.
+    for (; i + 8 < bytes; i += 8) {
+        std::uint64_t word = 0, have = 0;
+        std::memcpy(&word, mask + i, 8);
+        word = ~BigEndian(word);
+        std::memcpy(&have, d + i, 8);
+        have |= BigEndian(word >> shift);
+        std::memcpy(d + i, &have, 8);
+        if (shift) d[i + 8] |= std::uint8_t(word << (8 - shift));
+    }
+    for (; i < bytes; ++i) {
+        std::uint8_t b = std::uint8_t(~mask[i]);
+        if (i == bytes - 1 && (count & 7)) b &= std::uint8_t(0xFF << (8 - (count & 7)));
+        d[i] |= std::uint8_t(b >> shift);
+        if (shift) d[i + 1] |= std::uint8_t(b << (8 - shift));
+    }
+}
+
+void SwapPortable(std::uint32_t* a, std::uint32_t* b, int n) {
+    std::swap_ranges(a, a + n, b);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels a step: exchanging four at a time takes about twice as long on the machines we
+// measured.
+__attribute__((target("avx2"))) void SwapAvx2(std::uint32_t* a, std::uint32_t* b, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
+    }
+    SwapPortable(a + i, b + i, n - i);
+}
+#endif
+
+// Exchanges n pixels of a and b and writes b's new pixels to out; none of them overlap.
+void ExchangeOutPortable(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t x = a[i];
+        a[i] = b[i];
+        b[i] = x;
+        out[i] = x;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void ExchangeOutAvx2(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out,
+                                                     int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
+    }
+    ExchangeOutPortable(a + i, b + i, out + i, n - i);
+}
+#endif
+
+void ExchangeOut(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const auto exchange = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? ExchangeOutAvx2 : ExchangeOutPortable;
+    }();
+    exchange(a, b, out, n);
+#else
+    ExchangeOutPortable(a, b, out, n);
+#endif
+}
+
+// Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
+// and, marked as shadow, the parts of shadow (sorted and disjoint, moved right by dx) outside body.
+// Both lists are sorted and disjoint; scratch is working storage.
+void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, int dx,
+                    const RunRows::Run* body, const RunRows::Run* bodyEnd, std::vector<RunRows::Run>& scratch,
+                    RunRows& paint) {
+    scratch.clear();
+    const RunRows::Run* cut = body;
+    for (; shadow != shadowEnd; ++shadow) {
+        int first = shadow->First + dx;
+        const int end = shadow->End + dx;
+        while (cut != bodyEnd && cut->End <= first)
+            ++cut;
+        for (const RunRows::Run* c = cut; c != bodyEnd && c->First < end; ++c) {
+            if (c->First > first) scratch.push_back({first, c->First, true});
+            first = std::max(first, c->End);
+        }
+        if (first < end) scratch.push_back({first, end, true});
+    }
+    auto s = scratch.begin();
+    while (s != scratch.end() || body != bodyEnd) {
+        if (body == bodyEnd || (s != scratch.end() && s->First < body->First))
+            paint.Runs.push_back(*s++);
+        else
+            paint.Runs.push_back(*body++);
+    }
+    paint.EndRow();
+}
+
+// Writes area of frame: under with the sprite (paint runs, pixels, placed at x, y) over it, each
+// pixel once. With Exchange the group's pixels are exchanged between under and pixels first.
+template <bool Exchange, class Pixels, class Under>
+void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels, Under& under, Image32& frame,
+                 const Rect& area) {
+    const int rows = paint.Rows();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        std::uint32_t* dst = frame.Row(y);
+        auto* below = under.Row(y);
+        int x = area.Left;
+        const int sy = y - spriteY;
+        if (sy >= 0 && sy < rows) {
+            for (const RunRows::Run* r = paint.RowBegin(sy); r != paint.RowEnd(sy); ++r) {
+                const int x0 = std::max(spriteX + r->First, x), x1 = std::min(spriteX + r->End, area.Right);
+                if (x0 >= area.Right) break;
+                if (x0 >= x1) continue;
+                std::copy(below + x, below + x0, dst + x);
+                auto* group = pixels.Row(sy) + (x0 - spriteX);
+                if (r->Shadow) {
+                    FillPixels(dst + x0, x1 - x0, 0xFF000000u);
+                } else if constexpr (Exchange) {
+                    ExchangeOut(below + x0, group, dst + x0, x1 - x0);
+                } else {
+                    std::copy(group, group + (x1 - x0), dst + x0);
+                }
+                x = x1;
+            }
+        }
+        std::copy(below + x, below + area.Right, dst + x);
+    }
+}
+
+} // namespace
+
+void RunRows::AppendRow(const std::uint8_t* bits, int bytes) {
+    bool inside = false;
+    int first = 0;
+    for (int i = 0; i < bytes;) {
+        const std::uint8_t same = inside ? 0xFF : 0x00;
+        if (i + 8 <= bytes) {
+            std::uint64_t word;
+            std::memcpy(&word, bits + i, 8);
+            if (word == (inside ? ~std::uint64_t(0) : 0)) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::uint8_t b = bits[i];
+        if (b != same) {
+            for (int k = 0; k < 8; ++k) {
+                const bool on = (b >> (7 - k)) & 1;
+                if (on == inside) continue;
+                if (on)
+                    first = 8 * i + k;
+                else
+                    Runs.push_back({first, 8 * i + k});
+                inside = on;
+            }
+        }
+        ++i;
+    }
+    if (inside) Runs.push_back({first, 8 * bytes});
+    EndRow();
+}
+
+void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const auto swap = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? SwapAvx2 : SwapPortable;
+    }();
+    swap(a, b, n);
+#else
+    SwapPortable(a, b, n);
+#endif
+}
+
+// The pieces' masks marked in one bit image, read back as runs: the group's pixels row by row, each
+// pixel once however the pieces overlap. A piece is drawn inside its box only.
+void DragSprite::Outline(const std::vector<const Piece*>& drawn, const Rect& bounds, int scale, bool shadow) {
+    const int s = scale;
+    const int w = (bounds.Width() + 2) * s, h = (bounds.Height() + 2) * s;
+    const int stride = (w + 7) / 8 + 1;
+    BodyBits.assign(std::size_t(stride) * h, 0);
+    for (const Piece* piece : drawn) {
+        const Mask& mask = s == 1 ? *piece->Mask : *piece->ScaledMask;
+        const int ox = (piece->Bounds.Left - bounds.Left) * s, oy = (piece->Bounds.Top - bounds.Top) * s;
+        const int rows = std::min({mask.Height(), piece->Bounds.Height() * s, h - oy});
+        const int columns = std::min({mask.Width(), piece->Bounds.Width() * s, w - ox});
+        for (int my = 0; my < rows; ++my)
+            MarkBlack(mask.Row(my), columns, &BodyBits[std::size_t(oy + my) * stride], ox);
+    }
+    Body.Clear();
+    for (int y = 0; y < h; ++y)
+        Body.AppendRow(&BodyBits[std::size_t(y) * stride], stride);
+    // A piece's shadow is its whole mask moved 2 logical pixels right and down; pieces have masks of
+    // their box's size, so the shadows are the body moved. Shadows past the sprite's right edge are
+    // cut off.
+    Paint.Clear();
+    const int drop = 2 * s;
+    for (int y = 0; y < h; ++y) {
+        const RunRows::Run* none = Body.RowBegin(y);
+        const bool shaded = shadow && y >= drop;
+        AppendPaintRow(shaded ? Body.RowBegin(y - drop) : none, shaded ? Body.RowEnd(y - drop) : none, drop,
+                       Body.RowBegin(y), Body.RowEnd(y), Scratch, Paint);
+    }
+    for (auto& r : Paint.Runs)
+        r.End = std::min(r.End, w);
+    // The pieces of a joined group lie at their home offsets from each other, so all of them show
+    // the picture through one offset.
+    bool aligned = true, first = true;
+    for (const Piece* piece : drawn) {
+        const int sx = (piece->Bounds.Left - bounds.Left - piece->SourceX) * s;
+        const int sy = (piece->Bounds.Top - bounds.Top - piece->SourceY) * s;
+        if (!first && (sx != ShiftX || sy != ShiftY)) aligned = false;
+        ShiftX = sx;
+        ShiftY = sy;
+        first = false;
+    }
+    Aligned = aligned;
+    BodyCleared = false;
+    Pixels.Resize(w, h);
+    X = bounds.Left * s;
+    Y = bounds.Top * s;
+}
+
+// The group's pixels are what the play image shows of it, and the picture's pixels where something
+// else covers it there. They are taken out of the play image as they are copied, while the rows are
+// at hand: the first frame does not read the play image under the group.
+void DragSprite::TakeFrom(Image32& play, const Picture& picture, std::uint32_t background,
+                          const std::vector<Rect>& covered) {
+    const auto fromPicture = [&](int y, int from, int end) {
+        CopyPictureRun(picture, y - ShiftY, from - ShiftX, Pixels.Row(y) + from, end - from);
+    };
+    // The play image's columns in sprite columns.
+    const int playFirst = -X, playEnd = play.Width() - X;
+    for (int y = 0; y < Body.Rows(); ++y) {
+        const int playRow = Y + y;
+        const bool inPlay = playRow >= 0 && playRow < play.Height();
+        for (const RunRows::Run* r = Body.RowBegin(y); r != Body.RowEnd(y); ++r) {
+            const int a = inPlay ? std::clamp(r->First, playFirst, playEnd) : r->End;
+            const int b = inPlay ? std::clamp(r->End, a, playEnd) : r->End;
+            fromPicture(y, r->First, a);
+            if (a < b) {
+                std::uint32_t* from = play.Row(playRow) + X;
+                std::copy(from + a, from + b, Pixels.Row(y) + a);
+                FillPixels(from + a, b - a, background);
+            }
+            fromPicture(y, b, r->End);
+        }
+    }
+    BodyCleared = true;
+    for (const Rect& cover : covered) {
+        const Rect over = Intersect(cover.Translated(-X, -Y), Rect{0, 0, Pixels.Width(), Body.Rows()});
+        for (int y = over.Top; y < over.Bottom; ++y)
+            for (const RunRows::Run* r = Body.RowBegin(y); r != Body.RowEnd(y); ++r)
+                if (r->First < over.Right && r->End > over.Left)
+                    fromPicture(y, std::max(r->First, over.Left), std::min(r->End, over.Right));
+    }
+}
+
+void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area) const {
+    ComposeRows<false>(Paint, X, Y, Pixels, under, frame, area);
+}
+
+void DragSprite::ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area) {
+    ComposeRows<true>(Paint, X, Y, Pixels, play, frame, area);
+}
+
+} // namespace mosvik
