@@ -100,15 +100,22 @@ Mask ReadMaskBitmap(std::span<const std::byte> data) {
 
 ShadeMap ReadShadeBitmap(std::span<const std::byte> data) {
     const PaletteBitmap bitmap = ReadPaletteBitmap(data, 4);
+    // Each of the file's palette entries as a standard index, -1 for a colour outside it: an error
+    // only where a pixel uses it.
+    std::array<int, 16> standard{};
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+        auto it = std::find(Standard16.begin(), Standard16.end(), bitmap.Palette[i]);
+        standard[i] = it == Standard16.end() ? -1 : int(it - Standard16.begin());
+    }
     ShadeMap map(bitmap.Width, bitmap.Height);
-    for (int y = 0; y < bitmap.Height; ++y)
+    for (int y = 0; y < bitmap.Height; ++y) {
+        std::uint8_t* row = map.Row(y);
         for (int x = 0; x < bitmap.Width; ++x) {
-            const std::uint32_t rgb = bitmap.Palette[std::size_t(bitmap.Index(x, y))];
-            auto it = std::find(Standard16.begin(), Standard16.end(), rgb);
-            if (it == Standard16.end())
-                throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
-            map.Set(x, y, std::uint8_t(it - Standard16.begin()));
+            const int index = standard[std::size_t(bitmap.Index(x, y))];
+            if (index < 0) throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
+            row[x] = std::uint8_t(index);
         }
+    }
     return map;
 }
 
