@@ -365,11 +365,22 @@ void StretchColorOnColor(const Picture& src, Picture& dst) {
     std::vector<int> columns(dst.Width());
     for (int x = 0; x < dst.Width(); ++x)
         columns[x] = int((long long)x * src.Width() / dst.Width());
+    // Up to here a pixel is copied as four bytes, the fourth overwritten by the next pixel: neither
+    // the last pixel of a row nor one from the source row's last reads or writes past its row.
+    int wide = std::max(dst.Width() - 1, 0);
+    while (wide > 0 && columns[std::size_t(wide) - 1] >= src.Width() - 1)
+        --wide;
     for (int y = 0; y < dst.Height(); ++y) {
         const std::uint8_t* s = src.Row(int((long long)y * src.Height() / dst.Height()));
         std::uint8_t* d = dst.Row(y);
-        for (int x = 0; x < dst.Width(); ++x) {
-            const std::uint8_t* p = s + 3 * columns[x];
+        int x = 0;
+        for (; x < wide; ++x) {
+            std::uint32_t four;
+            std::memcpy(&four, s + 3 * columns[std::size_t(x)], 4);
+            std::memcpy(d + 3 * x, &four, 4);
+        }
+        for (; x < dst.Width(); ++x) {
+            const std::uint8_t* p = s + 3 * columns[std::size_t(x)];
             d[3 * x] = p[0];
             d[3 * x + 1] = p[1];
             d[3 * x + 2] = p[2];
