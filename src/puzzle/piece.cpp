@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -136,12 +138,27 @@ void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int
         Fill(shade, band, White16);
         DrawThickLine(shade, lw - b - 1, 0, lw - b - 1, lh - a - 1, scale, Green16);
     }
-    // Maroon lightens, green darkens, every other index leaves the pixel alone.
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j) {
-            const int u = shade.Row(i)[j] & 7;
-            if (u == Green16 || u == Maroon16) bevel.push_back({i, j, u == Green16});
+    // Maroon lightens, green darkens, every other index leaves the pixel alone. Most of a box is
+    // neither, so eight pixels at a time are passed over unless one of them has low bits 001 or 010
+    // (bits 0 and 1 differ, bit 2 clear).
+    for (int i = 0; i < h; ++i) {
+        const std::uint8_t* row = shade.Row(i);
+        int j = 0;
+        while (j < w) {
+            if (j + 8 <= w) {
+                std::uint64_t eight;
+                std::memcpy(&eight, row + j, 8);
+                if ((((eight ^ (eight >> 1)) & ~(eight >> 2)) & 0x0101010101010101u) == 0) {
+                    j += 8;
+                    continue;
+                }
+            }
+            for (const int end = std::min(j + 8, w); j < end; ++j) {
+                const int u = row[j] & 7;
+                if (u == Green16 || u == Maroon16) bevel.push_back({i, j, u == Green16});
+            }
         }
+    }
 }
 
 // Lightens or darkens the bevel pixels of a piece whose box lies at (sourceX, sourceY) on the

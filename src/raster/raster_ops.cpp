@@ -8,6 +8,9 @@
 #if defined(__SSE2__) || (defined(__x86_64__) && defined(__GNUC__))
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace mosvik {
 
@@ -71,6 +74,13 @@ void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
     int i = 0;
     for (; i + 4 <= n; i += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
+    for (; i < n; ++i)
+        dst[i] = pixel;
+#elif defined(__wasm_simd128__)
+    const v128_t four = wasm_i32x4_splat(int(pixel));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        wasm_v128_store(dst + i, four);
     for (; i < n; ++i)
         dst[i] = pixel;
 #else
@@ -191,12 +201,21 @@ void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int s
         return;
     }
     if (!ClipBlock(dst.Width(), dst.Height(), dx, dy, w, h, src.Width(), src.Height(), sx, sy)) return;
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* d = dst.Row(dy + y) + dx;
-        const std::uint8_t* s = src.Row(sy + y) + sx;
-        for (int x = 0; x < w; ++x)
-            d[x] = Apply(d[x], s[x], rop) & 15;
-    }
+    // One loop per operation: a loop that chooses the operation per pixel is not vectorised.
+    const auto rows = [&](auto op) {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* d = dst.Row(dy + y) + dx;
+            const std::uint8_t* s = src.Row(sy + y) + sx;
+            for (int x = 0; x < w; ++x)
+                d[x] = std::uint8_t(op(d[x], s[x]) & 15);
+        }
+    };
+    if (rop == Rop::And)
+        rows([](std::uint8_t d, std::uint8_t s) { return d & s; });
+    else if (rop == Rop::Or)
+        rows([](std::uint8_t d, std::uint8_t s) { return d | s; });
+    else
+        rows([](std::uint8_t, std::uint8_t s) { return s; });
 }
 
 namespace {
@@ -264,12 +283,41 @@ ExpandRowFunction ChooseExpand() {
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// Sixteen pixels from three 16-byte loads, as the SSSE3 version: each group of four spread into
+// 32-bit lanes by one shuffle of two loads, whose fourth bytes the opaque alpha then overwrites.
+void ExpandSimd128(const std::uint8_t* src, std::uint32_t* dst, int n) {
+    const v128_t alpha = wasm_i32x4_splat(int(Opaque));
+    int i = 0;
+    for (; i + 16 <= n; i += 16, src += 48) {
+        const v128_t a = wasm_v128_load(src);
+        const v128_t b = wasm_v128_load(src + 16);
+        const v128_t c = wasm_v128_load(src + 32);
+        wasm_v128_store(
+            dst + i,
+            wasm_v128_or(wasm_i8x16_shuffle(a, a, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0), alpha));
+        wasm_v128_store(dst + i + 4, wasm_v128_or(wasm_i8x16_shuffle(a, b, 12, 13, 14, 0, 15, 16, 17, 0, 18,
+                                                                     19, 20, 0, 21, 22, 23, 0),
+                                                  alpha));
+        wasm_v128_store(dst + i + 8, wasm_v128_or(wasm_i8x16_shuffle(b, c, 8, 9, 10, 0, 11, 12, 13, 0, 14, 15,
+                                                                     16, 0, 17, 18, 19, 0),
+                                                  alpha));
+        wasm_v128_store(dst + i + 12, wasm_v128_or(wasm_i8x16_shuffle(c, c, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11,
+                                                                      12, 0, 13, 14, 15, 0),
+                                                   alpha));
+    }
+    if (i < n) ExpandPortable(src, dst + i, n - i);
+}
+#endif
+
 } // namespace
 
 ExpandRowFunction PictureRowExpander() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const ExpandRowFunction expand = ChooseExpand();
     return expand;
+#elif defined(__wasm_simd128__)
+    return ExpandSimd128;
 #else
     return ExpandPortable;
 #endif
@@ -317,11 +365,22 @@ void StretchColorOnColor(const Picture& src, Picture& dst) {
     std::vector<int> columns(dst.Width());
     for (int x = 0; x < dst.Width(); ++x)
         columns[x] = int((long long)x * src.Width() / dst.Width());
+    // Up to here a pixel is copied as four bytes, the fourth overwritten by the next pixel: neither
+    // the last pixel of a row nor one from the source row's last reads or writes past its row.
+    int wide = std::max(dst.Width() - 1, 0);
+    while (wide > 0 && columns[std::size_t(wide) - 1] >= src.Width() - 1)
+        --wide;
     for (int y = 0; y < dst.Height(); ++y) {
         const std::uint8_t* s = src.Row(int((long long)y * src.Height() / dst.Height()));
         std::uint8_t* d = dst.Row(y);
-        for (int x = 0; x < dst.Width(); ++x) {
-            const std::uint8_t* p = s + 3 * columns[x];
+        int x = 0;
+        for (; x < wide; ++x) {
+            std::uint32_t four;
+            std::memcpy(&four, s + 3 * columns[std::size_t(x)], 4);
+            std::memcpy(d + 3 * x, &four, 4);
+        }
+        for (; x < dst.Width(); ++x) {
+            const std::uint8_t* p = s + 3 * columns[std::size_t(x)];
             d[3 * x] = p[0];
             d[3 * x + 1] = p[1];
             d[3 * x + 2] = p[2];

@@ -92,23 +92,41 @@ PaletteBitmap ReadPaletteBitmap(std::span<const std::byte> data, int bitCount) {
 Mask ReadMaskBitmap(std::span<const std::byte> data) {
     const PaletteBitmap bitmap = ReadPaletteBitmap(data, 1);
     Mask mask(bitmap.Width, bitmap.Height);
-    for (int y = 0; y < bitmap.Height; ++y)
-        for (int x = 0; x < bitmap.Width; ++x)
-            mask.SetBlack(x, y, bitmap.Palette[std::size_t(bitmap.Index(x, y))] == 0);
+    // Both hold a pixel a bit, the first pixel in the top bit; a mask's set bit is white, a pixel
+    // whose palette colour is not black. Bits past the width stay clear, as a new mask has them.
+    const std::uint8_t ones = bitmap.Palette[1] != 0 ? 0xFF : 0x00;
+    const std::uint8_t zeros = bitmap.Palette[0] != 0 ? 0xFF : 0x00;
+    const int bytes = (bitmap.Width + 7) / 8;
+    const std::uint8_t last = std::uint8_t(0xFF << (bytes * 8 - bitmap.Width));
+    for (int y = 0; y < bitmap.Height; ++y) {
+        const unsigned char* in =
+            bitmap.Bits + bitmap.RowBytes * std::size_t(bitmap.BottomUp ? bitmap.Height - 1 - y : y);
+        std::uint8_t* out = mask.Row(y);
+        for (int i = 0; i < bytes; ++i)
+            out[i] = std::uint8_t((in[i] & ones) | (~in[i] & zeros));
+        out[bytes - 1] &= last;
+    }
     return mask;
 }
 
 ShadeMap ReadShadeBitmap(std::span<const std::byte> data) {
     const PaletteBitmap bitmap = ReadPaletteBitmap(data, 4);
+    // Each of the file's palette entries as a standard index, -1 for a colour outside it: an error
+    // only where a pixel uses it.
+    std::array<int, 16> standard{};
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+        auto it = std::find(Standard16.begin(), Standard16.end(), bitmap.Palette[i]);
+        standard[i] = it == Standard16.end() ? -1 : int(it - Standard16.begin());
+    }
     ShadeMap map(bitmap.Width, bitmap.Height);
-    for (int y = 0; y < bitmap.Height; ++y)
+    for (int y = 0; y < bitmap.Height; ++y) {
+        std::uint8_t* row = map.Row(y);
         for (int x = 0; x < bitmap.Width; ++x) {
-            const std::uint32_t rgb = bitmap.Palette[std::size_t(bitmap.Index(x, y))];
-            auto it = std::find(Standard16.begin(), Standard16.end(), rgb);
-            if (it == Standard16.end())
-                throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
-            map.Set(x, y, std::uint8_t(it - Standard16.begin()));
+            const int index = standard[std::size_t(bitmap.Index(x, y))];
+            if (index < 0) throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
+            row[x] = std::uint8_t(index);
         }
+    }
     return map;
 }
 

@@ -3,6 +3,7 @@
 // throws and turns it into a message, so a failure never leaves the page without an answer.
 
 #include <emscripten/emscripten.h>
+#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,22 +39,26 @@ struct Message {
     Icon Kind;
 };
 
-// The screen the canvas shows, in device pixels: what the game shows is copied as it comes (one copy
-// of each rectangle), and turned into the canvas's RGBA bytes once per call from the page, for
-// everything that changed since the page last took it.
+// 0xFFRRGGBB, the game's pixel, to the bytes R, G, B, 255 the canvas takes: red and blue change
+// places in the little-endian word.
+inline std::uint32_t CanvasPixel(std::uint32_t p) {
+    return (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+}
+
+// The screen the canvas shows, in device pixels, as the canvas's RGBA bytes: what the game shows is
+// turned into them as it comes, and the page copies what changed since it last asked.
 class Screen : public PlayAreaView {
   public:
     void Resize(int width, int height) {
-        Front = Image32(width, height);
-        Pixels.assign(std::size_t(width) * std::size_t(height), 0);
+        // The old image goes first: a phone's memory need not hold both.
+        std::vector<std::uint32_t>().swap(Pixels);
+        Pixels.resize(std::size_t(width) * std::size_t(height));
         W = width;
         H = height;
         Dirty = {0, 0, W, H};
     }
     void Fill(Color color) {
-        const std::uint32_t pixel = ToPixel(color);
-        for (int y = 0; y < H; ++y)
-            std::fill(Front.Row(y), Front.Row(y) + W, pixel);
+        std::fill(Pixels.begin(), Pixels.end(), CanvasPixel(ToPixel(color)));
         Dirty = {0, 0, W, H};
     }
     void ShowWhole(const Image32* image) override {
@@ -64,30 +69,34 @@ class Screen : public PlayAreaView {
         ShowRect(*image, image->Bounds());
     }
     void ShowRect(const Image32& from, const Rect& area) override {
+        if (Quiet) return;
         const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
         const int right = std::min({area.Right, from.Width(), W}),
                   bottom = std::min({area.Bottom, from.Height(), H});
         if (right <= left || bottom <= top) return;
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(Front.Row(y) + left, from.Row(y) + left, std::size_t(right - left) * 4);
+        const int n = right - left;
+        for (int y = top; y < bottom; ++y) {
+            const std::uint32_t* in = from.Row(y) + left;
+            std::uint32_t* out = Pixels.data() + std::size_t(y) * std::size_t(W) + std::size_t(left);
+            int x = 0;
+            // Four pixels a shuffle; a drag shows a rectangle at every step.
+            for (; x + 4 <= n; x += 4) {
+                const v128_t four = wasm_v128_load(in + x);
+                wasm_v128_store(out + x, wasm_i8x16_shuffle(four, four, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
+                                                            14, 13, 12, 15));
+            }
+            for (; x < n; ++x)
+                out[x] = CanvasPixel(in[x]);
+        }
         const Rect shown{left, top, right, bottom};
         Dirty = Dirty.IsEmpty() ? shown
                                 : Rect{std::min(Dirty.Left, left), std::min(Dirty.Top, top),
                                        std::max(Dirty.Right, right), std::max(Dirty.Bottom, bottom)};
     }
-    // Brings the RGBA bytes up to date for what changed, and returns it; nothing changed afterwards.
+    // What changed since the last call; nothing afterwards.
     Rect TakeDirty() {
         const Rect d = Dirty;
         Dirty = {};
-        // 0xFFRRGGBB to the bytes R, G, B, 255: red and blue change places in the little-endian word.
-        for (int y = d.Top; y < d.Bottom; ++y) {
-            const std::uint32_t* in = Front.Row(y) + d.Left;
-            std::uint32_t* out = Pixels.data() + std::size_t(y) * std::size_t(W) + std::size_t(d.Left);
-            for (int x = d.Left; x < d.Right; ++x) {
-                const std::uint32_t p = *in++;
-                *out++ = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-            }
-        }
         return d;
     }
     void ConfineCursor(const Rect& area) override { Confinement = area; }
@@ -102,7 +111,9 @@ class Screen : public PlayAreaView {
 
     int W = 0;
     int H = 0;
-    Image32 Front;
+    // While set, what the game shows is not copied: a call that ends by showing the whole play
+    // area from the game's buffer sets it for what the game shows on the way.
+    bool Quiet = false;
     // RGBA bytes, a pixel a word.
     std::vector<std::uint32_t> Pixels;
     Rect Dirty;
@@ -285,8 +296,17 @@ EMSCRIPTEN_KEEPALIVE int MosvikNewGame(std::uint32_t seed) {
         [&](Page& page) {
             if (!page.Play) return 0;
             page.Play->Reseed(seed);
-            const bool started = page.Play->StartGame(PictureName);
-            page.Play->RenderPlayArea();
+            page.View.Quiet = true;
+            bool started = false;
+            try {
+                started = page.Play->StartGame(PictureName);
+                page.Play->RenderPlayArea();
+            } catch (...) {
+                page.View.Quiet = false;
+                page.View.ShowWhole(page.Play->PlayBuffer());
+                throw;
+            }
+            page.View.Quiet = false;
             page.View.ShowWhole(page.Play->PlayBuffer());
             return started ? 1 : 0;
         },

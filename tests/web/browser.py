@@ -14,7 +14,8 @@ CHROMIUM = os.environ.get("MOSVIK_CHROMIUM", "/usr/bin/chromium")
 
 
 class Browser:
-    def __init__(self):
+    def __init__(self, flags=()):
+        """flags: more command-line switches for chromium."""
         self.profile = tempfile.mkdtemp(prefix="mosvik-chromium-")
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
@@ -23,7 +24,7 @@ class Browser:
         command = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
                    "--disable-default-apps", "--disable-extensions", "--mute-audio",
-                   "--user-data-dir=" + self.profile, "--remote-debugging-pipe", "about:blank"]
+                   "--user-data-dir=" + self.profile, "--remote-debugging-pipe", *flags, "about:blank"]
         self.process = subprocess.Popen(
             ["/bin/sh", "-c", 'exec "$0" "$@" 3<&%d 4>&%d' % (to_browser_r, from_browser_w)] + command,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

@@ -99,12 +99,13 @@ class PageTest(unittest.TestCase):
         subprocess.run(args, check=True)
         return out
 
-    def open(self, page, width=800, height=600, scale=1, touch=False):
-        tab = self.browser.open_page(width, height, scale)
+    def open(self, page, width=800, height=600, scale=1, touch=False, browser=None):
+        browser = browser or self.browser
+        tab = browser.open_page(width, height, scale)
         if touch:
             tab.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         tab.navigate("file://" + page)
-        self.addCleanup(self.browser.send, "Target.closeTarget", {"targetId": tab.target})
+        self.addCleanup(browser.send, "Target.closeTarget", {"targetId": tab.target})
         return tab
 
     def assert_no_request(self, tab, page):
@@ -243,15 +244,19 @@ class PageTest(unittest.TestCase):
                 self.assert_no_request(tab, page)
 
     def test_pictures_too_large_are_reported(self):
-        cases = [  # name, width, height, message
-            ("more pixels than the game plays", 10001, 10000, TOO_LARGE),
-            ("more than the page's memory holds", 10000, 10000, OUT_OF_MEMORY),
+        # A browser that gives a page's WebAssembly only 512 MB, as a phone may: the largest picture
+        # the game plays needs more.
+        small = Browser(["--js-flags=--wasm-max-mem-pages=8192"])
+        self.addCleanup(small.close)
+        cases = [  # name, width, height, browser, message
+            ("more pixels than the game plays", 10001, 10000, self.browser, TOO_LARGE),
+            ("more than the browser's memory holds", 10000, 10000, small, OUT_OF_MEMORY),
         ]
-        for name, width, height, expected in cases:
+        for name, width, height, browser, expected in cases:
             with self.subTest(name):
                 picture = self.picture("huge.png", huge_png(width, height))
                 page = self.page(picture, (1, 1, 100, "0x000080"), "hello")
-                tab = self.open(page)
+                tab = self.open(page, browser=browser)
                 tab.wait_for("!document.getElementById('message').hidden", 120)
                 self.assertEqual(tab.message(), expected)
                 # The page is alive: the message goes, and the core still answers.
@@ -259,6 +264,18 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(tab.evaluate("document.getElementById('message').hidden"))
                 self.assertEqual(tab.evaluate("MosvikPage.core._MosvikState(3)"), 0)
                 self.assert_no_request(tab, page)
+
+    def test_largest_picture_plays(self):
+        picture = self.picture("largest.png", huge_png(10000, 10000))
+        page = self.page(picture, (1, 1, 100, "0x000080"))
+        tab = self.open(page)
+        tab.wait_for("document.documentElement.dataset.started === '1'", 120)
+        # The game's own notice of the zoom it lowered may show; no failure does.
+        shown = tab.evaluate("document.getElementById('message').hidden ? '' : "
+                             "document.getElementById('message-text').textContent")
+        self.assertNotIn(shown, (OUT_OF_MEMORY, TOO_LARGE))
+        self.assertEqual(tab.evaluate("document.documentElement.dataset.ready"), "1")
+        self.assertEqual(tab.evaluate("MosvikPage.core._MosvikState(3)"), 1)
 
     def test_page_for_plain_readers(self):
         with open(TEMPLATE, encoding="utf-8") as f:
