@@ -15,7 +15,7 @@
 #include "mosvik/main_window.h"
 #include "mosvik/music_dialog.h"
 #include "ui/application.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 namespace {
 

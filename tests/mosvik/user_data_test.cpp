@@ -18,7 +18,7 @@
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/message_box.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 namespace mosvik {
 namespace {

@@ -26,7 +26,7 @@
 #include "support/test_files.h"
 #include "ui/game_window.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 #include "ui/progress_window.h"
 

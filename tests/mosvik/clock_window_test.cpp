@@ -21,7 +21,7 @@
 #include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {

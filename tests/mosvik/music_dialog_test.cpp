@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "mosvik/music_dialog.h"
-#include "tests/ui/music_fake_synthesiser.h"
+#include "tests/ui/music/fake_synthesiser.h"
 #include "ui/gui_test_support.h"
 
 namespace mosvik {

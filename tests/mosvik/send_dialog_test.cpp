@@ -28,7 +28,7 @@
 #include "tests/game/memory_settings_store.h"
 #include "ui/file_filter.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 namespace mosvik {
 namespace {

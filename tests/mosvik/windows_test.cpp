@@ -28,7 +28,7 @@
 #include "ui/gui_test_support.h"
 #include "ui/help_window.h"
 #include "ui/link_label.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 #include "ui/thumbnail_window.h"
 #include "ui/web_addresses.h"

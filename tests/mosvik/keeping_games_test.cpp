@@ -20,7 +20,7 @@
 #include "mosvik/recent_files_menu.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
