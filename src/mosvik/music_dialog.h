@@ -66,7 +66,7 @@ class MusicDialog : public QDialog {
     Question AskYesNo;
 
     QLabel* LabelMusic = nullptr;
-    QListWidget* ListBoxMusic = nullptr;
+    QListWidget* PlaylistView = nullptr;
     QPushButton* BrowseButton = nullptr;
     QPushButton* UpButton = nullptr;
     QPushButton* DownButton = nullptr;
@@ -84,7 +84,7 @@ class MusicDialog : public QDialog {
     MusicPlayer Music;
     QTimer* TrackEndTimer = nullptr;
 
-    // Shows the playlist and its selection in ListBoxMusic.
+    // Shows the playlist and its selection in PlaylistView.
     void ShowList();
     void ShowSelection();
 };

@@ -45,7 +45,7 @@ void CheckWindowAt(const Ratio& ratio) {
     test::WriteBitmap24(path, test::PatternPicture(300, 220));
     ASSERT_TRUE(form.StartGame(path));
     QApplication::processEvents();
-    const Game& game = form.Jigsaw();
+    const Game& game = form.CurrentGame();
     ASSERT_EQ(game.Surface().Scale(), ratio.Scale);
     const Image32& buffer = *game.PlayBuffer();
     EXPECT_EQ(buffer.Width(), (area->width() + 1) * ratio.Scale);
