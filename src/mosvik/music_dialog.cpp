@@ -96,11 +96,11 @@ MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synt
     grid->addLayout(bottom, 2, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(BrowseButton, &QPushButton::clicked, this, &MusicDialog::BrowseButtonClick);
-    connect(UpButton, &QPushButton::clicked, this, &MusicDialog::UpButtonClick);
-    connect(DownButton, &QPushButton::clicked, this, &MusicDialog::DownButtonClick);
-    connect(RemoveButton, &QPushButton::clicked, this, &MusicDialog::RemoveButtonClick);
-    connect(ClearButton, &QPushButton::clicked, this, &MusicDialog::ClearButtonClick);
+    connect(BrowseButton, &QPushButton::clicked, this, &MusicDialog::BrowseForFiles);
+    connect(UpButton, &QPushButton::clicked, this, &MusicDialog::MoveSelectedUp);
+    connect(DownButton, &QPushButton::clicked, this, &MusicDialog::MoveSelectedDown);
+    connect(RemoveButton, &QPushButton::clicked, this, &MusicDialog::RemoveSelected);
+    connect(ClearButton, &QPushButton::clicked, this, &MusicDialog::ClearPlaylist);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(PlaylistView, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -134,7 +134,7 @@ void MusicDialog::GameStarted() {
     Music.StartMusic();
 }
 
-void MusicDialog::BrowseButtonClick() {
+void MusicDialog::BrowseForFiles() {
     const QStringList chosen = ChooseFiles(this, QString::fromStdU16String(MusicFolder.u16string()));
     if (chosen.isEmpty()) return;
     std::vector<std::string> files;
@@ -144,22 +144,22 @@ void MusicDialog::BrowseButtonClick() {
     ShowList();
 }
 
-void MusicDialog::UpButtonClick() {
+void MusicDialog::MoveSelectedUp() {
     Music.List.MoveUp();
     ShowList();
 }
 
-void MusicDialog::DownButtonClick() {
+void MusicDialog::MoveSelectedDown() {
     Music.List.MoveDown();
     ShowList();
 }
 
-void MusicDialog::RemoveButtonClick() {
+void MusicDialog::RemoveSelected() {
     Music.List.Remove();
     ShowList();
 }
 
-void MusicDialog::ClearButtonClick() {
+void MusicDialog::ClearPlaylist() {
     if (!AskYesNo(this, QStringLiteral("Do you really want to clear the list?"))) return;
     Music.List.Clear();
     ShowList();

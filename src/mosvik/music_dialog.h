@@ -55,11 +55,11 @@ class MusicDialog : public QDialog {
     void GameStarted();
     MusicPlayer& Player() { return Music; }
 
-    void BrowseButtonClick();
-    void UpButtonClick();
-    void DownButtonClick();
-    void RemoveButtonClick();
-    void ClearButtonClick();
+    void BrowseForFiles();
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    void RemoveSelected();
+    void ClearPlaylist();
 
     // Replaceable for tests: the file dialog of Browse and the question of Clear.
     FileChooser ChooseFiles;

@@ -117,7 +117,7 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
 #endif
         ProgramChoice->setGeometry(16, 36, 289, 19);
         PageChoice->setChecked(true);
-        connect(PageChoice, &QRadioButton::toggled, this, &SendDialog::KindChange);
+        connect(PageChoice, &QRadioButton::toggled, this, &SendDialog::FollowKind);
     }
 
     FileNameGroup = new QGroupBox(QStringLiteral(" File name "), this);
@@ -128,7 +128,7 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
                                    FileNameGroup);
     BrowseButton->setGeometry(200, 48, 115, 25);
     BrowseButton->setAutoDefault(false);
-    connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseButtonClick);
+    connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseForFile);
 
     MessageGroup = new QGroupBox(QStringLiteral(" Message "), this);
     MessageGroup->setGeometry(8, 96 + room, 321, 81);
@@ -136,7 +136,7 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
     MessageEdit->setGeometry(16, 16, 289, 49);
     // Tab leaves the memo as it leaves any other field; Return starts a new line.
     MessageEdit->setTabChangesFocus(true);
-    connect(MessageEdit, &QPlainTextEdit::textChanged, this, &SendDialog::MemoMessageChange);
+    connect(MessageEdit, &QPlainTextEdit::textChanged, this, &SendDialog::TrimMessageToFit);
 
     CreateButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                    QStringLiteral("Create exe file"), this);
@@ -152,7 +152,7 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
     if (offerPage) {
         setTabOrder(PageChoice, ProgramChoice);
         setTabOrder(ProgramChoice, FileNameEdit);
-        KindChange();
+        FollowKind();
     }
     setTabOrder(FileNameEdit, BrowseButton);
     setTabOrder(BrowseButton, MessageEdit);
@@ -176,14 +176,14 @@ void SendDialog::SetKind(SentPuzzleKind kind) {
     (kind == SentPuzzleKind::WebPage ? PageChoice : ProgramChoice)->setChecked(true);
 }
 
-void SendDialog::KindChange() {
+void SendDialog::FollowKind() {
     const SentPuzzleKind kind = Kind();
     FileNameEdit->setText(NameForKind(FileNameEdit->text(), kind));
     CreateButton->setText(kind == SentPuzzleKind::WebPage ? QStringLiteral("Create web page")
                                                           : QStringLiteral("Create exe file"));
 }
 
-void SendDialog::BrowseButtonClick() {
+void SendDialog::BrowseForFile() {
     const SentPuzzleKind kind = Kind();
     const FileChooser& choose =
         ChooseFile ? ChooseFile : FileChooser([kind](QWidget* parent, const QString& proposed) {
@@ -197,7 +197,7 @@ std::string SendDialog::MessageText() const {
     return MessageOf(MessageEdit->toPlainText());
 }
 
-void SendDialog::MemoMessageChange() {
+void SendDialog::TrimMessageToFit() {
     if (Trimming) return;
     const QString text = MessageEdit->toPlainText();
     if (FitsMessageField(text)) return;

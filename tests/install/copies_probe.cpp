@@ -13,8 +13,8 @@
 
 #include "game/best_times.h"
 #include "mosvik/main_window.h"
-#include "mosvik/recovery_keeper.h"
 #include "mosvik/music_dialog.h"
+#include "mosvik/recovery_keeper.h"
 #include "ui/application.h"
 #include "ui/music/fake_synthesiser.h"
 
