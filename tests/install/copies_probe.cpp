@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     Report("program", form.ProgramFolder.string());
     Report("scores", form.ScoresFolder.string());
-    for (const std::string& track : form.findChild<MusicDialog*>()->Playlist()) {
+    for (const std::string& track : form.findChild<mosvik::MusicDialog*>()->Playlist()) {
         Report("playlist", track);
         std::error_code error;
         if (!std::filesystem::is_regular_file(std::filesystem::u8path(track), error))
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
                                      [&](std::string_view, std::string_view) { return std::optional(name); });
         Report("recorded", outcome == mosvik::SolvedOutcome::Recorded ? "yes" : "no");
     }
-    form.findChild<MusicDialog*>()->GameStarted();
+    form.findChild<mosvik::MusicDialog*>()->GameStarted();
     for (const std::string& played : synth.Played)
         Report("played", played);
     const QString notice = form.statusBar()->currentMessage();

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     Report("pieces",
            std::to_string(form.CurrentGame().HasPieces() ? form.CurrentGame().Pieces()->size() : 0));
     Report("window-folder", form.ProgramFolder.string());
-    Report("window-music", form.findChild<MusicDialog*>()->Playlist().empty()
+    Report("window-music", form.findChild<mosvik::MusicDialog*>()->Playlist().empty()
                                ? "none"
-                               : form.findChild<MusicDialog*>()->Playlist().front());
+                               : form.findChild<mosvik::MusicDialog*>()->Playlist().front());
     return 0;
 }
