@@ -105,7 +105,7 @@ BestTimesDialog::BestTimesDialog(QWidget* parent) : QDialog(parent) {
 
     OkButton = new QPushButton(tr("OK"), this);
     OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, &BestTimesDialog::OkButtonClick);
+    connect(OkButton, &QPushButton::clicked, this, &BestTimesDialog::SaveAndClose);
 
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
@@ -175,7 +175,7 @@ void BestTimesDialog::FormShow() {
     FileNameLabel->setToolTip(section);
 }
 
-void BestTimesDialog::OkButtonClick() {
+void BestTimesDialog::SaveAndClose() {
     std::vector<BestTimeRow> rows;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListView->topLevelItem(i);

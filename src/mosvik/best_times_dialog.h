@@ -28,7 +28,7 @@ class BestTimesDialog : public QDialog {
     const BestTimesTable& Table() const { return Times; }
 
     // The OK button: rewrites the picture's section from the list, then closes the dialog.
-    void OkButtonClick();
+    void SaveAndClose();
 
     QLabel* TitleLabel = nullptr;
     QLabel* FileNameLabel = nullptr;

@@ -55,10 +55,10 @@ MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synt
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
     LabelMusic = new QLabel(tr("List of music"), this);
-    ListBoxMusic = new QListWidget(this);
-    ListBoxMusic->setMinimumSize(320, 200);
-    ListBoxMusic->setSelectionMode(QAbstractItemView::SingleSelection);
-    LabelMusic->setBuddy(ListBoxMusic);
+    PlaylistView = new QListWidget(this);
+    PlaylistView->setMinimumSize(320, 200);
+    PlaylistView->setSelectionMode(QAbstractItemView::SingleSelection);
+    LabelMusic->setBuddy(PlaylistView);
 
     auto button = [this](const QString& text, const QString& hint, QStyle::StandardPixmap picture) {
         auto* created = new QPushButton(style()->standardIcon(picture), text, this);
@@ -86,19 +86,19 @@ MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synt
     bottom->addWidget(CancelButton);
     auto* grid = new QGridLayout(this);
     grid->addWidget(LabelMusic, 0, 0);
-    grid->addWidget(ListBoxMusic, 1, 0);
+    grid->addWidget(PlaylistView, 1, 0);
     grid->addLayout(side, 1, 1);
     grid->addLayout(bottom, 2, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(BrowseButton, &QPushButton::clicked, this, &MusicDialog::BrowseButtonClick);
-    connect(UpButton, &QPushButton::clicked, this, &MusicDialog::UpButtonClick);
-    connect(DownButton, &QPushButton::clicked, this, &MusicDialog::DownButtonClick);
-    connect(RemoveButton, &QPushButton::clicked, this, &MusicDialog::RemoveButtonClick);
-    connect(ClearButton, &QPushButton::clicked, this, &MusicDialog::ClearButtonClick);
+    connect(BrowseButton, &QPushButton::clicked, this, &MusicDialog::BrowseForFiles);
+    connect(UpButton, &QPushButton::clicked, this, &MusicDialog::MoveSelectedUp);
+    connect(DownButton, &QPushButton::clicked, this, &MusicDialog::MoveSelectedDown);
+    connect(RemoveButton, &QPushButton::clicked, this, &MusicDialog::RemoveSelected);
+    connect(ClearButton, &QPushButton::clicked, this, &MusicDialog::ClearPlaylist);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBoxMusic, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(PlaylistView, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row != Music.List.Selected()) Music.List.Select(row);
     });
 
@@ -129,7 +129,7 @@ void MusicDialog::GameStarted() {
     Music.StartMusic();
 }
 
-void MusicDialog::BrowseButtonClick() {
+void MusicDialog::BrowseForFiles() {
     const QStringList chosen = ChooseFiles(this, QString::fromStdU16String(MusicFolder.u16string()));
     if (chosen.isEmpty()) return;
     std::vector<std::string> files;
@@ -139,22 +139,22 @@ void MusicDialog::BrowseButtonClick() {
     ShowList();
 }
 
-void MusicDialog::UpButtonClick() {
+void MusicDialog::MoveSelectedUp() {
     Music.List.MoveUp();
     ShowList();
 }
 
-void MusicDialog::DownButtonClick() {
+void MusicDialog::MoveSelectedDown() {
     Music.List.MoveDown();
     ShowList();
 }
 
-void MusicDialog::RemoveButtonClick() {
+void MusicDialog::RemoveSelected() {
     Music.List.Remove();
     ShowList();
 }
 
-void MusicDialog::ClearButtonClick() {
+void MusicDialog::ClearPlaylist() {
     if (!AskYesNo(this, tr("Do you really want to clear the list?"))) return;
     Music.List.Clear();
     ShowList();
@@ -169,16 +169,16 @@ void MusicDialog::ShowList() {
     QStringList items;
     for (const std::string& file : Music.List.Items())
         items << FromUtf8(file);
-    const QSignalBlocker quiet(ListBoxMusic);
-    ListBoxMusic->clear();
-    ListBoxMusic->addItems(items);
+    const QSignalBlocker quiet(PlaylistView);
+    PlaylistView->clear();
+    PlaylistView->addItems(items);
     ShowSelection();
 }
 
 void MusicDialog::ShowSelection() {
-    const QSignalBlocker quiet(ListBoxMusic);
-    ListBoxMusic->setCurrentRow(Music.List.Selected());
-    if (Music.List.Selected() < 0) ListBoxMusic->clearSelection();
+    const QSignalBlocker quiet(PlaylistView);
+    PlaylistView->setCurrentRow(Music.List.Selected());
+    if (Music.List.Selected() < 0) PlaylistView->clearSelection();
 }
 
 } // namespace mosvik

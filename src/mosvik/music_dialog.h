@@ -55,18 +55,18 @@ class MusicDialog : public QDialog {
     void GameStarted();
     MusicPlayer& Player() { return Music; }
 
-    void BrowseButtonClick();
-    void UpButtonClick();
-    void DownButtonClick();
-    void RemoveButtonClick();
-    void ClearButtonClick();
+    void BrowseForFiles();
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    void RemoveSelected();
+    void ClearPlaylist();
 
     // Replaceable for tests: the file dialog of Browse and the question of Clear.
     FileChooser ChooseFiles;
     Question AskYesNo;
 
     QLabel* LabelMusic = nullptr;
-    QListWidget* ListBoxMusic = nullptr;
+    QListWidget* PlaylistView = nullptr;
     QPushButton* BrowseButton = nullptr;
     QPushButton* UpButton = nullptr;
     QPushButton* DownButton = nullptr;
@@ -84,7 +84,7 @@ class MusicDialog : public QDialog {
     MusicPlayer Music;
     QTimer* TrackEndTimer = nullptr;
 
-    // Shows the playlist and its selection in ListBoxMusic.
+    // Shows the playlist and its selection in PlaylistView.
     void ShowList();
     void ShowSelection();
 };

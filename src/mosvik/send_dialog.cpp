@@ -119,26 +119,26 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
 #endif
         ProgramChoice->setGeometry(16, 36, 289, 19);
         PageChoice->setChecked(true);
-        connect(PageChoice, &QRadioButton::toggled, this, &SendDialog::KindChange);
+        connect(PageChoice, &QRadioButton::toggled, this, &SendDialog::FollowKind);
     }
 
     FileNameGroup = new QGroupBox(tr(" File name "), this);
     FileNameGroup->setGeometry(8, 8 + room, 321, 81);
-    EditFileName = new QLineEdit(FileNameGroup);
-    EditFileName->setGeometry(8, 24, 305, 21);
+    FileNameEdit = new QLineEdit(FileNameGroup);
+    FileNameEdit->setGeometry(8, 24, 305, 21);
     BrowseButton =
         new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), tr("Browse..."), FileNameGroup);
     BrowseButton->setGeometry(200, 48, 115, 25);
     BrowseButton->setAutoDefault(false);
-    connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseButtonClick);
+    connect(BrowseButton, &QPushButton::clicked, this, &SendDialog::BrowseForFile);
 
     MessageGroup = new QGroupBox(tr(" Message "), this);
     MessageGroup->setGeometry(8, 96 + room, 321, 81);
-    MemoMessage = new QPlainTextEdit(MessageGroup);
-    MemoMessage->setGeometry(16, 16, 289, 49);
+    MessageEdit = new QPlainTextEdit(MessageGroup);
+    MessageEdit->setGeometry(16, 16, 289, 49);
     // Tab leaves the memo as it leaves any other field; Return starts a new line.
-    MemoMessage->setTabChangesFocus(true);
-    connect(MemoMessage, &QPlainTextEdit::textChanged, this, &SendDialog::MemoMessageChange);
+    MessageEdit->setTabChangesFocus(true);
+    connect(MessageEdit, &QPlainTextEdit::textChanged, this, &SendDialog::TrimMessageToFit);
 
     CreateButton =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("Create exe file"), this);
@@ -152,14 +152,14 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
 
     if (offerPage) {
         setTabOrder(PageChoice, ProgramChoice);
-        setTabOrder(ProgramChoice, EditFileName);
-        KindChange();
+        setTabOrder(ProgramChoice, FileNameEdit);
+        FollowKind();
     }
-    setTabOrder(EditFileName, BrowseButton);
-    setTabOrder(BrowseButton, MemoMessage);
-    setTabOrder(MemoMessage, CreateButton);
+    setTabOrder(FileNameEdit, BrowseButton);
+    setTabOrder(BrowseButton, MessageEdit);
+    setTabOrder(MessageEdit, CreateButton);
     setTabOrder(CreateButton, CancelButton);
-    EditFileName->setFocus();
+    FileNameEdit->setFocus();
 }
 
 void SendDialog::showEvent(QShowEvent* event) {
@@ -177,35 +177,35 @@ void SendDialog::SetKind(SentPuzzleKind kind) {
     (kind == SentPuzzleKind::WebPage ? PageChoice : ProgramChoice)->setChecked(true);
 }
 
-void SendDialog::KindChange() {
+void SendDialog::FollowKind() {
     const SentPuzzleKind kind = Kind();
-    EditFileName->setText(NameForKind(EditFileName->text(), kind));
+    FileNameEdit->setText(NameForKind(FileNameEdit->text(), kind));
     CreateButton->setText(kind == SentPuzzleKind::WebPage ? tr("Create web page") : tr("Create exe file"));
 }
 
-void SendDialog::BrowseButtonClick() {
+void SendDialog::BrowseForFile() {
     const SentPuzzleKind kind = Kind();
     const FileChooser& choose =
         ChooseFile ? ChooseFile : FileChooser([kind](QWidget* parent, const QString& proposed) {
             return ChooseFileToSend(parent, proposed, kind);
         });
-    if (const std::optional<QString> chosen = choose(this, EditFileName->text()))
-        EditFileName->setText(*chosen);
+    if (const std::optional<QString> chosen = choose(this, FileNameEdit->text()))
+        FileNameEdit->setText(*chosen);
 }
 
 std::string SendDialog::MessageText() const {
-    return MessageOf(MemoMessage->toPlainText());
+    return MessageOf(MessageEdit->toPlainText());
 }
 
-void SendDialog::MemoMessageChange() {
+void SendDialog::TrimMessageToFit() {
     if (Trimming) return;
-    const QString text = MemoMessage->toPlainText();
+    const QString text = MessageEdit->toPlainText();
     if (FitsMessageField(text)) return;
     // What was typed or pasted ends at the cursor: take back the fewest whole characters before
     // it that make the rest fit. Whether a text fits is not a sum over its characters (one
     // character outside Windows-1252 turns the whole message into UTF-8), so each candidate is
     // measured whole, and the candidates are searched by halves.
-    QTextCursor cursor = MemoMessage->textCursor();
+    QTextCursor cursor = MessageEdit->textCursor();
     const int end = cursor.position();
     std::vector<int> starts; // where a take-back may start: never inside a surrogate pair
     for (int i = 0; i <= end; ++i)
@@ -226,15 +226,15 @@ void SendDialog::MemoMessageChange() {
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     // Text put in from elsewhere, not at the cursor, is cut at its end.
-    if (!FitsMessageField(MemoMessage->toPlainText())) {
-        QString rest = MemoMessage->toPlainText();
+    if (!FitsMessageField(MessageEdit->toPlainText())) {
+        QString rest = MessageEdit->toPlainText();
         while (!FitsMessageField(rest))
             rest.chop(rest.size() > 1 && rest.back().isLowSurrogate() ? 2 : 1);
-        MemoMessage->setPlainText(rest);
-        cursor = MemoMessage->textCursor();
+        MessageEdit->setPlainText(rest);
+        cursor = MessageEdit->textCursor();
         cursor.movePosition(QTextCursor::End);
     }
-    MemoMessage->setTextCursor(cursor);
+    MessageEdit->setTextCursor(cursor);
     Trimming = false;
 }
 
@@ -256,7 +256,7 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
     const SentPuzzleKind first = request.OfferPage && SettingsKey
                                      ? ReadSentPuzzleKind(*SettingsKey, SentPuzzleKind::WebPage)
                                      : form.Kind();
-    form.EditFileName->setText(ProposedName(request.ImageFileName, first));
+    form.FileNameEdit->setText(ProposedName(request.ImageFileName, first));
     form.SetKind(first);
 
     auto tell = [&](const std::string& text, Icon icon) {
@@ -272,7 +272,7 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
         const SentPuzzleKind kind = form.Kind();
         if (request.OfferPage && SettingsKey) WriteSentPuzzleKind(*SettingsKey, kind);
 
-        const QString targetText = form.EditFileName->text();
+        const QString targetText = form.FileNameEdit->text();
         const std::filesystem::path targetPath = ToPath(targetText);
         std::error_code ignored;
         const std::filesystem::file_status existing = std::filesystem::symlink_status(targetPath, ignored);

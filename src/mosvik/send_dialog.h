@@ -41,10 +41,10 @@ class SendDialog : public QDialog {
     // Chooses kind (a web page only when offered) and makes the name follow it.
     void SetKind(SentPuzzleKind kind);
 
-    // The "Browse..." button: asks ChooseFile for a name, starting from EditFileName's text, and
+    // The "Browse..." button: asks ChooseFile for a name, starting from FileNameEdit's text, and
     // puts the chosen one there; a cancelled choice changes nothing.
-    void BrowseButtonClick();
-    // Returns MemoMessage's text as a player file carries it: UTF-8, line breaks as CR LF. The memo
+    void BrowseForFile();
+    // Returns MessageEdit's text as a player file carries it: UTF-8, line breaks as CR LF. The memo
     // refuses input that would make it take more than MaxMessageBytes in the player file
     // (MessageFieldBytes): 254 characters of Windows-1252, or 254 bytes of UTF-8 for a message
     // with any other character.
@@ -63,10 +63,10 @@ class SendDialog : public QDialog {
     QRadioButton* PageChoice = nullptr;
     QRadioButton* ProgramChoice = nullptr;
     QGroupBox* FileNameGroup = nullptr;
-    QLineEdit* EditFileName = nullptr;
+    QLineEdit* FileNameEdit = nullptr;
     QPushButton* BrowseButton = nullptr;
     QGroupBox* MessageGroup = nullptr;
-    QPlainTextEdit* MemoMessage = nullptr;
+    QPlainTextEdit* MessageEdit = nullptr;
     QPushButton* CreateButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
@@ -76,8 +76,8 @@ class SendDialog : public QDialog {
   private:
     bool Trimming = false;
     // Takes back what was just typed or pasted beyond the message limit.
-    void MemoMessageChange();
-    void KindChange();
+    void TrimMessageToFit();
+    void FollowKind();
 };
 
 // What a player file is made of: the game in play and the stub to copy.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <ctime>
@@ -21,10 +22,10 @@ PlayerWindow::PlayerWindow(std::filesystem::path playerFile, QWidget* parent)
     : GameWindow(GameVariant::Player(), std::uint32_t(std::time(nullptr)), {}, parent),
       PlayerFile(std::move(playerFile)) {
     setWindowTitle(tr("Mosvik Lite Edition"));
-    Jigsaw().SetPlacement(PiecePlacement::Random);
-    Jigsaw().SetBackgroundColor(InitialBackground);
+    CurrentGame().SetPlacement(PiecePlacement::Random);
+    CurrentGame().SetBackgroundColor(InitialBackground);
     // Always replaced from the payload.
-    Jigsaw().SetZoom(0);
+    CurrentGame().SetZoom(0);
     CreateMenus();
 }
 
@@ -32,20 +33,19 @@ PlayerWindow::~PlayerWindow() = default;
 
 void PlayerWindow::CreateMenus() {
     QMenuBar* bar = menuBar();
-    GameMenu = bar->addMenu(tr("&Game"));
-    NewGameMenu = GameMenu->addAction(tr("&New game"));
-    NewGameMenu->setShortcut(Qt::Key_F2);
-    GameMenu->addSeparator();
-    ExitMenu = GameMenu->addAction(tr("E&xit"));
-    ExitMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    OptionsMenu = bar->addMenu(tr("&Options"));
-    ShowThumbnailMenu = ThumbnailAction();
-    OptionsMenu->addAction(ShowThumbnailMenu);
-    HelpMenu = bar->addMenu(tr("&Help"));
-    AboutMenu = HelpMenu->addAction(tr("&About"));
-    connect(NewGameMenu, &QAction::triggered, this, &PlayerWindow::NewGameMenuClick);
-    connect(ExitMenu, &QAction::triggered, this, &PlayerWindow::ExitMenuClick);
-    connect(AboutMenu, &QAction::triggered, this, &PlayerWindow::AboutMenuClick);
+    QMenu* gameMenu = bar->addMenu(tr("&Game"));
+    QAction* newGame = gameMenu->addAction(tr("&New game"), this, &PlayerWindow::NewGame);
+    newGame->setObjectName(QStringLiteral("NewGameAction"));
+    newGame->setShortcut(Qt::Key_F2);
+    gameMenu->addSeparator();
+    QAction* exit = gameMenu->addAction(tr("E&xit"), this, &PlayerWindow::close);
+    exit->setObjectName(QStringLiteral("ExitAction"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* optionsMenu = bar->addMenu(tr("&Options"));
+    optionsMenu->addAction(ThumbnailAction());
+    QMenu* helpMenu = bar->addMenu(tr("&Help"));
+    helpMenu->addAction(tr("&About"), this, &PlayerWindow::ShowAbout)
+        ->setObjectName(QStringLiteral("AboutAction"));
 }
 
 void PlayerWindow::FirstShown() {
@@ -67,10 +67,10 @@ void PlayerWindow::StartUp() {
         return;
     }
     const PlayerTrailer& trailer = payload.Trailer;
-    Jigsaw().SetPlacement(PiecePlacement(std::uint32_t(trailer.Placement)));
-    Jigsaw().SetLevel(trailer.Level);
-    Jigsaw().SetBackgroundColor(trailer.BackgroundColor);
-    Jigsaw().SetZoom(trailer.ZoomPercent);
+    CurrentGame().SetPlacement(PiecePlacement(std::uint32_t(trailer.Placement)));
+    CurrentGame().SetLevel(trailer.Level);
+    CurrentGame().SetBackgroundColor(trailer.BackgroundColor);
+    CurrentGame().SetZoom(trailer.ZoomPercent);
     Message = trailer.Message;
 
     const bool bitmap = trailer.PictureIsBitmap != 0;
@@ -109,18 +109,14 @@ void PlayerWindow::StartUp() {
     }
 }
 
-void PlayerWindow::NewGameMenuClick() {
+void PlayerWindow::NewGame() {
     // A failed start-up or load leaves no picture to start again.
-    if (!Jigsaw().ImageFileName()) return;
-    const std::string path = *Jigsaw().ImageFileName();
+    if (!CurrentGame().ImageFileName()) return;
+    const std::string path = *CurrentGame().ImageFileName();
     StartGame(path);
 }
 
-void PlayerWindow::ExitMenuClick() {
-    close();
-}
-
-void PlayerWindow::AboutMenuClick() {
+void PlayerWindow::ShowAbout() {
     AboutBox about(this, AboutBox::Edition::Player);
     about.exec();
 }
@@ -134,12 +130,8 @@ void PlayerWindow::Tell(const std::string& text, Icon icon) {
 }
 
 void PlayerWindow::closeEvent(QCloseEvent* event) {
-    FormClose();
-    GameWindow::closeEvent(event);
-}
-
-void PlayerWindow::FormClose() {
     PictureFile.reset();
+    GameWindow::closeEvent(event);
 }
 
 } // namespace mosvik::player

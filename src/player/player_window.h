@@ -13,8 +13,8 @@ class QMenu;
 namespace mosvik::player {
 
 // The player's main window: the game window with the one puzzle a player file carries, New game,
-// Exit, the thumbnail and the About box. The play area covers the whole client area. The components
-// are public so tests can reach them.
+// Exit, the thumbnail and the About box. The play area covers the whole client area. Its actions are
+// named ("NewGameAction", "ExitAction", "ShowThumbnailAction", "AboutAction").
 class PlayerWindow : public GameWindow {
     Q_OBJECT
   public:
@@ -22,23 +22,9 @@ class PlayerWindow : public GameWindow {
     explicit PlayerWindow(std::filesystem::path playerFile, QWidget* parent = nullptr);
     ~PlayerWindow() override;
 
-    // Commands.
-    void NewGameMenuClick();
-    void ExitMenuClick();
-    void AboutMenuClick();
-
-    // The sender's message as the payload carries it, CR LF line breaks.
-    std::string Message;
-    // The picture written from the payload, removed with the window's close.
-    std::unique_ptr<TemporaryPicture> PictureFile;
-
-    QMenu* GameMenu = nullptr;
-    QAction* NewGameMenu = nullptr;
-    QAction* ExitMenu = nullptr;
-    QMenu* OptionsMenu = nullptr;
-    QAction* ShowThumbnailMenu = nullptr;
-    QMenu* HelpMenu = nullptr;
-    QAction* AboutMenu = nullptr;
+    // The picture written from the payload, or null before the start-up wrote it and after the
+    // window's close removed it.
+    const TemporaryPicture* Picture() const { return PictureFile.get(); }
 
   signals:
     // The start-up from the payload has ended, whichever way.
@@ -51,9 +37,14 @@ class PlayerWindow : public GameWindow {
 
   private:
     std::filesystem::path PlayerFile;
+    // The sender's message as the payload carries it, CR LF line breaks.
+    std::string Message;
+    std::unique_ptr<TemporaryPicture> PictureFile;
 
     void CreateMenus();
-    void FormClose();
+    // Commands.
+    void NewGame();
+    void ShowAbout();
     // Reads the payload, writes its picture and plays it; stops at the first failure with its box.
     void StartUp();
     void Tell(const std::string& text, Icon icon);

@@ -38,14 +38,16 @@ bool ProgramPlacesWindows() {
 
 GameWindow::GameWindow(GameVariant variant, std::uint32_t seed, TickSource ticks, QWidget* parent)
     : QMainWindow(parent, SingleBorder), Ticks(ticks ? std::move(ticks) : TickSource(SteadyMilliseconds)),
-      Clock(new QTimer(this)), ShowThumbnail(new QAction(tr("Show &thumbnail"), this)),
-      Area(new PlayAreaWidget(this)), Pictures(PictureFiles()), Play(*this, *Area, variant, seed, Pictures) {
+      ClockTick(new QTimer(this)), ShowThumbnail(new QAction(tr("Show &thumbnail"), this)),
+      Area(new PlayAreaWidget(this)), Pictures(PictureFiles()),
+      TheGame(*this, *Area, variant, seed, Pictures) {
     Pictures.OnWaiting([this](bool waiting) { Area->HoldGame(waiting); });
     setCentralWidget(Area);
-    Area->SetGame(&Play);
-    Clock->setInterval(250);
-    connect(Clock, &QTimer::timeout, this, [this] { Play.TickClock(); });
-    Clock->start();
+    Area->SetGame(&TheGame);
+    ClockTick->setInterval(250);
+    connect(ClockTick, &QTimer::timeout, this, [this] { TheGame.TickClock(); });
+    ClockTick->start();
+    ShowThumbnail->setObjectName(QStringLiteral("ShowThumbnailAction"));
     ShowThumbnail->setCheckable(true);
     connect(ShowThumbnail, &QAction::triggered, this, &GameWindow::ToggleThumbnail);
 }
@@ -57,7 +59,7 @@ GameWindow::~GameWindow() {
 
 bool GameWindow::StartGame(const std::optional<std::string>& path) {
     BusyCursor busy;
-    return Play.StartGame(path);
+    return TheGame.StartGame(path);
 }
 
 bool GameWindow::event(QEvent* event) {
@@ -84,9 +86,9 @@ bool GameWindow::event(QEvent* event) {
     }
     const bool paused = ClockPausedByFocus || ClockPausedByDialog;
     if (paused && !pausedBefore)
-        Play.PauseClock();
+        TheGame.PauseClock();
     else if (!paused && pausedBefore)
-        Play.ResumeClock();
+        TheGame.ResumeClock();
     return QMainWindow::event(event);
 }
 
@@ -227,7 +229,7 @@ void GameWindow::ToggleThumbnail() {
         ThumbnailShown.release()->deleteLater();
         ShowThumbnail->setChecked(false);
     });
-    ThumbnailShown->SetPicture(Play.ThumbnailPicture());
+    ThumbnailShown->SetPicture(TheGame.ThumbnailPicture());
     ThumbnailShown->show();
     activateWindow();
     raise();
@@ -270,7 +272,7 @@ std::uint32_t GameWindow::TickCount() {
 }
 
 void GameWindow::GameChanged(Change what) {
-    if (what == Change::Picture && ThumbnailShown) ThumbnailShown->SetPicture(Play.ThumbnailPicture());
+    if (what == Change::Picture && ThumbnailShown) ThumbnailShown->SetPicture(TheGame.ThumbnailPicture());
     emit Changed(what);
 }
 

@@ -48,10 +48,9 @@ class GameWindow : public QMainWindow, public Host {
     // would jump, so set it before the first game starts.
     void UseTicks(TickSource ticks) { Ticks = std::move(ticks); }
 
-    Game& Jigsaw() { return Play; }
-    const Game& Jigsaw() const { return Play; }
+    Game& CurrentGame() { return TheGame; }
+    const Game& CurrentGame() const { return TheGame; }
     PlayAreaWidget* PlayArea() const { return Area; }
-    QTimer* ClockTimer() const { return Clock; }
     // The open thumbnail window, or null.
     ThumbnailWindow* Thumbnail() const { return ThumbnailShown.get(); }
     // Where the game takes its pictures from.
@@ -99,14 +98,14 @@ class GameWindow : public QMainWindow, public Host {
 
   private:
     TickSource Ticks;
-    QTimer* Clock = nullptr;
+    QTimer* ClockTick = nullptr;
     QAction* ShowThumbnail = nullptr;
     // Owned by the window as its central widget: it outlives every member.
     PlayAreaWidget* Area = nullptr;
     // Where the game's pictures come from: decoded on a thread of their own.
     PictureWorker Pictures;
     // Draws on the play area; made once the play area exists.
-    Game Play;
+    Game TheGame;
     // They show the game's pictures, so they go before the game.
     std::unique_ptr<ProgressWindow> ProgressShown;
     std::unique_ptr<ThumbnailWindow> ThumbnailShown;

@@ -22,8 +22,8 @@ PlayAreaWidget::PlayAreaWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void PlayAreaWidget::SetGame(Game* game) {
-    Jigsaw = game;
-    if (Jigsaw && isVisible()) RecreateBuffers();
+    TheGame = game;
+    if (TheGame && isVisible()) RecreateBuffers();
 }
 
 void PlayAreaWidget::ShowWhole(const Image32* buffer) {
@@ -54,7 +54,7 @@ void PlayAreaWidget::ShowRect(const Image32& from, const Rect& area) {
 }
 
 int PlayAreaWidget::FrontScale() const {
-    return Jigsaw ? std::max(Jigsaw->Surface().Scale(), 1) : 1;
+    return TheGame ? std::max(TheGame->Surface().Scale(), 1) : 1;
 }
 
 // A fractional ratio is drawn at the next whole scale and the finished image scaled down smoothly
@@ -114,7 +114,7 @@ void PlayAreaWidget::paintEvent(QPaintEvent* event) {
 }
 
 Color PlayAreaWidget::Background() const {
-    return Jigsaw ? Jigsaw->BackgroundColor() : Color(0);
+    return TheGame ? TheGame->BackgroundColor() : Color(0);
 }
 
 void PlayAreaWidget::HoldGame(bool hold) {
@@ -126,13 +126,13 @@ void PlayAreaWidget::HoldGame(bool hold) {
 }
 
 void PlayAreaWidget::RecreateBuffers() {
-    if (!Jigsaw || Held) return;
-    Jigsaw->SetDeviceScale(ScreenScale());
-    Jigsaw->RecreateBuffers(width(), height());
+    if (!TheGame || Held) return;
+    TheGame->SetDeviceScale(ScreenScale());
+    TheGame->RecreateBuffers(width(), height());
 }
 
 void PlayAreaWidget::FollowScreenScale() {
-    if (Jigsaw && isVisible() && ScreenScale() != Jigsaw->DeviceScale()) RecreateBuffers();
+    if (TheGame && isVisible() && ScreenScale() != TheGame->DeviceScale()) RecreateBuffers();
 }
 
 void PlayAreaWidget::WatchScreen() {
@@ -155,8 +155,8 @@ void PlayAreaWidget::showEvent(QShowEvent* event) {
 }
 
 void PlayAreaWidget::RecreateStaleBuffers() {
-    if (Jigsaw && (!Jigsaw->PlayBuffer() || Jigsaw->PlayWidth() != width() ||
-                   Jigsaw->PlayHeight() != height() || Jigsaw->DeviceScale() != ScreenScale()))
+    if (TheGame && (!TheGame->PlayBuffer() || TheGame->PlayWidth() != width() ||
+                    TheGame->PlayHeight() != height() || TheGame->DeviceScale() != ScreenScale()))
         RecreateBuffers();
 }
 
@@ -171,7 +171,7 @@ QPoint PlayAreaWidget::PlayPoint(const QMouseEvent* event) const {
 }
 
 void PlayAreaWidget::mousePressEvent(QMouseEvent* event) {
-    if (!Jigsaw) return;
+    if (!TheGame) return;
     MouseButton button;
     switch (event->button()) {
     case Qt::LeftButton:
@@ -187,19 +187,19 @@ void PlayAreaWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = PlayPoint(event);
-    Jigsaw->MouseDown(button, p.x(), p.y());
+    TheGame->MouseDown(button, p.x(), p.y());
 }
 
 void PlayAreaWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!Jigsaw) return;
+    if (!TheGame) return;
     const QPoint p = PlayPoint(event);
-    Jigsaw->MouseMove(p.x(), p.y());
+    TheGame->MouseMove(p.x(), p.y());
 }
 
 void PlayAreaWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (!Jigsaw) return;
+    if (!TheGame) return;
     const QPoint p = PlayPoint(event);
-    Jigsaw->MouseUp(p.x(), p.y());
+    TheGame->MouseUp(p.x(), p.y());
 }
 
 } // namespace mosvik

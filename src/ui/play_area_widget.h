@@ -57,7 +57,7 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    Game* Jigsaw = nullptr;
+    Game* TheGame = nullptr;
     Image32 Front;
     std::optional<Rect> Confinement;
     bool Held = false;

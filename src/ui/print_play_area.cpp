@@ -41,19 +41,19 @@ bool ChoosePrinterDialog(QWidget* parent, QPrinter& printer) {
 class PrintingLook {
   public:
     PrintingLook(Game& game, PlayAreaWidget* area)
-        : Jigsaw(game), Area(area), Remembered(game.BackgroundColor()) {
-        Jigsaw.SetBackgroundColor(MakeColor(255, 255, 255));
+        : TheGame(game), Area(area), Remembered(game.BackgroundColor()) {
+        TheGame.SetBackgroundColor(MakeColor(255, 255, 255));
         if (Area) Area->Printing = true;
     }
     ~PrintingLook() {
         if (Area) Area->Printing = false;
-        Jigsaw.SetBackgroundColor(Remembered);
+        TheGame.SetBackgroundColor(Remembered);
     }
     PrintingLook(const PrintingLook&) = delete;
     PrintingLook& operator=(const PrintingLook&) = delete;
 
   private:
-    Game& Jigsaw;
+    Game& TheGame;
     PlayAreaWidget* Area;
     Color Remembered;
 };

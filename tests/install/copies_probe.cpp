@@ -14,8 +14,9 @@
 #include "game/best_times.h"
 #include "mosvik/main_window.h"
 #include "mosvik/music_dialog.h"
+#include "mosvik/recovery_keeper.h"
 #include "ui/application.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ int main(int argc, char** argv) {
     // The settings are read at the first showing, the recovery file claimed just after it.
     QElapsedTimer limit;
     limit.start();
-    while (!form.Recovery && limit.elapsed() < 10000)
+    while (!form.Recovery() && limit.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     Report("program", form.ProgramFolder.string());
     Report("scores", form.ScoresFolder.string());
-    for (const std::string& track : form.Music->Playlist()) {
+    for (const std::string& track : form.findChild<mosvik::MusicDialog*>()->Playlist()) {
         Report("playlist", track);
         std::error_code error;
         if (!std::filesystem::is_regular_file(std::filesystem::u8path(track), error))
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
                                      [&](std::string_view, std::string_view) { return std::optional(name); });
         Report("recorded", outcome == mosvik::SolvedOutcome::Recorded ? "yes" : "no");
     }
-    form.Music->GameStarted();
+    form.findChild<mosvik::MusicDialog*>()->GameStarted();
     for (const std::string& played : synth.Played)
         Report("played", played);
     const QString notice = form.statusBar()->currentMessage();

@@ -17,7 +17,7 @@
 #include "mosvik/main_window.h"
 #include "mosvik/music_dialog.h"
 #include "ui/application.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/program_files.h"
 
 namespace {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     form.show();
     QElapsedTimer limit;
     limit.start();
-    while (!form.Jigsaw().HasPieces() && limit.elapsed() < 30000) {
+    while (!form.CurrentGame().HasPieces() && limit.elapsed() < 30000) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             Report("box", box->text().toStdString());
             box->close();
@@ -91,9 +91,12 @@ int main(int argc, char** argv) {
         }
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    Report("opened", form.Jigsaw().ImageFileName().value_or("none"));
-    Report("pieces", std::to_string(form.Jigsaw().HasPieces() ? form.Jigsaw().Pieces()->size() : 0));
+    Report("opened", form.CurrentGame().ImageFileName().value_or("none"));
+    Report("pieces",
+           std::to_string(form.CurrentGame().HasPieces() ? form.CurrentGame().Pieces()->size() : 0));
     Report("window-folder", form.ProgramFolder.string());
-    Report("window-music", form.Music->Playlist().empty() ? "none" : form.Music->Playlist().front());
+    Report("window-music", form.findChild<mosvik::MusicDialog*>()->Playlist().empty()
+                               ? "none"
+                               : form.findChild<mosvik::MusicDialog*>()->Playlist().front());
     return 0;
 }

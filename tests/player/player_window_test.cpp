@@ -1,6 +1,7 @@
 // The player's window in this process: its menus, the start-up from a player file, New game, the
 // thumbnail, the About box, and a puzzle solved with the mouse.
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -87,21 +88,21 @@ class PlayerWindowTest : public ::testing::Test {
         const QPoint grip = Centre(piece);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
-        ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), &piece);
+        ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), &piece);
         for (int step = 1; step <= 4; ++step)
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::NoButton, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     }
     const Piece* PieceAt(int column, int row) const {
-        for (const auto& p : *Form->Jigsaw().Pieces())
+        for (const auto& p : *Form->CurrentGame().Pieces())
             if (p->Column == column && p->Row == row) return p;
         return nullptr;
     }
     // The knob flags of all pieces in grid order: they differ between two cuts.
     std::vector<bool> Knobs() const {
         std::vector<bool> knobs;
-        for (int row = 0; row < Form->Jigsaw().Rows(); ++row)
-            for (int column = 0; column < Form->Jigsaw().Columns(); ++column) {
+        for (int row = 0; row < Form->CurrentGame().Rows(); ++row)
+            for (int column = 0; column < Form->CurrentGame().Columns(); ++column) {
                 const Piece* p = PieceAt(column, row);
                 knobs.insert(knobs.end(), {p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob});
             }
@@ -117,10 +118,10 @@ class PlayerWindowTest : public ::testing::Test {
 TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
     Form = std::make_unique<PlayerWindow>(Dir / "none");
     EXPECT_EQ(Form->windowTitle(), "Mosvik Lite Edition");
-    EXPECT_EQ(Form->Jigsaw().BackgroundColor(), 0x808000u);
-    EXPECT_EQ(Form->Jigsaw().Placement(), PiecePlacement::Random);
-    EXPECT_EQ(Form->Jigsaw().Variant().PanelWidth, 0);
-    EXPECT_FALSE(Form->Jigsaw().Variant().HasScreens);
+    EXPECT_EQ(Form->CurrentGame().BackgroundColor(), 0x808000u);
+    EXPECT_EQ(Form->CurrentGame().Placement(), PiecePlacement::Random);
+    EXPECT_EQ(Form->CurrentGame().Variant().PanelWidth, 0);
+    EXPECT_FALSE(Form->CurrentGame().Variant().HasScreens);
     QStringList menus;
     for (QAction* menu : Form->menuBar()->actions()) {
         QStringList items;
@@ -143,7 +144,7 @@ TEST_F(PlayerWindowTest, StartsThePuzzleFromThePayload) {
     Open(PlayerFile(Settings()));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Hi Bob"});
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
-    const Game& game = Form->Jigsaw();
+    const Game& game = Form->CurrentGame();
     EXPECT_EQ(game.Level(), 4);
     EXPECT_EQ(game.Placement(), PiecePlacement::Grid);
     EXPECT_EQ(game.ZoomPercent(), 100);
@@ -152,12 +153,12 @@ TEST_F(PlayerWindowTest, StartsThePuzzleFromThePayload) {
     EXPECT_EQ(game.Columns() * game.Rows(), int(game.Pieces()->size()));
     EXPECT_TRUE(game.PuzzleInPlay());
 
-    ASSERT_TRUE(Form->PictureFile);
-    const fs::path picture = Form->PictureFile->File();
+    ASSERT_TRUE(Form->Picture());
+    const fs::path picture = Form->Picture()->File();
     EXPECT_EQ(game.ImageFileName(), picture.string());
     EXPECT_EQ(picture.filename(), "mosvik.bmp");
     EXPECT_EQ(test::ReadBytes(picture), test::ReadBytes(Dir / "small.bmp"));
-    Form->ExitMenu->trigger();
+    test::Action(Form.get(), "ExitAction")->trigger();
     EXPECT_FALSE(fs::exists(picture));
     EXPECT_FALSE(fs::exists(picture.parent_path()));
 }
@@ -166,14 +167,15 @@ TEST_F(PlayerWindowTest, NewGameCutsAgainWithoutAQuestion) {
     Open(PlayerFile(Settings()));
     Shown.clear();
     const std::vector<bool> first = Knobs();
-    const std::string picture = *Form->Jigsaw().ImageFileName();
+    const std::string picture = *Form->CurrentGame().ImageFileName();
     // In the middle of a game as well.
     DragTo(*PieceAt(2, 2), QPoint(300, 300));
-    Form->NewGameMenu->trigger();
+    test::Action(Form.get(), "NewGameAction")->trigger();
     QTest::qWait(50);
     EXPECT_TRUE(Shown.isEmpty());
-    EXPECT_EQ(Form->Jigsaw().ImageFileName(), picture);
-    EXPECT_EQ(int(Form->Jigsaw().Pieces()->size()), Form->Jigsaw().Columns() * Form->Jigsaw().Rows());
+    EXPECT_EQ(Form->CurrentGame().ImageFileName(), picture);
+    EXPECT_EQ(int(Form->CurrentGame().Pieces()->size()),
+              Form->CurrentGame().Columns() * Form->CurrentGame().Rows());
     EXPECT_NE(Knobs(), first);
 }
 
@@ -199,28 +201,28 @@ TEST_F(PlayerWindowTest, AFileWithoutPayloadLeavesAnEmptyWindow) {
         Shown.clear();
         Open(c.File());
         EXPECT_EQ(Shown, QStringList{c.Box});
-        EXPECT_FALSE(Form->Jigsaw().HasPicture());
-        EXPECT_EQ(Form->Jigsaw().BackgroundColor(), 0x808000u);
-        EXPECT_EQ(Form->PictureFile, nullptr);
-        Form->NewGameMenu->trigger();
+        EXPECT_FALSE(Form->CurrentGame().HasPicture());
+        EXPECT_EQ(Form->CurrentGame().BackgroundColor(), 0x808000u);
+        EXPECT_EQ(Form->Picture(), nullptr);
+        test::Action(Form.get(), "NewGameAction")->trigger();
         QTest::qWait(50);
         EXPECT_EQ(Shown, QStringList{c.Box});
-        EXPECT_FALSE(Form->Jigsaw().HasPieces());
+        EXPECT_FALSE(Form->CurrentGame().HasPieces());
     }
 }
 
 TEST_F(PlayerWindowTest, ThumbnailAndAboutBox) {
     Open(PlayerFile(Settings()));
-    Form->ShowThumbnailMenu->trigger();
+    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
     ASSERT_NE(Form->Thumbnail(), nullptr);
-    EXPECT_TRUE(Form->ShowThumbnailMenu->isChecked());
-    EXPECT_EQ(Form->Thumbnail()->DisplayedPicture(), Form->Jigsaw().ThumbnailPicture());
-    Form->ShowThumbnailMenu->trigger();
+    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_EQ(Form->Thumbnail()->DisplayedPicture(), Form->CurrentGame().ThumbnailPicture());
+    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
     EXPECT_EQ(Form->Thumbnail(), nullptr);
-    EXPECT_FALSE(Form->ShowThumbnailMenu->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
 
     Shown.clear();
-    Form->AboutMenu->trigger();
+    test::Action(Form.get(), "AboutAction")->trigger();
     EXPECT_EQ(Shown, QStringList{"About|Mosvik Lite Edition"});
 }
 
@@ -234,14 +236,14 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
     const Rect before = anchor->Bounds;
     Mouse(QEvent::MouseButtonPress, Centre(*anchor), Qt::RightButton, Qt::RightButton);
     Mouse(QEvent::MouseButtonRelease, Centre(*anchor), Qt::RightButton, Qt::NoButton);
-    EXPECT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), nullptr);
+    EXPECT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), nullptr);
     EXPECT_EQ(anchor->Bounds, before);
 
     // Below the grid's rows, with room for the whole picture.
     DragTo(*anchor, QPoint(200, 300));
-    const int step = Form->Jigsaw().PieceSize() - Form->Jigsaw().KnobSize();
-    for (int row = 0; row < Form->Jigsaw().Rows(); ++row)
-        for (int column = 0; column < Form->Jigsaw().Columns(); ++column) {
+    const int step = Form->CurrentGame().PieceSize() - Form->CurrentGame().KnobSize();
+    for (int row = 0; row < Form->CurrentGame().Rows(); ++row)
+        for (int column = 0; column < Form->CurrentGame().Columns(); ++column) {
             if (row == 0 && column == 0) continue;
             const Piece* piece = PieceAt(column, row);
             DragTo(*piece,
@@ -250,7 +252,7 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Congratulations. You've solved the puzzle."});
-    EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
+    EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
     DragTo(*anchor, QPoint(220, 310));
     QTest::qWait(50);
     EXPECT_EQ(Shown.size(), 1);

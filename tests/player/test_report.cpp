@@ -69,7 +69,7 @@ void TestReport::AnswerBoxes() {
 }
 
 void TestReport::WriteState() {
-    const Game& game = Window.Jigsaw();
+    const Game& game = Window.CurrentGame();
     std::size_t pieces = 0;
     if (game.Pieces()) pieces = game.Pieces()->size();
     Write(QStringLiteral("state title %1").arg(Window.windowTitle()));
@@ -80,10 +80,10 @@ void TestReport::WriteState() {
     Write(QStringLiteral("state pieces %1").arg(pieces));
     Write(QStringLiteral("state grid %1x%2").arg(game.Columns()).arg(game.Rows()));
     Write(QStringLiteral("state game-over %1").arg(game.PuzzleInPlay() ? 0 : 1));
-    if (Window.PictureFile) {
+    if (Window.Picture()) {
         Write(QStringLiteral("state picture %1")
-                  .arg(QString::fromStdString(Window.PictureFile->File().string())));
-        Write(QStringLiteral("state picture-hash %1").arg(FileHash(Window.PictureFile->File())));
+                  .arg(QString::fromStdString(Window.Picture()->File().string())));
+        Write(QStringLiteral("state picture-hash %1").arg(FileHash(Window.Picture()->File())));
     }
     Write(QStringLiteral("started"));
 }

@@ -1,5 +1,6 @@
 #include "ui/gui_test_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -87,6 +88,10 @@ bool WaitFor(const std::function<bool()>& condition) {
     for (int i = 0; i < 2000 && !condition(); ++i)
         QTest::qWait(10);
     return condition();
+}
+
+QAction* Action(const QObject* window, const char* name) {
+    return Child<QAction>(window, name);
 }
 
 } // namespace mosvik::test

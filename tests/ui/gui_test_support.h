@@ -5,9 +5,13 @@
 #include <memory>
 
 #include <QEvent>
+#include <QObject>
 #include <QPoint>
 #include <QString>
+#include <stdexcept>
+#include <string>
 
+class QAction;
 class QWidget;
 
 namespace mosvik::test {
@@ -40,6 +44,16 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons h
 
 // Drops a file on a widget as a file manager would (throws when the widget refuses it).
 void DropFile(QWidget* target, const std::filesystem::path& file);
+
+// The child of parent of class T with the object name name; throws when there is none, so a test
+// that looks for a control the window no longer has fails at once, naming it.
+template <class T> T* Child(const QObject* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!child) throw std::runtime_error(std::string("no child named ") + name);
+    return child;
+}
+// A window's command by its object name ("NewGameAction", ...).
+QAction* Action(const QObject* window, const char* name);
 
 // Runs the event loop until condition holds or a generous limit passes; returns the condition.
 bool WaitFor(const std::function<bool()>& condition);

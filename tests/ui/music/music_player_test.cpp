@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/music_fake_synthesiser.h"
+#include "tests/ui/music/fake_synthesiser.h"
 #include "ui/music/midi_file.h"
 #include "ui/music/music_player.h"
 

@@ -16,7 +16,7 @@
 #include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 #include "ui/print_play_area.h"
 
@@ -85,7 +85,7 @@ class PrintTest : public ::testing::Test {
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Game& game = Form->Jigsaw();
+        Game& game = Form->CurrentGame();
         game.SetLevel(1);
         game.SetPlacement(PiecePlacement::Grid);
         const std::filesystem::path picture = Dir / "p.bmp";
@@ -116,7 +116,7 @@ class PrintTest : public ::testing::Test {
 
     // What the play area shows of the current screen with a white background.
     Image32 WhiteRender() {
-        Game& game = Form->Jigsaw();
+        Game& game = Form->CurrentGame();
         const Color kept = game.BackgroundColor();
         game.SetBackgroundColor(MakeColor(255, 255, 255));
         Image32 white = *game.PlayBuffer();
@@ -137,7 +137,7 @@ class PrintTest : public ::testing::Test {
 // image on white at the top left of the margins, one image pixel to one screen pixel's worth of paper
 // where the page has room for that, and shrunk to the page where it has not.
 TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
-    Game& game = Form->Jigsaw();
+    Game& game = Form->CurrentGame();
     ASSERT_GE(game.Pieces()->size(), 6u);
     const Piece& parked = **std::next(game.Pieces()->begin(), 4);
     const Rect parkedBounds = parked.Bounds;
@@ -160,7 +160,7 @@ TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
             PageSize = size;
             Hints.clear();
             PrinterDialogs = 0;
-            Form->PrintMenu->trigger();
+            test::Action(Form.get(), "PrintAction")->trigger();
             EXPECT_EQ(Hints, QStringList{QString::fromUtf8(Hint)});
             EXPECT_EQ(PrinterDialogs, 1);
 
@@ -230,16 +230,16 @@ TEST_F(PrintTest, CancelInEitherDialogPrintsNothingAndChangesNothing) {
         SCOPED_TRACE(c.Name);
         Hints.clear();
         PrinterDialogs = 0;
-        const Image32 before = *Form->Jigsaw().PlayBuffer();
-        const std::vector<PieceState> pieces = PieceStates(Form->Jigsaw());
+        const Image32 before = *Form->CurrentGame().PlayBuffer();
+        const std::vector<PieceState> pieces = PieceStates(Form->CurrentGame());
         Answer(c.HintOk, false);
-        Form->PrintMenu->trigger();
+        test::Action(Form.get(), "PrintAction")->trigger();
         EXPECT_EQ(Hints.size(), 1);
         EXPECT_EQ(PrinterDialogs, c.PrinterDialogs);
         EXPECT_FALSE(std::filesystem::exists(Pdf));
-        EXPECT_EQ(Form->Jigsaw().BackgroundColor(), Navy);
-        EXPECT_TRUE(*Form->Jigsaw().PlayBuffer() == before);
-        EXPECT_EQ(PieceStates(Form->Jigsaw()), pieces);
+        EXPECT_EQ(Form->CurrentGame().BackgroundColor(), Navy);
+        EXPECT_TRUE(*Form->CurrentGame().PlayBuffer() == before);
+        EXPECT_EQ(PieceStates(Form->CurrentGame()), pieces);
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(PrintTest, AFailedPrintSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Image32 before = *Form->Jigsaw().PlayBuffer();
+        const Image32 before = *Form->CurrentGame().PlayBuffer();
         Answer(true, true);
         Pdf = c.Output;
         QString shown;
@@ -265,12 +265,12 @@ TEST_F(PrintTest, AFailedPrintSaysSo) {
             icon = box->icon();
             box->button(QMessageBox::Ok)->click();
         });
-        EXPECT_FALSE(PrintPlayArea(Form.get(), Form->Jigsaw(), Form->PlayArea(), Form->PrintHooks));
+        EXPECT_FALSE(PrintPlayArea(Form.get(), Form->CurrentGame(), Form->PlayArea(), Form->PrintHooks));
         EXPECT_TRUE(*answered);
         EXPECT_EQ(shown, "Mosvik|Unable to print.");
         EXPECT_EQ(icon, QMessageBox::Critical);
-        EXPECT_EQ(Form->Jigsaw().BackgroundColor(), Navy);
-        EXPECT_TRUE(*Form->Jigsaw().PlayBuffer() == before);
+        EXPECT_EQ(Form->CurrentGame().BackgroundColor(), Navy);
+        EXPECT_TRUE(*Form->CurrentGame().PlayBuffer() == before);
     }
 }
 
@@ -304,12 +304,12 @@ TEST_F(PrintTest, RealDialogsAskAndCancel) {
     });
     Form->PrintHooks.ConfirmHint = [](QWidget*, const QString&) { return true; };
     Form->PrintHooks.ChoosePrinter = nullptr;
-    const Image32 before = *Form->Jigsaw().PlayBuffer();
-    Form->PrintMenu->trigger();
+    const Image32 before = *Form->CurrentGame().PlayBuffer();
+    test::Action(Form.get(), "PrintAction")->trigger();
     EXPECT_TRUE(*printerSeen);
     EXPECT_TRUE(wasPrintDialog);
-    EXPECT_EQ(Form->Jigsaw().BackgroundColor(), Navy);
-    EXPECT_TRUE(*Form->Jigsaw().PlayBuffer() == before);
+    EXPECT_EQ(Form->CurrentGame().BackgroundColor(), Navy);
+    EXPECT_TRUE(*Form->CurrentGame().PlayBuffer() == before);
 }
 
 } // namespace

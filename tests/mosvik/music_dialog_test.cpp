@@ -1,4 +1,4 @@
-// The "Set Music" dialog: its buttons edit the playlist shown in ListBoxMusic, OK and Cancel decide
+// The "Set Music" dialog: its buttons edit the playlist shown in PlaylistView, OK and Cancel decide
 // what the music does, and the end of a track, seen by the dialog's timer, starts the next one.
 
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "mosvik/music_dialog.h"
-#include "tests/ui/music_fake_synthesiser.h"
+#include "tests/ui/music/fake_synthesiser.h"
 #include "ui/gui_test_support.h"
 
 namespace mosvik {
@@ -32,8 +32,8 @@ class FormMusicTest : public ::testing::Test {
 
     QStringList Shown() const {
         QStringList rows;
-        for (int i = 0; i < Form->ListBoxMusic->count(); ++i)
-            rows << Form->ListBoxMusic->item(i)->text();
+        for (int i = 0; i < Form->PlaylistView->count(); ++i)
+            rows << Form->PlaylistView->item(i)->text();
         return rows;
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -69,7 +69,7 @@ TEST_F(FormMusicTest, ShowsTheDialogAsDesigned) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
     }
     EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
-    EXPECT_EQ(Form->ListBoxMusic->currentRow(), -1);
+    EXPECT_EQ(Form->PlaylistView->currentRow(), -1);
 }
 
 TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolder) {
@@ -90,21 +90,21 @@ TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolde
 }
 
 TEST_F(FormMusicTest, MoveButtonsFollowTheRowChosenInTheList) {
-    Form->ListBoxMusic->setCurrentRow(0);
+    Form->PlaylistView->setCurrentRow(0);
     Click(Form->UpButton);
     EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
     Click(Form->DownButton);
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
-    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
-    Form->ListBoxMusic->setCurrentRow(2);
+    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
+    Form->PlaylistView->setCurrentRow(2);
     Click(Form->DownButton);
     EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
     Click(Form->UpButton);
     EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/c.mid", "/m/a.mid"}));
-    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
+    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
     Click(Form->RemoveButton);
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid"}));
-    EXPECT_EQ(Form->Player().List.Selected(), Form->ListBoxMusic->currentRow());
+    EXPECT_EQ(Form->Player().List.Selected(), Form->PlaylistView->currentRow());
 }
 
 TEST_F(FormMusicTest, ClearAsksFirst) {
@@ -119,12 +119,12 @@ TEST_F(FormMusicTest, ClearAsksFirst) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Click(Form->ClearButton);
     EXPECT_TRUE(Form->Playlist().empty());
-    EXPECT_EQ(Form->ListBoxMusic->count(), 0);
+    EXPECT_EQ(Form->PlaylistView->count(), 0);
 }
 
 TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
     Form->GameStarted();
-    SetMusic(&MusicDialog::OkButton, [this] { Form->ListBoxMusic->setCurrentRow(2); });
+    SetMusic(&MusicDialog::OkButton, [this] { Form->PlaylistView->setCurrentRow(2); });
     Form->GameStarted();
     EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid", "/m/c.mid"}));
     EXPECT_EQ(Synth->Stops, 0);
@@ -155,7 +155,7 @@ TEST_F(FormMusicTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
     Synth->Finish();
     ASSERT_TRUE(test::WaitFor([this] { return Synth->Played.size() == 2; }));
     EXPECT_EQ(Synth->Played.back(), "/m/b.mid");
-    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
+    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
 }
 
 TEST_F(FormMusicTest, AFailureIsToldThroughTheWindowsMessageFunction) {
@@ -175,7 +175,7 @@ TEST_F(FormMusicTest, ASkippedFileIsToldThroughTheSkipNoticeAndTheListFollows) {
     EXPECT_EQ(notices, (Strings{"Cannot open /m/a.mid It was skipped."}));
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(Synth->Played, Strings{"/m/b.mid"});
-    EXPECT_EQ(Form->ListBoxMusic->currentRow(), 1);
+    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
 }
 
 } // namespace

@@ -20,7 +20,7 @@
 #include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -47,13 +47,13 @@ class PlayTest : public ::testing::Test {
                           (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
-        ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), &piece);
+        ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), &piece);
         for (int step = 1; step <= 4; ++step)
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::NoButton);
     }
     const Piece* PieceAt(int column, int row) const {
-        for (const auto& p : *Form->Jigsaw().Pieces())
+        for (const auto& p : *Form->CurrentGame().Pieces())
             if (p->Column == column && p->Row == row) return p;
         return nullptr;
     }
@@ -65,29 +65,30 @@ class PlayTest : public ::testing::Test {
 TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
     const std::string path = (Dir / "meadow.jpg").string();
     test::WriteJpeg(path, test::PatternPicture(400, 300));
-    Form->Jigsaw().SetZoom(50);
+    Form->CurrentGame().SetZoom(50);
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dialog)->accept();
     });
-    Form->OpenImageMenu->trigger();
-    ASSERT_TRUE(WaitFor([&] { return Form->Jigsaw().HasPieces(); }));
-    EXPECT_EQ(Form->Jigsaw().ZoomPercent(), 100); // opening a picture resets the zoom
-    EXPECT_EQ(Form->Jigsaw().ImageFileName(), path);
-    EXPECT_EQ(Form->Jigsaw().Columns() * Form->Jigsaw().Rows(), int(Form->Jigsaw().Pieces()->size()));
+    test::Action(Form.get(), "OpenPictureAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Form->CurrentGame().HasPieces(); }));
+    EXPECT_EQ(Form->CurrentGame().ZoomPercent(), 100); // opening a picture resets the zoom
+    EXPECT_EQ(Form->CurrentGame().ImageFileName(), path);
+    EXPECT_EQ(Form->CurrentGame().Columns() * Form->CurrentGame().Rows(),
+              int(Form->CurrentGame().Pieces()->size()));
 
     // Every piece shows on screen: its body centre has the picture's colour, not the background.
     const QImage shown = Form->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const std::uint32_t background = ToPixel(Form->Jigsaw().BackgroundColor());
+    const std::uint32_t background = ToPixel(Form->CurrentGame().BackgroundColor());
     int drawn = 0;
-    for (const auto& p : *Form->Jigsaw().Pieces()) {
+    for (const auto& p : *Form->CurrentGame().Pieces()) {
         const int x = (p->Bounds.Left + p->Bounds.Right) / 2, y = (p->Bounds.Top + p->Bounds.Bottom) / 2;
-        drawn +=
-            shown.pixel(x, y) != background && shown.pixel(x, y) == Form->Jigsaw().PlayBuffer()->Pixel(x, y);
+        drawn += shown.pixel(x, y) != background &&
+                 shown.pixel(x, y) == Form->CurrentGame().PlayBuffer()->Pixel(x, y);
     }
-    EXPECT_EQ(drawn, int(Form->Jigsaw().Pieces()->size()));
+    EXPECT_EQ(drawn, int(Form->CurrentGame().Pieces()->size()));
 }
 
 // How a solved puzzle ends, by what the picture's best-times table held and how the player
@@ -118,14 +119,14 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
         c.StoredSeconds >= 0 ? test::ReadBytes(table.IniFileName()) : std::vector<std::uint8_t>{};
     Form->LastPlayerName = "Eve";
 
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     ASSERT_TRUE(Form->StartGame(path));
-    ASSERT_EQ(Form->Jigsaw().Columns(), 3);
-    ASSERT_EQ(Form->Jigsaw().Rows(), 2);
+    ASSERT_EQ(Form->CurrentGame().Columns(), 3);
+    ASSERT_EQ(Form->CurrentGame().Rows(), 2);
     // An hour of play: slower than any stored time above.
-    SavedGame played = Form->Jigsaw().Capture();
+    SavedGame played = Form->CurrentGame().Capture();
     played.ElapsedSeconds += 3600;
-    ASSERT_TRUE(Form->Jigsaw().Restore(played, "played"));
+    ASSERT_TRUE(Form->CurrentGame().Restore(played, "played"));
 
     // Every box and dialog is answered as the case says, and noted.
     QStringList shown;
@@ -165,7 +166,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     ASSERT_GT(Form->PlayArea()->height(), 480);
     DragTo(*anchor, QPoint(120, 250));
     ASSERT_EQ(anchor->Bounds.Left, 120);
-    const int step = Form->Jigsaw().PieceSize() - Form->Jigsaw().KnobSize();
+    const int step = Form->CurrentGame().PieceSize() - Form->CurrentGame().KnobSize();
     int placed = 0;
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
@@ -181,9 +182,10 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return shown.size() >= c.Shown.size(); }));
     EXPECT_EQ(shown, c.Shown);
-    EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
-    EXPECT_FALSE(Form->Jigsaw().Clock().IsTicking());
-    EXPECT_EQ(Form->StatusPanels[0]->text(), QString::fromStdString(Form->Jigsaw().ElapsedText()));
+    EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
+    EXPECT_FALSE(Form->CurrentGame().Clock().IsTicking());
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(),
+              QString::fromStdString(Form->CurrentGame().ElapsedText()));
 
     std::string recorded;
     for (const BestTimeRow& row : table.Rows())

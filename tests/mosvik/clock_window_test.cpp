@@ -19,9 +19,10 @@
 #include "game/saved_game.h"
 #include "mosvik/best_times_dialog.h"
 #include "mosvik/main_window.h"
+#include "mosvik/recovery_keeper.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -42,7 +43,9 @@ class ClockWindowTest : public ::testing::Test {
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
-    std::string Shown() const { return Form->StatusPanels[0]->text().toStdString(); }
+    std::string Shown() const {
+        return test::Child<QLabel>(Form.get(), "ElapsedPanel")->text().toStdString();
+    }
     // Gives the window back its activation (a dialog or the progress window may have it still).
     void Activate() {
         Form->activateWindow();
@@ -51,7 +54,7 @@ class ClockWindowTest : public ::testing::Test {
     }
     std::uint32_t SavedSeconds(const char* name) {
         const auto path = Dir / name;
-        EXPECT_TRUE(SaveGameAs(Form->Jigsaw(), path, *Form, Form->ProgramSettings));
+        EXPECT_TRUE(SaveGameAs(Form->CurrentGame(), path, *Form, Form->ProgramSettings));
         return ReadSavedGame(path).Game.ElapsedSeconds;
     }
 
@@ -70,7 +73,7 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         std::function<void(QWidget*, const test::TempDir&)> Close;
     };
     const Case cases[] = {
-        {"the Save dialog", [](MainWindow& f) { f.SaveGameMenu->trigger(); },
+        {"the Save dialog", [](MainWindow& f) { test::Action(&f, "SaveGameAction")->trigger(); },
          [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
          [](QWidget* w, const test::TempDir& dir) {
              auto* dialog = static_cast<QFileDialog*>(w);
@@ -79,10 +82,10 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
              dialog->selectFile(QString::fromStdString((dir / "by-dialog.mzk").string()));
              static_cast<QDialog*>(dialog)->accept();
          }},
-        {"the best-times dialog", [](MainWindow& f) { f.BestTimesMenu->trigger(); },
+        {"the best-times dialog", [](MainWindow& f) { test::Action(&f, "BestTimesAction")->trigger(); },
          [](QWidget* w) { return qobject_cast<BestTimesDialog*>(w) != nullptr; },
          [](QWidget* w, const test::TempDir&) { static_cast<QDialog*>(w)->reject(); }},
-        {"the save question", [](MainWindow& f) { f.NewGameMenu->trigger(); },
+        {"the save question", [](MainWindow& f) { test::Action(&f, "NewGameAction")->trigger(); },
          [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
          [](QWidget* w, const test::TempDir&) {
              static_cast<QMessageBox*>(w)->button(QMessageBox::Cancel)->click();
@@ -93,8 +96,8 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         ASSERT_TRUE(Form->StartGame(Picture));
         Activate();
         // Pieces moved: the save question comes, and the recovery file keeps the game.
-        Form->ArrangeGridMenu->trigger();
-        ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
+        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+        ASSERT_TRUE(Form->CurrentGame().HasUnsavedChanges());
         Now += 143'400;
         ASSERT_TRUE(WaitFor([&] { return Shown() == "Elapsed time: 00:02:23"; })) << Shown();
         // The next second passes just before the dialog opens, before the timer could show it.
@@ -105,11 +108,11 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         std::uint32_t capturedWhileOpen = 0;
         const auto answered = WhenModal(
             [&](QWidget* dialog) {
-                pausedWhileOpen = Form->Jigsaw().Clock().IsPaused();
+                pausedWhileOpen = Form->CurrentGame().Clock().IsPaused();
                 Now += 15'000;
                 QTest::qWait(600); // two steps of the window's timer
                 shownWhileOpen = Shown();
-                capturedWhileOpen = Form->Jigsaw().Capture().ElapsedSeconds;
+                capturedWhileOpen = Form->CurrentGame().Capture().ElapsedSeconds;
                 c.Close(dialog, Dir);
             },
             c.IsTheDialog);
@@ -124,10 +127,10 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         if (std::string(c.Name) == "the Save dialog") {
             EXPECT_EQ(ReadSavedGame(Dir / "by-dialog.mzk").Game.ElapsedSeconds, 144u);
         } else {
-            ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
+            ASSERT_TRUE(Form->CurrentGame().HasUnsavedChanges());
             Form->KeepGameNow();
-            ASSERT_NE(Form->Recovery, nullptr);
-            EXPECT_EQ(ReadSavedGame(Form->Recovery->File()).Game.ElapsedSeconds, 144u);
+            ASSERT_NE(Form->Recovery(), nullptr);
+            EXPECT_EQ(ReadSavedGame(Form->Recovery()->File()).Game.ElapsedSeconds, 144u);
         }
         EXPECT_EQ(SavedSeconds("after.mzk"), 144u);
 
@@ -150,8 +153,8 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
 TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     ASSERT_TRUE(Form->StartGame(Picture));
     Activate();
-    SavedGame layout = Form->Jigsaw().Capture();
-    const int step = Form->Jigsaw().PieceSize() - Form->Jigsaw().KnobSize();
+    SavedGame layout = Form->CurrentGame().Capture();
+    const int step = Form->CurrentGame().PieceSize() - Form->CurrentGame().KnobSize();
     for (SavedPiece& p : layout.Pieces) {
         p.Left = std::int16_t(10 + p.Column * step);
         p.Top = std::int16_t(10 + p.Row * step);
@@ -161,7 +164,7 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     layout.Pieces.back().Group = 2;
     layout.Pieces.back().Left = std::int16_t(layout.Pieces.back().Left + 3);
     layout.ElapsedSeconds = 59;
-    ASSERT_TRUE(Form->Jigsaw().Restore(layout, "nearly.mzk"));
+    ASSERT_TRUE(Form->CurrentGame().Restore(layout, "nearly.mzk"));
     Activate();
     Form->ScoresFolder = Dir.Path();
     Now += 900;
@@ -181,16 +184,16 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     });
     const SavedPiece& last = layout.Pieces.back();
     const Piece* piece = nullptr;
-    for (const auto& p : *Form->Jigsaw().Pieces())
+    for (const auto& p : *Form->CurrentGame().Pieces())
         if (p->Column == last.Column && p->Row == last.Row) piece = p;
     ASSERT_NE(piece, nullptr);
-    const QPoint grip(piece->Bounds.Left + Form->Jigsaw().PieceSize() / 2,
-                      piece->Bounds.Top + Form->Jigsaw().PieceSize() / 2);
+    const QPoint grip(piece->Bounds.Left + Form->CurrentGame().PieceSize() / 2,
+                      piece->Bounds.Top + Form->CurrentGame().PieceSize() / 2);
     test::SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
     test::SendMouse(Form->PlayArea(), QEvent::MouseMove, grip - QPoint(3, 0), Qt::LeftButton);
     test::SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, grip - QPoint(3, 0), Qt::NoButton);
     ASSERT_TRUE(WaitFor([&] { return *named; }));
-    ASSERT_FALSE(Form->Jigsaw().PuzzleInPlay());
+    ASSERT_FALSE(Form->CurrentGame().PuzzleInPlay());
     EXPECT_EQ(shownWhileAsked, "Elapsed time: 00:00:59");
     EXPECT_EQ(Shown(), "Elapsed time: 00:00:59");
     BestTimesTable table;

@@ -19,9 +19,10 @@
 
 #include "game/saved_game.h"
 #include "mosvik/main_window.h"
+#include "mosvik/recovery_keeper.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -43,7 +44,7 @@ class RecoveryTest : public ::testing::Test {
     }
     void TearDown() override {
         for (auto& window : {std::ref(Form), std::ref(Other)})
-            if (window.get()) window.get()->Jigsaw().ResetToNoGame();
+            if (window.get()) window.get()->CurrentGame().ResetToNoGame();
     }
 
     // A window of the program with the recovery folder under Dir, shown; its start-up question,
@@ -51,7 +52,7 @@ class RecoveryTest : public ::testing::Test {
     std::unique_ptr<MainWindow> Open(QMessageBox::StandardButton answer = QMessageBox::NoButton) {
         auto window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-        window->RecoveryFolder = Dir / "data";
+        window->SetRecoveryFolder(Dir / "data");
         Asked.clear();
         std::shared_ptr<bool> answered;
         if (answer != QMessageBox::NoButton)
@@ -68,12 +69,12 @@ class RecoveryTest : public ::testing::Test {
     }
     // The window's recovery file once its writer has caught up.
     std::optional<std::string> KeptBytes(MainWindow& window) {
-        if (window.Recovery) window.Recovery->Flush();
+        if (window.Recovery()) window.Recovery()->Flush();
         if (!std::filesystem::exists(Kept)) return std::nullopt;
         const std::vector<std::uint8_t> bytes = test::ReadBytes(Kept);
         return std::string(bytes.begin(), bytes.end());
     }
-    std::string Now(MainWindow& window) { return EncodeSavedGame(window.Jigsaw().Capture()); }
+    std::string Now(MainWindow& window) { return EncodeSavedGame(window.CurrentGame().Capture()); }
     // Waits for the timer's write after a change.
     bool WaitForKept(MainWindow& window) {
         return WaitFor([&] { return KeptBytes(window) == Now(window); });
@@ -87,39 +88,39 @@ class RecoveryTest : public ::testing::Test {
 
 TEST_F(RecoveryTest, KeptWhileChangesAreNotSavedAndGoneOnceTheyAre) {
     Form = Open();
-    ASSERT_TRUE(Form->Recovery && Form->Recovery->Claimed());
+    ASSERT_TRUE(Form->Recovery() && Form->Recovery()->Claimed());
     ASSERT_TRUE(Form->StartGame(Picture.string()));
     // A game just cut has nothing to lose.
-    QTest::qWait(MainWindow::RecoveryDelay + 300);
+    QTest::qWait(RecoveryKeeper::WriteDelay + 300);
     EXPECT_FALSE(KeptBytes(*Form));
 
     // A change is kept at once when nothing was written for the delay, as the game then lies;
     // the next one waits until the last write is that old.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     EXPECT_EQ(KeptBytes(*Form), Now(*Form));
     const std::optional<std::string> arranged = KeptBytes(*Form);
-    Form->RandomMenu->trigger();
+    test::Action(Form.get(), "RandomAction")->trigger();
     EXPECT_EQ(KeptBytes(*Form), arranged) << "written before the delay";
     ASSERT_TRUE(WaitForKept(*Form));
 
     // Saving removes it; the next change brings it back.
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), Dir / "saved.mzk", *Form, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), Dir / "saved.mzk", *Form, Form->ProgramSettings));
     EXPECT_FALSE(KeptBytes(*Form));
-    Form->RandomMenu->trigger();
+    test::Action(Form.get(), "RandomAction")->trigger();
     ASSERT_TRUE(WaitForKept(*Form));
 
     // The session ending writes at once what the game is now.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     Form->KeepGameNow();
     EXPECT_EQ(KeptBytes(*Form), Now(*Form));
 
     // A new game started after No has nothing to lose: the file goes.
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
-    Form->NewGameMenu->trigger();
+    test::Action(Form.get(), "NewGameAction")->trigger();
     EXPECT_FALSE(KeptBytes(*Form));
 
     // Closing after No lets the game go, file and all; a clean exit leaves nothing to offer.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     ASSERT_TRUE(WaitForKept(*Form));
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     EXPECT_TRUE(Form->close());
@@ -127,19 +128,19 @@ TEST_F(RecoveryTest, KeptWhileChangesAreNotSavedAndGoneOnceTheyAre) {
     Form.reset();
     Form = Open(QMessageBox::Yes);
     EXPECT_TRUE(Asked.isEmpty());
-    EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
+    EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
 }
 
 TEST_F(RecoveryTest, NextStartOffersTheGameAndYesBringsItBack) {
     Form = Open();
     ASSERT_TRUE(Form->StartGame(Picture.string()));
-    Form->NoviceMenu->trigger();
+    test::Action(Form.get(), "NoviceAction")->trigger();
     // Some play: a piece on the second screen, minutes on the clock.
-    SavedGame play = Form->Jigsaw().Capture();
+    SavedGame play = Form->CurrentGame().Capture();
     play.Pieces.front().Screen = 1;
     play.ElapsedSeconds += 754;
-    ASSERT_TRUE(Form->Jigsaw().Restore(play, "play"));
-    Form->ArrangeGridMenu->trigger();
+    ASSERT_TRUE(Form->CurrentGame().Restore(play, "play"));
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     ASSERT_TRUE(WaitForKept(*Form));
     const SavedGame kept = ParseSavedGame(*KeptBytes(*Form)).Game;
     // A crash: the window goes without closing.
@@ -148,18 +149,18 @@ TEST_F(RecoveryTest, NextStartOffersTheGameAndYesBringsItBack) {
 
     Form = Open(QMessageBox::Yes);
     EXPECT_EQ(Asked, QStringList{Offer});
-    ASSERT_TRUE(Form->Jigsaw().PuzzleInPlay());
-    SavedGame back = Form->Jigsaw().Capture();
+    ASSERT_TRUE(Form->CurrentGame().PuzzleInPlay());
+    SavedGame back = Form->CurrentGame().Capture();
     // The clock goes on from the kept seconds.
     EXPECT_GE(back.ElapsedSeconds, kept.ElapsedSeconds);
     EXPECT_LE(back.ElapsedSeconds, kept.ElapsedSeconds + 2);
     back.ElapsedSeconds = kept.ElapsedSeconds;
     EXPECT_EQ(back, kept);
-    EXPECT_EQ(Form->Jigsaw().Level(), 2);
-    EXPECT_TRUE(Form->NoviceMenu->isChecked());
-    EXPECT_FALSE(Form->Jigsaw().GameFileName().has_value());
+    EXPECT_EQ(Form->CurrentGame().Level(), 2);
+    EXPECT_TRUE(test::Action(Form.get(), "NoviceAction")->isChecked());
+    EXPECT_FALSE(Form->CurrentGame().GameFileName().has_value());
     // Kept nowhere else: it stays in the file, and closing asks.
-    EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
+    EXPECT_TRUE(Form->CurrentGame().HasUnsavedChanges());
     EXPECT_TRUE(KeptBytes(*Form).has_value());
     bool asked = false;
     test::WhenModalOf<QMessageBox>([&](QMessageBox* box) {
@@ -175,7 +176,7 @@ TEST_F(RecoveryTest, NoOrAPictureThatIsGoneRemovesTheFile) {
         SCOPED_TRACE(pictureGone ? "picture gone" : "No");
         Form = Open();
         ASSERT_TRUE(Form->StartGame(Picture.string()));
-        Form->ArrangeGridMenu->trigger();
+        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
         ASSERT_TRUE(WaitForKept(*Form));
         Form.reset();
         std::filesystem::path moved = Dir / "moved.bmp";
@@ -195,7 +196,7 @@ TEST_F(RecoveryTest, NoOrAPictureThatIsGoneRemovesTheFile) {
         QStringList expected{Offer};
         if (pictureGone) expected << QString::fromStdString("Unable to open " + Picture.string() + ".");
         EXPECT_EQ(boxes, expected);
-        EXPECT_FALSE(Form->Jigsaw().PuzzleInPlay());
+        EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
         EXPECT_FALSE(KeptBytes(*Form).has_value());
         Form.reset();
         if (pictureGone) std::filesystem::rename(moved, Picture);
@@ -205,24 +206,24 @@ TEST_F(RecoveryTest, NoOrAPictureThatIsGoneRemovesTheFile) {
 TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
     Form = Open();
     ASSERT_TRUE(Form->StartGame(Picture.string()));
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     ASSERT_TRUE(WaitForKept(*Form));
     const std::optional<std::string> first = KeptBytes(*Form);
 
     // The second copy neither offers the first one's game nor writes over it.
     Other = Open(QMessageBox::Yes);
     EXPECT_TRUE(Asked.isEmpty());
-    EXPECT_EQ(Other->Recovery, nullptr);
+    EXPECT_EQ(Other->Recovery(), nullptr);
     ASSERT_TRUE(Other->StartGame(Picture.string()));
-    Other->RandomMenu->trigger();
+    test::Action(Other.get(), "RandomAction")->trigger();
     // It says once that its game is not kept, and plays on.
     EXPECT_EQ(Other->statusBar()->currentMessage(),
               "This game is not being kept safe: another copy of Mosvik is running and keeps its own game.");
     Other->statusBar()->clearMessage();
-    QTest::qWait(MainWindow::RecoveryDelay + 300);
-    Other->ArrangeGridMenu->trigger();
+    QTest::qWait(RecoveryKeeper::WriteDelay + 300);
+    test::Action(Other.get(), "ArrangeInGridAction")->trigger();
     EXPECT_EQ(Other->statusBar()->currentMessage(), "");
-    EXPECT_TRUE(Other->Jigsaw().PuzzleInPlay());
+    EXPECT_TRUE(Other->CurrentGame().PuzzleInPlay());
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     EXPECT_TRUE(Other->close());
     Other.reset();
@@ -237,14 +238,15 @@ TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
 TEST_F(RecoveryTest, AHeldGroupIsNeverWrittenAndItsDropWritesOnceDue) {
     Form = Open();
     ASSERT_TRUE(Form->StartGame(Picture.string()));
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     const std::optional<std::string> arranged = KeptBytes(*Form);
     ASSERT_EQ(arranged, Now(*Form));
     // A change that must wait for the delay, and a group picked up before it has passed.
-    Form->RandomMenu->trigger();
+    test::Action(Form.get(), "RandomAction")->trigger();
     const Piece* piece = nullptr;
     QPoint grip;
-    for (auto it = Form->Jigsaw().Pieces()->rbegin(); it != Form->Jigsaw().Pieces()->rend() && !piece; ++it) {
+    for (auto it = Form->CurrentGame().Pieces()->rbegin();
+         it != Form->CurrentGame().Pieces()->rend() && !piece; ++it) {
         const Rect b = (*it)->Bounds;
         const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
         if ((*it)->HitTest(centre.x(), centre.y())) {
@@ -254,9 +256,9 @@ TEST_F(RecoveryTest, AHeldGroupIsNeverWrittenAndItsDropWritesOnceDue) {
     }
     ASSERT_NE(piece, nullptr);
     SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), piece);
+    ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), piece);
     SendMouse(Form->PlayArea(), QEvent::MouseMove, grip + QPoint(7, 5), Qt::LeftButton);
-    QTest::qWait(MainWindow::RecoveryDelay + 3 * MainWindow::RecoveryRetry);
+    QTest::qWait(RecoveryKeeper::WriteDelay + 3 * RecoveryKeeper::HeldRetry);
     EXPECT_EQ(KeptBytes(*Form), arranged) << "written while a group was held";
 
     // The drop, long after the last write, writes at once: the scattered game and the drop.
@@ -312,31 +314,31 @@ TEST_F(RecoveryTest, AGameThatCannotBeKeptIsSaidToBeSoOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Form = Open();
-        ASSERT_TRUE(Form->Recovery && Form->Recovery->Claimed());
+        ASSERT_TRUE(Form->Recovery() && Form->Recovery()->Claimed());
         ASSERT_TRUE(Form->StartGame(Picture.string()));
         std::function<void()> clear = c.Obstruct();
-        Form->ArrangeGridMenu->trigger();
-        Form->Recovery->Flush();
+        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+        Form->Recovery()->Flush();
         const bool said = WaitFor([&] { return !Form->statusBar()->currentMessage().isEmpty(); });
         EXPECT_TRUE(said);
         EXPECT_EQ(Form->statusBar()->currentMessage(), c.Notice);
         Form->statusBar()->clearMessage();
 
         // Said once: the next failed write passes in silence, and the game goes on.
-        QTest::qWait(MainWindow::RecoveryDelay + 100);
-        Form->RandomMenu->trigger();
-        Form->Recovery->Flush();
+        QTest::qWait(RecoveryKeeper::WriteDelay + 100);
+        test::Action(Form.get(), "RandomAction")->trigger();
+        Form->Recovery()->Flush();
         QTest::qWait(50);
         EXPECT_EQ(Form->statusBar()->currentMessage(), "");
-        EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
-        EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
+        EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
+        EXPECT_TRUE(Form->CurrentGame().HasUnsavedChanges());
 
         clear();
-        QTest::qWait(MainWindow::RecoveryDelay + 100);
-        Form->ArrangeGridMenu->trigger();
+        QTest::qWait(RecoveryKeeper::WriteDelay + 100);
+        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
         EXPECT_TRUE(WaitForKept(*Form));
         EXPECT_EQ(Form->statusBar()->currentMessage(), "");
-        Form->Jigsaw().ResetToNoGame();
+        Form->CurrentGame().ResetToNoGame();
         Form.reset();
         std::filesystem::remove(Kept);
     }

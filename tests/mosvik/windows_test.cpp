@@ -28,7 +28,7 @@
 #include "ui/gui_test_support.h"
 #include "ui/help_window.h"
 #include "ui/link_label.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 #include "ui/thumbnail_window.h"
 #include "ui/web_addresses.h"
@@ -66,47 +66,48 @@ class WindowsTest : public ::testing::Test {
 // Changes made straight on the game, without any window command, still reach ticks, buttons,
 // command states and the status bar.
 TEST_F(WindowsTest, GameChangesReachMenusAndStatusBarWithoutAResync) {
-    Game& game = Form->Jigsaw();
+    Game& game = Form->CurrentGame();
     game.SetLevel(4);
-    EXPECT_TRUE(Form->AdvancedMenu->isChecked());
-    EXPECT_FALSE(Form->BeginnerMenu->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "AdvancedAction")->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "BeginnerAction")->isChecked());
     game.SetZoom(80);
-    EXPECT_TRUE(Form->Zoom80Menu->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "Zoom80Action")->isChecked());
     game.SetPlacement(PiecePlacement::Grid);
-    EXPECT_TRUE(Form->ArrangeGridMenu->isChecked());
-    EXPECT_FALSE(Form->RandomMenu->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "ArrangeInGridAction")->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "RandomAction")->isChecked());
 
     const std::string path = Picture(400, 300, "p.bmp");
     ASSERT_TRUE(game.StartGame(path));
-    EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(game.GridText()));
-    EXPECT_EQ(Form->StatusPanels[2]->text(), QString::fromStdString(path));
-    EXPECT_EQ(Form->StatusPanels[0]->text(), "Elapsed time: 00:00:00");
-    EXPECT_TRUE(Form->SaveGameMenu->isEnabled());
-    EXPECT_TRUE(Form->ButtonBestTimes->isEnabled());
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "GridPanel")->text(), QString::fromStdString(game.GridText()));
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), QString::fromStdString(path));
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(), "Elapsed time: 00:00:00");
+    EXPECT_TRUE(test::Action(Form.get(), "SaveGameAction")->isEnabled());
+    EXPECT_TRUE(test::Action(Form.get(), "BestTimesAction")->isEnabled());
 
     game.ShowScreen(1);
-    EXPECT_TRUE(Form->Screen2Menu->isChecked());
-    EXPECT_TRUE(Form->ButtonScreen2->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "Screen2Action")->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "Screen2Action")->isChecked());
 
     // The clock's panel follows the timer; a failed start disables the commands again.
     SavedGame played = game.Capture();
     played.ElapsedSeconds = 125;
     ASSERT_TRUE(game.Restore(played, "played"));
-    ASSERT_TRUE(WaitFor([&] { return Form->StatusPanels[0]->text() != "Elapsed time: 00:00:00"; }));
-    EXPECT_TRUE(Form->StatusPanels[0]->text().startsWith("Elapsed time: 00:02:0"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return test::Child<QLabel>(Form.get(), "ElapsedPanel")->text() != "Elapsed time: 00:00:00"; }));
+    EXPECT_TRUE(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text().startsWith("Elapsed time: 00:02:0"));
     auto answered = WhenModal([](QWidget* box) { box->close(); });
     EXPECT_FALSE(game.StartGame((Dir / "missing.bmp").string()));
     EXPECT_TRUE(*answered);
-    EXPECT_FALSE(Form->SaveGameMenu->isEnabled());
-    EXPECT_EQ(Form->StatusPanels[2]->text(), " ");
+    EXPECT_FALSE(test::Action(Form.get(), "SaveGameAction")->isEnabled());
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), " ");
 }
 
 TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGame) {
     ASSERT_TRUE(Form->StartGame(Picture(501, 301, "a.bmp")));
-    Form->ShowThumbnailMenu->trigger();
+    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
     ASSERT_NE(Thumbnail(), nullptr);
-    EXPECT_TRUE(Form->ShowThumbnailMenu->isChecked());
-    EXPECT_TRUE(Form->ButtonThumbnail->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Thumbnail()));
     EXPECT_EQ(Thumbnail()->windowTitle(), "Thumbnail");
     EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
@@ -116,7 +117,7 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
     EXPECT_EQ(QApplication::activeWindow(), Form.get()) << "the thumbnail took the keyboard";
 
     // It paints the clean picture, rows and columns dropped as the game zooms.
-    const mosvik::Picture& shown = *Form->Jigsaw().ThumbnailPicture();
+    const mosvik::Picture& shown = *Form->CurrentGame().ThumbnailPicture();
     EXPECT_EQ(Thumbnail()->DisplayedPicture(), &shown);
     mosvik::Picture expected(250, 150);
     StretchColorOnColor(shown, expected);
@@ -128,10 +129,10 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
 
     // A new picture resizes and re-places it.
     const std::filesystem::path saved = Dir / "a.mzk";
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), saved, *Form, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), saved, *Form, Form->ProgramSettings));
     ASSERT_TRUE(Form->StartGame(Picture(401, 201, "b.bmp")));
     EXPECT_EQ(Thumbnail()->size(), QSize(200, 100));
-    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw().ThumbnailPicture());
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->CurrentGame().ThumbnailPicture());
     EXPECT_EQ(Thumbnail()->frameGeometry().right(), work.right() - 1);
 
     // A picture that cannot be opened leaves it white, never showing the freed picture.
@@ -143,12 +144,12 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
 
     // A loaded game hands it the game's picture.
     ASSERT_TRUE(Form->LoadGameFile(QString::fromStdString(saved.string())));
-    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->Jigsaw().ThumbnailPicture());
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->CurrentGame().ThumbnailPicture());
     EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
 }
 
 TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOne) {
-    Form->ShowThumbnailMenu->trigger();
+    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
     QPointer<ThumbnailWindow> first = Thumbnail();
     ASSERT_TRUE(first);
     // Without a picture it is white.
@@ -157,19 +158,19 @@ TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOn
 
     first->close();
     EXPECT_EQ(Thumbnail(), nullptr);
-    EXPECT_FALSE(Form->ShowThumbnailMenu->isChecked());
-    EXPECT_FALSE(Form->ButtonThumbnail->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
     ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "the closed window was never destroyed";
 
-    Form->ButtonThumbnail->trigger();
+    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
     ASSERT_NE(Thumbnail(), nullptr);
-    EXPECT_TRUE(Form->ShowThumbnailMenu->isChecked());
-    EXPECT_TRUE(Form->ButtonThumbnail->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
     // The command closes it too.
-    Form->ShowThumbnailMenu->trigger();
+    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
     EXPECT_EQ(Thumbnail(), nullptr);
-    EXPECT_FALSE(Form->ShowThumbnailMenu->isChecked());
-    EXPECT_FALSE(Form->ButtonThumbnail->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
 }
 
 // Clicks a link of a modal About box, checks what it opened and that the box stayed, then closes it.
@@ -197,7 +198,7 @@ TEST_F(WindowsTest, EachAboutIsAFreshBoxWhoseLinksOpenTheirAddressesAndLeaveItOp
             stayedOpen = box->isVisible();
             QTest::mouseClick(box->OkButton, Qt::LeftButton);
         });
-        Form->AboutMenu->trigger();
+        test::Action(Form.get(), "AboutAction")->trigger();
         ASSERT_TRUE(*done);
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(Opened, QStringList{QString::fromUtf8(c.Address)});
@@ -236,10 +237,10 @@ TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
           "<html><body><a href='keys.html'>Keys</a> <a href='https://example.org/x'>web</a></body></html>");
     write("keys.html", "<html><body>F2 starts a new game.</body></html>");
     Form->HelpFolder = Dir.Path();
-    Form->HelpContentsMenu->trigger();
-    ASSERT_NE(Form->Help, nullptr);
-    EXPECT_TRUE(Form->Help->isVisible());
-    QTextBrowser* browser = Form->Help->Browser;
+    test::Action(Form.get(), "HelpContentsAction")->trigger();
+    ASSERT_NE(Form->findChild<HelpWindow*>(), nullptr);
+    EXPECT_TRUE(Form->findChild<HelpWindow*>()->isVisible());
+    QTextBrowser* browser = Form->findChild<HelpWindow*>()->Browser;
     const QUrl contents = QUrl::fromLocalFile(QString::fromStdString((Dir / "index.html").string()));
     EXPECT_EQ(browser->source(), contents);
 
@@ -250,9 +251,9 @@ TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
     EXPECT_TRUE(browser->toPlainText().contains("F2 starts a new game.")) << "the web page replaced the help";
 
     // The command again brings the same window back to its contents.
-    HelpWindow* open = Form->Help;
-    Form->HelpContentsMenu->trigger();
-    EXPECT_EQ(Form->Help, open);
+    HelpWindow* open = Form->findChild<HelpWindow*>();
+    test::Action(Form.get(), "HelpContentsAction")->trigger();
+    EXPECT_EQ(Form->findChild<HelpWindow*>(), open);
     EXPECT_EQ(browser->source(), contents);
 }
 
@@ -260,16 +261,16 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
     ASSERT_TRUE(Form->StartGame(Picture(300, 200, "p.bmp")));
     Form->HelpFolder = Dir.Path() / "no-help-here";
     const int windows = int(QApplication::topLevelWidgets().size());
-    Form->HelpContentsMenu->trigger();
+    test::Action(Form.get(), "HelpContentsAction")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form->Help, nullptr);
+    EXPECT_EQ(Form->findChild<HelpWindow*>(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
-    EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
+    EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
 
-    Form->CorvaneHomePageMenu->trigger();
-    Form->MosvikHomePageMenu->trigger();
-    Form->FreePicturesMenu->trigger();
+    test::Action(Form.get(), "CorvaneHomePageAction")->trigger();
+    test::Action(Form.get(), "MosvikHomePageAction")->trigger();
+    test::Action(Form.get(), "FreePicturesAction")->trigger();
     EXPECT_EQ(Opened, (QStringList{QString::fromUtf8(MakerHomePageUrl), QString::fromUtf8(ProductPageUrl),
                                    QString::fromUtf8(FreePicturesPageUrl)}));
 }
@@ -278,7 +279,7 @@ TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAdd
 TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
     ASSERT_TRUE(Form->StartGame(Picture(300, 200, "first.bmp")));
     const std::filesystem::path saved = Dir / "first.mzk";
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), saved, *Form, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), saved, *Form, Form->ProgramSettings));
     const std::string second = Picture(400, 300, "second.bmp");
 
     struct Case {
@@ -295,7 +296,7 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         // Something to lose, or there is no question.
-        Form->ArrangeGridMenu->trigger();
+        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
         QString asked;
         auto answered = WhenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -307,10 +308,10 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
         ASSERT_TRUE(WaitFor([&] { return *answered; }));
         EXPECT_EQ(asked, "Do you want to save the game?");
         QCoreApplication::processEvents();
-        EXPECT_EQ(Form->Jigsaw().ImageFileName(), c.Picture);
-        EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
+        EXPECT_EQ(Form->CurrentGame().ImageFileName(), c.Picture);
+        EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
     }
-    EXPECT_EQ(Form->Jigsaw().GameFileName(), saved.string());
+    EXPECT_EQ(Form->CurrentGame().GameFileName(), saved.string());
 }
 
 // A big picture is decoded on a thread of its own: meanwhile the window's timers run, it repaints
@@ -349,7 +350,8 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
         }
     } watch(seen, *Form);
     Form->PlayArea()->installEventFilter(&watch);
-    for (QAction* command : {Form->Screen2Menu, Form->OpenImageMenu})
+    for (QAction* command :
+         {test::Action(Form.get(), "Screen2Action"), test::Action(Form.get(), "OpenPictureAction")})
         QObject::connect(command, &QAction::triggered, Form.get(), [&] { ++seen.Commands; });
 
     QTimer timer;
@@ -385,9 +387,9 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     EXPECT_FALSE(seen.Closed);
     EXPECT_TRUE(seen.BoxAnswered);
     EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 0);
-    EXPECT_EQ(Form->Jigsaw().PictureWidth(), 1200);
-    EXPECT_EQ(Form->Jigsaw().ThumbnailPicture()->PixelRgb(0, 0), 0x808080u);
+    EXPECT_EQ(Form->CurrentGame().CurrentScreen(), 0);
+    EXPECT_EQ(Form->CurrentGame().PictureWidth(), 1200);
+    EXPECT_EQ(Form->CurrentGame().ThumbnailPicture()->PixelRgb(0, 0), 0x808080u);
     // Once loaded, the window takes commands again.
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -409,12 +411,12 @@ TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
         EXPECT_TRUE(*answered);
         return folder.toStdString();
     };
-    EXPECT_NE(startFolder(Form->OpenImageMenu), Form->ProgramFolder.string());
-    EXPECT_NE(startFolder(Form->LoadGameMenu), Form->ProgramFolder.string());
+    EXPECT_NE(startFolder(test::Action(Form.get(), "OpenPictureAction")), Form->ProgramFolder.string());
+    EXPECT_NE(startFolder(test::Action(Form.get(), "LoadGameAction")), Form->ProgramFolder.string());
 
     // With a game in play the commands ask first; No lets them go on to their dialogs.
     const auto startFolderAfterNo = [&](QAction* command) {
-        Form->ArrangeGridMenu->trigger();
+        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
         QString folder;
         bool asked = false;
         std::shared_ptr<bool> answered;
@@ -435,11 +437,12 @@ TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
         return folder.toStdString();
     };
     ASSERT_TRUE(Form->StartGame(picture));
-    EXPECT_EQ(startFolderAfterNo(Form->OpenImageMenu), Dir.Path().string());
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), games / "g.mzk", *Form, Form->ProgramSettings));
-    Form->Jigsaw().SetGameFileName(std::nullopt);
-    EXPECT_EQ(startFolderAfterNo(Form->LoadGameMenu), games.Path().string()) << "the last game's folder";
-    EXPECT_EQ(startFolder(Form->SaveGameMenu), games.Path().string());
+    EXPECT_EQ(startFolderAfterNo(test::Action(Form.get(), "OpenPictureAction")), Dir.Path().string());
+    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), games / "g.mzk", *Form, Form->ProgramSettings));
+    Form->CurrentGame().SetGameFileName(std::nullopt);
+    EXPECT_EQ(startFolderAfterNo(test::Action(Form.get(), "LoadGameAction")), games.Path().string())
+        << "the last game's folder";
+    EXPECT_EQ(startFolder(test::Action(Form.get(), "SaveGameAction")), games.Path().string());
 }
 
 } // namespace

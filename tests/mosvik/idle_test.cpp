@@ -59,7 +59,10 @@ class IdleWithoutMusic : public ::testing::Test {
         test::WriteBitmap24(Picture, test::PatternPicture(320, 240));
     }
 
-    bool Playing() const { return Form->Music->Player().GetMode() == MusicPlayer::Mode::Playing; }
+    bool Playing() const {
+        return test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().GetMode() ==
+               MusicPlayer::Mode::Playing;
+    }
 
     test::TempDir Dir;
     std::string Picture;
@@ -68,7 +71,8 @@ class IdleWithoutMusic : public ::testing::Test {
 };
 
 TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
-    Form->Music->SetPlaylist({std::string(MOSVIK_MUSIC_FOLDER) + "/mosvik1.mid"});
+    test::Child<MusicDialog>(Form.get(), "MusicDialog")
+        ->SetPlaylist({std::string(MOSVIK_MUSIC_FOLDER) + "/mosvik1.mid"});
     ASSERT_TRUE(Form->StartGame(Picture));
     ASSERT_TRUE(test::WaitFor([&] { return Playing() && Synth->Progress().Tick > 0; }))
         << "the music did not start on the null device";
@@ -77,8 +81,8 @@ TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
     RecordProperty("cpu_seconds_in_2s_playing", std::to_string(playing));
 
     // Set music: Clear, then OK.
-    Form->Music->Player().List.Clear();
-    Form->Music->Player().PlaylistConfirmed();
+    test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().List.Clear();
+    test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().PlaylistConfirmed();
     EXPECT_FALSE(Playing());
     EXPECT_FALSE(Synth->OutputOpen());
     const double idle = CpuWhileWaiting(IdleTime);
@@ -86,14 +90,15 @@ TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
     EXPECT_LT(idle, IdleCpuLimitSeconds) << "while playing it took " << playing << " s in 2 s";
 
     // A track started again opens the output again.
-    Form->Music->SetPlaylist({std::string(MOSVIK_MUSIC_FOLDER) + "/mosvik2.mid"});
-    Form->Music->Player().PlaylistConfirmed();
+    test::Child<MusicDialog>(Form.get(), "MusicDialog")
+        ->SetPlaylist({std::string(MOSVIK_MUSIC_FOLDER) + "/mosvik2.mid"});
+    test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().PlaylistConfirmed();
     ASSERT_TRUE(test::WaitFor([&] { return Playing() && Synth->Progress().Tick > 0; }));
     EXPECT_TRUE(Synth->OutputOpen());
 }
 
 TEST_F(IdleWithoutMusic, WithAnEmptyPlaylist) {
-    Form->Music->SetPlaylist({});
+    test::Child<MusicDialog>(Form.get(), "MusicDialog")->SetPlaylist({});
     ASSERT_TRUE(Form->StartGame(Picture));
     const double idle = CpuWhileWaiting(IdleTime);
     RecordProperty("cpu_seconds_in_30s_idle", std::to_string(idle));

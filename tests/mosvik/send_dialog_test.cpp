@@ -28,7 +28,7 @@
 #include "tests/game/memory_settings_store.h"
 #include "ui/file_filter.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 namespace mosvik {
 namespace {
@@ -78,10 +78,10 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
     };
     const Case cases[] = {
         {Form->FileNameGroup, Form.get(), {8, 8, 321, 81}, " File name "},
-        {Form->EditFileName, Form->FileNameGroup, {8, 24, 305, 21}, ""},
+        {Form->FileNameEdit, Form->FileNameGroup, {8, 24, 305, 21}, ""},
         {Form->BrowseButton, Form->FileNameGroup, {200, 48, 115, 25}, "Browse..."},
         {Form->MessageGroup, Form.get(), {8, 96, 321, 81}, " Message "},
-        {Form->MemoMessage, Form->MessageGroup, {16, 16, 289, 49}, ""},
+        {Form->MessageEdit, Form->MessageGroup, {16, 16, 289, 49}, ""},
         {Form->CreateButton, Form.get(), {32, 184, 161, 25}, "Create exe file"},
         {Form->CancelButton, Form.get(), {224, 184, 75, 25}, "Cancel"},
     };
@@ -182,18 +182,18 @@ TEST_F(FormExeTest, TheNameFollowsTheChoice) {
     SendDialog form(nullptr, true);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.EditFileName->setText("/pictures/tiger.html");
+    form.FileNameEdit->setText("/pictures/tiger.html");
     ClickChoice(form.ProgramChoice);
     EXPECT_EQ(form.Kind(), SentPuzzleKind::Program);
-    EXPECT_EQ(form.EditFileName->text().toStdString(), "/pictures/tiger" + program);
+    EXPECT_EQ(form.FileNameEdit->text().toStdString(), "/pictures/tiger" + program);
     EXPECT_EQ(form.CreateButton->text(), "Create exe file");
     ClickChoice(form.PageChoice);
     EXPECT_EQ(form.Kind(), SentPuzzleKind::WebPage);
-    EXPECT_EQ(form.EditFileName->text(), "/pictures/tiger.html");
+    EXPECT_EQ(form.FileNameEdit->text(), "/pictures/tiger.html");
     EXPECT_EQ(form.CreateButton->text(), "Create web page");
     form.SetKind(SentPuzzleKind::Program);
     EXPECT_TRUE(form.ProgramChoice->isChecked());
-    EXPECT_EQ(form.EditFileName->text().toStdString(), "/pictures/tiger" + program);
+    EXPECT_EQ(form.FileNameEdit->text().toStdString(), "/pictures/tiger" + program);
 
     // Browse offers the files of the chosen kind.
     QStringList filters;
@@ -205,22 +205,22 @@ TEST_F(FormExeTest, TheNameFollowsTheChoice) {
     form.SetKind(SentPuzzleKind::WebPage);
     QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
     EXPECT_EQ(filters, QStringList{"Web pages (*.html *.htm)"});
-    EXPECT_EQ(form.EditFileName->text(), "/pictures/tiger.html");
+    EXPECT_EQ(form.FileNameEdit->text(), "/pictures/tiger.html");
 }
 
 TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
-    EXPECT_EQ(QApplication::focusWidget(), Form->EditFileName);
-    const QWidget* expected[] = {Form->BrowseButton, Form->MemoMessage, Form->CreateButton,
-                                 Form->CancelButton, Form->EditFileName};
+    EXPECT_EQ(QApplication::focusWidget(), Form->FileNameEdit);
+    const QWidget* expected[] = {Form->BrowseButton, Form->MessageEdit, Form->CreateButton,
+                                 Form->CancelButton, Form->FileNameEdit};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
     // Return in the memo starts a new line instead of closing the dialog.
-    Form->MemoMessage->setFocus();
-    QTest::keyClicks(Form->MemoMessage, "a");
-    QTest::keyClick(Form->MemoMessage, Qt::Key_Return);
-    QTest::keyClicks(Form->MemoMessage, "b");
+    Form->MessageEdit->setFocus();
+    QTest::keyClicks(Form->MessageEdit, "a");
+    QTest::keyClick(Form->MessageEdit, Qt::Key_Return);
+    QTest::keyClicks(Form->MessageEdit, "b");
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Form->MessageText(), "a\r\nb");
 }
@@ -230,10 +230,10 @@ TEST_F(FormExeTest, TabWalksFromTheChoiceOfKind) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_EQ(QApplication::focusWidget(), form.EditFileName);
+    EXPECT_EQ(QApplication::focusWidget(), form.FileNameEdit);
     // The choice is one stop, at the chosen kind; the arrow keys move between the two.
-    const QWidget* expected[] = {form.BrowseButton, form.MemoMessage, form.CreateButton,
-                                 form.CancelButton, form.PageChoice,  form.EditFileName};
+    const QWidget* expected[] = {form.BrowseButton, form.MessageEdit, form.CreateButton,
+                                 form.CancelButton, form.PageChoice,  form.FileNameEdit};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
@@ -243,7 +243,7 @@ TEST_F(FormExeTest, TabWalksFromTheChoiceOfKind) {
     EXPECT_EQ(QApplication::focusWidget(), form.ProgramChoice);
     EXPECT_EQ(form.Kind(), SentPuzzleKind::Program);
     QTest::keyClick(form.ProgramChoice, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.EditFileName);
+    EXPECT_EQ(QApplication::focusWidget(), form.FileNameEdit);
 }
 
 TEST_F(FormExeTest, ButtonsCloseTheDialog) {
@@ -255,11 +255,11 @@ TEST_F(FormExeTest, ButtonsCloseTheDialog) {
     const Case cases[] = {
         {"Create exe file", [](SendDialog& f) { QTest::mouseClick(f.CreateButton, Qt::LeftButton); },
          QDialog::Accepted},
-        {"Return in the file name", [](SendDialog& f) { QTest::keyClick(f.EditFileName, Qt::Key_Return); },
+        {"Return in the file name", [](SendDialog& f) { QTest::keyClick(f.FileNameEdit, Qt::Key_Return); },
          QDialog::Accepted},
         {"Cancel", [](SendDialog& f) { QTest::mouseClick(f.CancelButton, Qt::LeftButton); },
          QDialog::Rejected},
-        {"Esc", [](SendDialog& f) { QTest::keyClick(f.EditFileName, Qt::Key_Escape); }, QDialog::Rejected},
+        {"Esc", [](SendDialog& f) { QTest::keyClick(f.FileNameEdit, Qt::Key_Escape); }, QDialog::Rejected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -299,19 +299,19 @@ TEST_F(FormExeTest, MemoRefusesMoreThanTheMessageHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Form->MemoMessage->setPlainText(c.Before + c.After);
-        QTextCursor cursor = Form->MemoMessage->textCursor();
+        Form->MessageEdit->setPlainText(c.Before + c.After);
+        QTextCursor cursor = Form->MessageEdit->textCursor();
         cursor.setPosition(int(c.Before.size()));
-        Form->MemoMessage->setTextCursor(cursor);
-        Form->MemoMessage->setFocus();
+        Form->MessageEdit->setTextCursor(cursor);
+        Form->MessageEdit->setFocus();
         if (!c.Typed.isEmpty()) {
             if (c.Typed == "\n")
-                QTest::keyClick(Form->MemoMessage, Qt::Key_Return);
+                QTest::keyClick(Form->MessageEdit, Qt::Key_Return);
             else
-                TypeText(Form->MemoMessage, c.Typed);
+                TypeText(Form->MessageEdit, c.Typed);
         }
-        if (!c.Pasted.isEmpty()) Form->MemoMessage->insertPlainText(c.Pasted);
-        EXPECT_EQ(Form->MemoMessage->toPlainText(), c.Expected);
+        if (!c.Pasted.isEmpty()) Form->MessageEdit->insertPlainText(c.Pasted);
+        EXPECT_EQ(Form->MessageEdit->toPlainText(), c.Expected);
         // What the memo holds is stored whole.
         EXPECT_LE(MessageFieldBytes(Form->MessageText()), MaxMessageBytes);
         EXPECT_EQ(DecodeMessage(EncodeMessage(Form->MessageText())), Form->MessageText());
@@ -326,12 +326,12 @@ TEST_F(FormExeTest, BrowseOffersTheNameAndTakesTheChoice) {
         proposed << name;
         return answer;
     };
-    Form->EditFileName->setText("/pictures/tiger");
+    Form->FileNameEdit->setText("/pictures/tiger");
     QTest::mouseClick(Form->BrowseButton, Qt::LeftButton);
-    EXPECT_EQ(Form->EditFileName->text(), "/home/ann/for-bob");
+    EXPECT_EQ(Form->FileNameEdit->text(), "/home/ann/for-bob");
     answer.reset();
     QTest::mouseClick(Form->BrowseButton, Qt::LeftButton);
-    EXPECT_EQ(Form->EditFileName->text(), "/home/ann/for-bob");
+    EXPECT_EQ(Form->FileNameEdit->text(), "/home/ann/for-bob");
     EXPECT_EQ(proposed, (QStringList{"/pictures/tiger", "/home/ann/for-bob"}));
     EXPECT_TRUE(Form->isVisible());
 }
@@ -400,7 +400,7 @@ class SendJigsawTest : public ::testing::Test {
                   }});
     }
     static std::function<void(SendDialog&)> Type(const QString& message) {
-        return [message](SendDialog& form) { QTest::keyClicks(form.MemoMessage, message); };
+        return [message](SendDialog& form) { QTest::keyClicks(form.MessageEdit, message); };
     }
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
@@ -439,11 +439,11 @@ class SendJigsawTest : public ::testing::Test {
 TEST_F(SendJigsawTest, WritesThePlayerFileUnderTheProposedName) {
     QString offered;
     Run(Request(), [&](SendDialog& form) {
-        offered = form.EditFileName->text();
-        EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
-        QTest::keyClicks(form.MemoMessage, "Have fun");
-        QTest::keyClick(form.MemoMessage, Qt::Key_Return);
-        QTest::keyClicks(form.MemoMessage, "Ann");
+        offered = form.FileNameEdit->text();
+        EXPECT_TRUE(form.MessageEdit->toPlainText().isEmpty());
+        QTest::keyClicks(form.MessageEdit, "Have fun");
+        QTest::keyClick(form.MessageEdit, Qt::Key_Return);
+        QTest::keyClicks(form.MessageEdit, "Ann");
     });
     EXPECT_EQ(offered, FromPath(Proposed));
     EXPECT_TRUE(Questions.empty());
@@ -465,7 +465,7 @@ TEST_F(SendJigsawTest, WritesThePlayerFileUnderTheProposedName) {
 TEST_F(SendJigsawTest, AnAccentedMessageIsStoredOneByteACharacter) {
     const QString message = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
                                               "e, Zo\xC3\xAB \xE2\x82\xAC");
-    Run(Request(), [&](SendDialog& form) { TypeText(form.MemoMessage, message); });
+    Run(Request(), [&](SendDialog& form) { TypeText(form.MessageEdit, message); });
     const Bytes file = test::ReadBytes(Proposed);
     ASSERT_GE(file.size(), 280u);
     const std::string field(file.end() - 280, file.end() - 280 + 14);
@@ -621,7 +621,7 @@ TEST_F(SendJigsawTest, TheProposedNameLiesWhereAFileCanBeWritten) {
                 if (c.AsOrdinaryUser) user.emplace();
 #endif
                 Run(
-                    request, [&](SendDialog& form) { offered = form.EditFileName->text(); }, false);
+                    request, [&](SendDialog& form) { offered = form.FileNameEdit->text(); }, false);
             }
             EXPECT_EQ(offered.toStdString(), expected);
         }
@@ -682,17 +682,17 @@ TEST_F(SendJigsawTest, AFileThatCannotBeWrittenIsToldAndTheDialogComesBack) {
             RunRounds(PageRequest(),
                       {[&](SendDialog& form) {
                            form.SetKind(c.Page ? SentPuzzleKind::WebPage : SentPuzzleKind::Program);
-                           form.EditFileName->setText(FromPath(c.Target));
-                           form.MemoMessage->setPlainText(message);
+                           form.FileNameEdit->setText(FromPath(c.Target));
+                           form.MessageEdit->setPlainText(message);
                            QTest::mouseClick(form.CreateButton, Qt::LeftButton);
                        },
                        [&](SendDialog& form) {
-                           keptName = form.EditFileName->text();
-                           keptMessage = form.MemoMessage->toPlainText();
+                           keptName = form.FileNameEdit->text();
+                           keptMessage = form.MessageEdit->toPlainText();
                            keptKind = form.Kind();
                            // Send a program to another name, which works.
                            form.SetKind(SentPuzzleKind::Program);
-                           form.EditFileName->setText(FromPath(good));
+                           form.FileNameEdit->setText(FromPath(good));
                            QTest::mouseClick(form.CreateButton, Qt::LeftButton);
                        }});
         }
@@ -718,9 +718,9 @@ TEST_F(SendJigsawTest, AFileThatCannotBeWrittenIsToldAndTheDialogComesBack) {
 TEST_F(SendJigsawTest, WritesAWebPageThatHoldsThePuzzle) {
     QString offered, button;
     Run(PageRequest(), [&](SendDialog& form) {
-        offered = form.EditFileName->text();
+        offered = form.FileNameEdit->text();
         button = form.CreateButton->text();
-        QTest::keyClicks(form.MemoMessage, "Have fun");
+        QTest::keyClicks(form.MessageEdit, "Have fun");
     });
     EXPECT_EQ(offered, FromPath(ProposedPage));
     EXPECT_EQ(button, "Create web page");
@@ -794,7 +794,7 @@ TEST_F(SendJigsawTest, TheLastChoiceIsRemembered) {
             step.OfferPage ? PageRequest() : Request(),
             [&](SendDialog& form) {
                 offered = form.Kind();
-                offeredName = form.EditFileName->text();
+                offeredName = form.FileNameEdit->text();
                 choiceShown = form.KindGroup && form.KindGroup->isVisible();
                 if (step.Choose)
                     ClickChoice(*step.Choose == SentPuzzleKind::WebPage ? form.PageChoice
@@ -868,7 +868,7 @@ TEST(SendMenuTest, SendsTheGameInPlayAndOffersThePageAsTheBuildSays) {
         offered = dialog->KindGroup != nullptr;
         QTest::mouseClick(dialog->CreateButton, Qt::LeftButton);
     });
-    form.SendMenu->trigger();
+    test::Action(&form, "SendAction")->trigger();
     ASSERT_TRUE(*answered);
     EXPECT_EQ(offered, MOSVIK_WEB_PAGE != 0);
     const fs::path sent =

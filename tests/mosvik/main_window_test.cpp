@@ -26,7 +26,8 @@
 #include "support/test_files.h"
 #include "ui/game_window.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/help_window.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 #include "ui/progress_window.h"
 
@@ -46,7 +47,7 @@ QStringList Entries(const QList<QAction*>& actions, bool toolTips) {
     return result;
 }
 
-class FormMainTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
@@ -65,7 +66,7 @@ class FormMainTest : public ::testing::Test {
     std::unique_ptr<MainWindow> Form;
 };
 
-TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
+TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
     const std::pair<QString, QStringList> expected[] = {
         {"&Game",
          {"&New game", "-", "&Open image...", "&Load game...", "&Reopen", "-", "&Save game....", "-",
@@ -89,13 +90,12 @@ TEST_F(FormMainTest, MenusHoldTheirItemsInOrder) {
         ASSERT_NE(menus[i]->menu(), nullptr);
         EXPECT_EQ(Entries(menus[i]->menu()->actions(), false), expected[i].second);
     }
-    EXPECT_TRUE(Form->ReopenSubmenu->actions().isEmpty());
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->actions().isEmpty());
 }
 
-TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
+TEST_F(MainWindowTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
     struct Item {
         const char* Name;
-        QAction* MainWindow::*Member;
         QKeySequence Shortcut;
         int Tag;
         bool Enabled;
@@ -103,127 +103,131 @@ TEST_F(FormMainTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
     };
     const QKeySequence none;
     const Item items[] = {
-        {"NewGameMenu", &MainWindow::NewGameMenu, QKeySequence(Qt::Key_F2), 0, true, false},
-        {"OpenImageMenu", &MainWindow::OpenImageMenu, QKeySequence(Qt::CTRL | Qt::Key_O), 0, true, false},
-        {"LoadGameMenu", &MainWindow::LoadGameMenu, QKeySequence(Qt::CTRL | Qt::Key_L), 0, true, false},
-        {"ReopenMenu", &MainWindow::ReopenMenu, none, 0, false, false},
-        {"SaveGameMenu", &MainWindow::SaveGameMenu, QKeySequence(Qt::CTRL | Qt::Key_S), 0, false, false},
-        {"BestTimesMenu", &MainWindow::BestTimesMenu, none, 0, false, false},
-        {"PrintMenu", &MainWindow::PrintMenu, QKeySequence(Qt::CTRL | Qt::Key_P), 0, false, false},
-        {"SendMenu", &MainWindow::SendMenu, none, 0, false, false},
-        {"ExitMenu", &MainWindow::ExitMenu, QKeySequence(Qt::CTRL | Qt::Key_Q), 0, true, false},
-        {"BeginnerMenu", &MainWindow::BeginnerMenu, none, 1, true, true},
-        {"NoviceMenu", &MainWindow::NoviceMenu, none, 2, true, false},
-        {"IntermediateMenu", &MainWindow::IntermediateMenu, none, 3, true, false},
-        {"AdvancedMenu", &MainWindow::AdvancedMenu, none, 4, true, false},
-        {"NormalMenu", &MainWindow::NormalMenu, none, 100, true, true},
-        {"Zoom125Menu", &MainWindow::Zoom125Menu, none, 125, true, false},
-        {"Zoom150Menu", &MainWindow::Zoom150Menu, none, 150, true, false},
-        {"Zoom90Menu", &MainWindow::Zoom90Menu, none, 90, true, false},
-        {"Zoom80Menu", &MainWindow::Zoom80Menu, none, 80, true, false},
-        {"Zoom70Menu", &MainWindow::Zoom70Menu, none, 70, true, false},
-        {"Zoom60Menu", &MainWindow::Zoom60Menu, none, 60, true, false},
-        {"Zoom50Menu", &MainWindow::Zoom50Menu, none, 50, true, false},
-        {"Screen1Menu", &MainWindow::Screen1Menu, QKeySequence(Qt::CTRL | Qt::Key_F1), 0, true, true},
-        {"Screen2Menu", &MainWindow::Screen2Menu, QKeySequence(Qt::CTRL | Qt::Key_F2), 0, true, false},
-        {"ArrangeGridMenu", &MainWindow::ArrangeGridMenu, none, 0, true, true},
-        {"RandomMenu", &MainWindow::RandomMenu, none, 0, true, false},
-        {"EdgePiecesFirstMenu", &MainWindow::EdgePiecesFirstMenu, QKeySequence(Qt::CTRL | Qt::Key_E), 0, true,
-         false},
-        {"EdgePiecesOnlyMenu", &MainWindow::EdgePiecesOnlyMenu,
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, true, false},
-        {"ShowThumbnailMenu", &MainWindow::ShowThumbnailMenu, none, 0, true, false},
-        {"FullScreenMenu", &MainWindow::FullScreenMenu, QKeySequence(Qt::Key_F12), 0, true, false},
-        {"SetMusicMenu", &MainWindow::SetMusicMenu, none, 0, true, false},
-        {"SetBackgroundMenu", &MainWindow::SetBackgroundMenu, none, 0, true, false},
-        {"HelpContentsMenu", &MainWindow::HelpContentsMenu, QKeySequence(Qt::Key_F1), 0, true, false},
-        {"CorvaneHomePageMenu", &MainWindow::CorvaneHomePageMenu, none, 0, true, false},
-        {"MosvikHomePageMenu", &MainWindow::MosvikHomePageMenu, none, 0, true, false},
-        {"FreePicturesMenu", &MainWindow::FreePicturesMenu, none, 0, true, false},
-        {"AboutMenu", &MainWindow::AboutMenu, none, 0, true, false},
+        {"NewGameAction", QKeySequence(Qt::Key_F2), 0, true, false},
+        {"OpenPictureAction", QKeySequence(Qt::CTRL | Qt::Key_O), 0, true, false},
+        {"LoadGameAction", QKeySequence(Qt::CTRL | Qt::Key_L), 0, true, false},
+        {"ReopenAction", none, 0, false, false},
+        {"SaveGameAction", QKeySequence(Qt::CTRL | Qt::Key_S), 0, false, false},
+        {"BestTimesAction", none, 0, false, false},
+        {"PrintAction", QKeySequence(Qt::CTRL | Qt::Key_P), 0, false, false},
+        {"SendAction", none, 0, false, false},
+        {"ExitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), 0, true, false},
+        {"BeginnerAction", none, 1, true, true},
+        {"NoviceAction", none, 2, true, false},
+        {"IntermediateAction", none, 3, true, false},
+        {"AdvancedAction", none, 4, true, false},
+        {"NormalSizeAction", none, 100, true, true},
+        {"Zoom125Action", none, 125, true, false},
+        {"Zoom150Action", none, 150, true, false},
+        {"Zoom90Action", none, 90, true, false},
+        {"Zoom80Action", none, 80, true, false},
+        {"Zoom70Action", none, 70, true, false},
+        {"Zoom60Action", none, 60, true, false},
+        {"Zoom50Action", none, 50, true, false},
+        {"Screen1Action", QKeySequence(Qt::CTRL | Qt::Key_F1), 0, true, true},
+        {"Screen2Action", QKeySequence(Qt::CTRL | Qt::Key_F2), 1, true, false},
+        {"ArrangeInGridAction", none, 1, true, true},
+        {"RandomAction", none, 2, true, false},
+        {"EdgePiecesFirstAction", QKeySequence(Qt::CTRL | Qt::Key_E), 0, true, false},
+        {"EdgePiecesOnlyAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, true, false},
+        {"ShowThumbnailAction", none, 0, true, false},
+        {"FullScreenAction", QKeySequence(Qt::Key_F12), 0, true, false},
+        {"SetMusicAction", none, 0, true, false},
+        {"SetBackgroundAction", none, 0, true, false},
+        {"HelpContentsAction", QKeySequence(Qt::Key_F1), 0, true, false},
+        {"CorvaneHomePageAction", none, 0, true, false},
+        {"MosvikHomePageAction", none, 0, true, false},
+        {"FreePicturesAction", none, 0, true, false},
+        {"AboutAction", none, 0, true, false},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.Name);
-        const QAction* action = (*Form).*item.Member;
+        const QAction* action = test::Action(Form.get(), item.Name);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcut(), item.Shortcut);
         EXPECT_EQ(action->data().toInt(), item.Tag);
         EXPECT_EQ(action->isEnabled(), item.Enabled);
         EXPECT_EQ(action->isChecked(), item.Checked);
     }
+    const RecentFilesMenu* reopen = test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu");
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Form->ReopenSubmenu->PictureItems[std::size_t(i)]->data().toInt(), i);
-        EXPECT_EQ(Form->ReopenSubmenu->GameItems[std::size_t(i)]->data().toInt(), i);
+        EXPECT_EQ(reopen->PictureItems[std::size_t(i)]->data().toInt(), i);
+        EXPECT_EQ(reopen->GameItems[std::size_t(i)]->data().toInt(), i);
     }
 }
 
-TEST_F(FormMainTest, ToolbarButtonsHintsGroupsAndStates) {
-    EXPECT_EQ(Entries(Form->PanelToolbar->actions(), true),
+TEST_F(MainWindowTest, ToolbarButtonsHintsGroupsAndStates) {
+    EXPECT_EQ(Entries(test::Child<QToolBar>(Form.get(), "Toolbar")->actions(), true),
               QStringList({"New game", "-", "Open image", "Open game", "-", "Save game", "-", "Best times",
                            "-", "Screen #1", "Screen #2", "-", "Show thumbnail", "-", "Set music", "-",
                            "Set background color"}));
     struct Button {
         const char* Name;
-        QAction* MainWindow::*Member;
         bool Enabled;
         bool Checkable;
         bool Checked;
     };
     const Button buttons[] = {
-        {"ButtonNewGame", &MainWindow::ButtonNewGame, true, false, false},
-        {"ButtonOpenImage", &MainWindow::ButtonOpenImage, true, false, false},
-        {"ButtonLoadGame", &MainWindow::ButtonLoadGame, true, false, false},
-        {"ButtonSaveGame", &MainWindow::ButtonSaveGame, false, false, false},
-        {"ButtonBestTimes", &MainWindow::ButtonBestTimes, false, false, false},
-        {"ButtonScreen1", &MainWindow::ButtonScreen1, true, true, true},
-        {"ButtonScreen2", &MainWindow::ButtonScreen2, true, true, false},
-        {"ButtonThumbnail", &MainWindow::ButtonThumbnail, true, true, false},
-        {"ButtonSetMusic", &MainWindow::ButtonSetMusic, true, false, false},
-        {"ButtonSetBackground", &MainWindow::ButtonSetBackground, true, false, false},
+        {"NewGameAction", true, false, false},    {"OpenPictureAction", true, false, false},
+        {"LoadGameAction", true, false, false},   {"SaveGameAction", false, false, false},
+        {"BestTimesAction", false, false, false}, {"Screen1Action", true, true, true},
+        {"Screen2Action", true, true, false},     {"ShowThumbnailAction", true, true, false},
+        {"SetMusicAction", true, false, false},   {"SetBackgroundAction", true, false, false},
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.Name);
-        const QAction* action = (*Form).*b.Member;
+        const QAction* action = test::Action(Form.get(), b.Name);
         EXPECT_EQ(action->isEnabled(), b.Enabled);
         EXPECT_EQ(action->isCheckable(), b.Checkable);
         EXPECT_EQ(action->isChecked(), b.Checked);
         EXPECT_FALSE(action->icon().pixmap(24, 24).isNull());
     }
-    EXPECT_EQ(Form->ButtonScreen1->actionGroup(), Form->ButtonScreen2->actionGroup());
-    ASSERT_NE(Form->ButtonScreen1->actionGroup(), nullptr);
-    EXPECT_TRUE(Form->ButtonScreen1->actionGroup()->isExclusive());
-    EXPECT_EQ(Form->ButtonThumbnail->actionGroup(), nullptr);
+    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->actionGroup(),
+              test::Action(Form.get(), "Screen2Action")->actionGroup());
+    ASSERT_NE(test::Action(Form.get(), "Screen1Action")->actionGroup(), nullptr);
+    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->actionGroup()->isExclusive());
+    EXPECT_EQ(test::Action(Form.get(), "ShowThumbnailAction")->actionGroup(), nullptr);
+    // Each button is its menu item's own action: one command, one enabled and checked state.
+    for (QAction* button : test::Child<QToolBar>(Form.get(), "Toolbar")->actions()) {
+        if (button->isSeparator()) continue;
+        const QList<QObject*> shownIn = button->associatedObjects();
+        EXPECT_TRUE(std::any_of(shownIn.begin(), shownIn.end(), [](QObject* o) {
+            return qobject_cast<QMenu*>(o);
+        })) << button->toolTip().toStdString();
+    }
 
     ShowForm();
-    EXPECT_EQ(Form->PanelToolbar->width(), 35);
-    EXPECT_EQ(Form->PanelToolbar->orientation(), Qt::Vertical);
-    EXPECT_EQ(Form->toolBarArea(Form->PanelToolbar), Qt::LeftToolBarArea);
+    EXPECT_EQ(test::Child<QToolBar>(Form.get(), "Toolbar")->width(), 35);
+    EXPECT_EQ(test::Child<QToolBar>(Form.get(), "Toolbar")->orientation(), Qt::Vertical);
+    EXPECT_EQ(Form->toolBarArea(test::Child<QToolBar>(Form.get(), "Toolbar")), Qt::LeftToolBarArea);
 }
 
-TEST_F(FormMainTest, FirstShowFitsTheWorkAreaAndStatusPanelsStartEmpty) {
+TEST_F(MainWindowTest, FirstShowFitsTheWorkAreaAndStatusPanelsStartEmpty) {
     ShowForm();
     EXPECT_EQ(Form->windowTitle(), "Mosvik");
     const QRect work = Form->screen()->availableGeometry();
     EXPECT_EQ(Form->frameGeometry(), work);
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize()) << "the window can be resized";
-    const int widths[] = {200, 200};
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(Form->StatusPanels[std::size_t(i)]->width(), widths[i]);
-    EXPECT_GE(Form->StatusPanels[2]->width(), 50);
-    for (const QLabel* panel : Form->StatusPanels)
+    const QLabel* elapsed = test::Child<QLabel>(Form.get(), "ElapsedPanel");
+    const QLabel* grid = test::Child<QLabel>(Form.get(), "GridPanel");
+    const QLabel* picture = test::Child<QLabel>(Form.get(), "PicturePanel");
+    EXPECT_EQ(elapsed->width(), 200);
+    EXPECT_EQ(grid->width(), 200);
+    EXPECT_GE(picture->width(), 50);
+    for (const QLabel* panel : {elapsed, grid, picture})
         EXPECT_EQ(panel->text(), "");
     // The play area lies right of the toolbar and above the status bar.
     const QRect play = Form->PlayArea()->geometry();
-    EXPECT_GE(play.left(), Form->PanelToolbar->geometry().right());
+    EXPECT_GE(play.left(), test::Child<QToolBar>(Form.get(), "Toolbar")->geometry().right());
     EXPECT_LE(play.bottom(), Form->statusBar()->geometry().top());
-    EXPECT_EQ(Form->Jigsaw().PlayWidth(), play.width());
-    EXPECT_EQ(Form->Jigsaw().PlayHeight(), play.height());
+    EXPECT_EQ(Form->CurrentGame().PlayWidth(), play.width());
+    EXPECT_EQ(Form->CurrentGame().PlayHeight(), play.height());
 }
 
-TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
+TEST_F(MainWindowTest, PlayAreaIsPaintedInTheBackgroundColour) {
     // Before any image exists, the widget paints the plain colour itself.
     Form->PlayArea()->resize(60, 40);
-    const Color initial = Form->Jigsaw().BackgroundColor();
+    const Color initial = Form->CurrentGame().BackgroundColor();
     const QImage hidden = Painted();
     EXPECT_EQ(hidden.pixel(0, 0), ToPixel(initial));
     EXPECT_EQ(hidden.pixel(59, 39), ToPixel(initial));
@@ -231,7 +235,7 @@ TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
     ShowForm();
     for (Color c : {Color(0x000080), Color(0x808000), Color(0x123456)}) {
         SCOPED_TRACE(c);
-        Form->Jigsaw().SetBackgroundColor(c);
+        Form->CurrentGame().SetBackgroundColor(c);
         const QImage shown = Painted();
         const int w = shown.width() - 1, h = shown.height() - 1;
         for (QPoint p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(w / 2, h / 2)})
@@ -239,45 +243,47 @@ TEST_F(FormMainTest, PlayAreaIsPaintedInTheBackgroundColour) {
     }
 }
 
-TEST_F(FormMainTest, ScreenCommandsTickTheItemAndPressTheButton) {
+TEST_F(MainWindowTest, ScreenCommandsTickTheItemAndPressTheButton) {
     ShowForm();
-    const std::pair<QAction * MainWindow::*, int> steps[] = {
-        {&MainWindow::Screen2Menu, 1},   {&MainWindow::ButtonScreen1, 0}, {&MainWindow::ButtonScreen2, 1},
-        {&MainWindow::Screen1Menu, 0},   {&MainWindow::Screen1Menu, 0},   {&MainWindow::ButtonScreen2, 1},
-        {&MainWindow::ButtonScreen2, 1},
+    const std::pair<const char*, int> steps[] = {
+        {"Screen2Action", 1}, {"Screen1Action", 0}, {"Screen2Action", 1}, {"Screen1Action", 0},
+        {"Screen1Action", 0}, {"Screen2Action", 1}, {"Screen2Action", 1},
     };
     int step = 0;
     for (auto [command, screen] : steps) {
         SCOPED_TRACE(step++);
-        ((*Form).*command)->trigger();
-        EXPECT_EQ(Form->Jigsaw().CurrentScreen(), screen);
-        EXPECT_EQ(Form->Screen1Menu->isChecked(), screen == 0);
-        EXPECT_EQ(Form->Screen2Menu->isChecked(), screen == 1);
-        EXPECT_EQ(Form->ButtonScreen1->isChecked(), screen == 0);
-        EXPECT_EQ(Form->ButtonScreen2->isChecked(), screen == 1);
+        test::Action(Form.get(), command)->trigger();
+        EXPECT_EQ(Form->CurrentGame().CurrentScreen(), screen);
+        EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->isChecked(), screen == 0);
+        EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->isChecked(), screen == 1);
+        EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->isChecked(), screen == 0);
+        EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->isChecked(), screen == 1);
     }
 }
 
-TEST_F(FormMainTest, ShortcutsReachTheirCommands) {
+TEST_F(MainWindowTest, ShortcutsReachTheirCommands) {
     ShowForm();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
-    EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 1);
-    EXPECT_TRUE(Form->ButtonScreen2->isChecked());
+    EXPECT_EQ(Form->CurrentGame().CurrentScreen(), 1);
+    EXPECT_TRUE(test::Action(Form.get(), "Screen2Action")->isChecked());
     QTest::keyClick(Form.get(), Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(Form->Jigsaw().CurrentScreen(), 0);
-    EXPECT_TRUE(Form->Screen1Menu->isChecked());
+    EXPECT_EQ(Form->CurrentGame().CurrentScreen(), 0);
+    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->isChecked());
 }
 
 // A menu draws radio marks for the items of an exclusive group and check boxes for the others.
-TEST_F(FormMainTest, OneOfChoicesAreRadioItemsAndHintsShowNoAmpersand) {
+TEST_F(MainWindowTest, OneOfChoicesAreRadioItemsAndHintsShowNoAmpersand) {
     const std::vector<std::vector<QAction*>> oneOf = {
-        {Form->BeginnerMenu, Form->NoviceMenu, Form->IntermediateMenu, Form->AdvancedMenu},
-        {Form->NormalMenu, Form->Zoom125Menu, Form->Zoom150Menu, Form->Zoom90Menu, Form->Zoom80Menu,
-         Form->Zoom70Menu, Form->Zoom60Menu, Form->Zoom50Menu},
-        {Form->Screen1Menu, Form->Screen2Menu},
-        {Form->ArrangeGridMenu, Form->RandomMenu},
+        {test::Action(Form.get(), "BeginnerAction"), test::Action(Form.get(), "NoviceAction"),
+         test::Action(Form.get(), "IntermediateAction"), test::Action(Form.get(), "AdvancedAction")},
+        {test::Action(Form.get(), "NormalSizeAction"), test::Action(Form.get(), "Zoom125Action"),
+         test::Action(Form.get(), "Zoom150Action"), test::Action(Form.get(), "Zoom90Action"),
+         test::Action(Form.get(), "Zoom80Action"), test::Action(Form.get(), "Zoom70Action"),
+         test::Action(Form.get(), "Zoom60Action"), test::Action(Form.get(), "Zoom50Action")},
+        {test::Action(Form.get(), "Screen1Action"), test::Action(Form.get(), "Screen2Action")},
+        {test::Action(Form.get(), "ArrangeInGridAction"), test::Action(Form.get(), "RandomAction")},
     };
     std::vector<const QActionGroup*> groups;
     for (const auto& items : oneOf) {
@@ -290,21 +296,23 @@ TEST_F(FormMainTest, OneOfChoicesAreRadioItemsAndHintsShowNoAmpersand) {
         EXPECT_EQ(std::count(groups.begin(), groups.end(), group), 0);
         groups.push_back(group);
     }
-    for (const QAction* toggle : {Form->ShowThumbnailMenu, Form->FullScreenMenu, Form->EdgePiecesOnlyMenu}) {
+    for (const QAction* toggle :
+         {test::Action(Form.get(), "ShowThumbnailAction"), test::Action(Form.get(), "FullScreenAction"),
+          test::Action(Form.get(), "EdgePiecesOnlyAction")}) {
         EXPECT_TRUE(toggle->isCheckable()) << toggle->text().toStdString();
         EXPECT_EQ(toggle->actionGroup(), nullptr) << toggle->text().toStdString();
     }
     // A zoom the automatic zoom-out left ticks no item.
-    Form->CheckZoomItem(40);
+    Form->CurrentGame().SetZoom(40);
     for (QAction* zoom : oneOf[1])
         EXPECT_FALSE(zoom->isChecked());
-    Form->CheckZoomItem(90);
-    EXPECT_TRUE(Form->Zoom90Menu->isChecked());
-    for (const QAction* button : Form->PanelToolbar->actions())
+    Form->CurrentGame().SetZoom(90);
+    EXPECT_TRUE(test::Action(Form.get(), "Zoom90Action")->isChecked());
+    for (const QAction* button : test::Child<QToolBar>(Form.get(), "Toolbar")->actions())
         EXPECT_FALSE(button->toolTip().contains('&')) << button->toolTip().toStdString();
 }
 
-TEST_F(FormMainTest, HelpAndQuitKeysReachTheirCommands) {
+TEST_F(MainWindowTest, HelpAndQuitKeysReachTheirCommands) {
     test::TempDir help;
     test::WriteBytes(help / "index.html", {'<', 'p', '>', 'H', 'i', '<', '/', 'p', '>'});
     Form->HelpFolder = help.Path();
@@ -312,75 +320,75 @@ TEST_F(FormMainTest, HelpAndQuitKeysReachTheirCommands) {
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QTest::keyClick(Form.get(), Qt::Key_F1);
-    ASSERT_NE(Form->Help, nullptr);
-    EXPECT_TRUE(Form->Help->isVisible());
-    Form->Help->close();
+    ASSERT_NE(Form->findChild<HelpWindow*>(), nullptr);
+    EXPECT_TRUE(Form->findChild<HelpWindow*>()->isVisible());
+    Form->findChild<HelpWindow*>()->close();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QTest::keyClick(Form.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(Form->isVisible());
 }
 
-TEST_F(FormMainTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
+TEST_F(MainWindowTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
     struct Step {
-        QAction* MainWindow::*Item;
+        const char* Item;
         int Level, PieceSize, KnobSize, Zoom, Placement;
     };
     const Step steps[] = {
-        {&MainWindow::AdvancedMenu, 4, 48, 8, 100, 1},     {&MainWindow::NoviceMenu, 2, 80, 14, 100, 1},
-        {&MainWindow::NoviceMenu, 2, 80, 14, 100, 1},      {&MainWindow::Zoom60Menu, 2, 80, 14, 60, 1},
-        {&MainWindow::IntermediateMenu, 3, 64, 10, 60, 1}, {&MainWindow::Zoom150Menu, 3, 64, 10, 150, 1},
-        {&MainWindow::RandomMenu, 3, 64, 10, 150, 2},      {&MainWindow::BeginnerMenu, 1, 96, 16, 150, 2},
-        {&MainWindow::ArrangeGridMenu, 1, 96, 16, 150, 1}, {&MainWindow::NormalMenu, 1, 96, 16, 100, 1},
+        {"AdvancedAction", 4, 48, 8, 100, 1},       {"NoviceAction", 2, 80, 14, 100, 1},
+        {"NoviceAction", 2, 80, 14, 100, 1},        {"Zoom60Action", 2, 80, 14, 60, 1},
+        {"IntermediateAction", 3, 64, 10, 60, 1},   {"Zoom150Action", 3, 64, 10, 150, 1},
+        {"RandomAction", 3, 64, 10, 150, 2},        {"BeginnerAction", 1, 96, 16, 150, 2},
+        {"ArrangeInGridAction", 1, 96, 16, 150, 1}, {"NormalSizeAction", 1, 96, 16, 100, 1},
     };
     int index = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(index++);
-        ((*Form).*s.Item)->trigger();
-        EXPECT_EQ(Form->Jigsaw().Level(), s.Level);
-        EXPECT_EQ(Form->Jigsaw().PieceSize(), s.PieceSize);
-        EXPECT_EQ(Form->Jigsaw().KnobSize(), s.KnobSize);
-        EXPECT_EQ(Form->Jigsaw().ZoomPercent(), s.Zoom);
-        EXPECT_EQ(Form->Jigsaw().Placement(), PiecePlacement(s.Placement));
-        for (QAction* level : Form->LevelMenu->actions())
+        test::Action(Form.get(), s.Item)->trigger();
+        EXPECT_EQ(Form->CurrentGame().Level(), s.Level);
+        EXPECT_EQ(Form->CurrentGame().PieceSize(), s.PieceSize);
+        EXPECT_EQ(Form->CurrentGame().KnobSize(), s.KnobSize);
+        EXPECT_EQ(Form->CurrentGame().ZoomPercent(), s.Zoom);
+        EXPECT_EQ(Form->CurrentGame().Placement(), PiecePlacement(s.Placement));
+        for (QAction* level : test::Child<QActionGroup>(Form.get(), "LevelChoices")->actions())
             EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
-        for (QAction* zoom : Form->ResizeMenu->actions()) {
+        for (QAction* zoom : test::Child<QActionGroup>(Form.get(), "ZoomChoices")->actions()) {
             if (zoom->isSeparator()) continue;
             EXPECT_EQ(zoom->isChecked(), zoom->data().toInt() == s.Zoom);
         }
-        EXPECT_EQ(Form->ArrangeGridMenu->isChecked(), s.Placement == 1);
-        EXPECT_EQ(Form->RandomMenu->isChecked(), s.Placement == 2);
+        EXPECT_EQ(test::Action(Form.get(), "ArrangeInGridAction")->isChecked(), s.Placement == 1);
+        EXPECT_EQ(test::Action(Form.get(), "RandomAction")->isChecked(), s.Placement == 2);
         // Without a picture no game starts, and nothing says so.
-        EXPECT_FALSE(Form->Jigsaw().HasPicture());
+        EXPECT_FALSE(Form->CurrentGame().HasPicture());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 
-TEST_F(FormMainTest, FullScreenTogglesTheWindowSystemsStateAndRebuildsThePlayArea) {
+TEST_F(MainWindowTest, FullScreenTogglesTheWindowSystemsStateAndRebuildsThePlayArea) {
     ShowForm();
     const QRect work = Form->screen()->availableGeometry();
     const QRect whole = Form->screen()->geometry();
-    Form->FullScreenMenu->trigger();
+    test::Action(Form.get(), "FullScreenAction")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_TRUE(Form->windowState() & Qt::WindowFullScreen);
     // The window system's full-screen state covers the screen with the whole window.
     EXPECT_EQ(Form->frameGeometry(), whole);
-    EXPECT_TRUE(Form->FullScreenMenu->isChecked());
-    EXPECT_TRUE(WaitFor([&] { return Form->Jigsaw().PlayHeight() == Form->PlayArea()->height(); }));
-    EXPECT_EQ(Form->Jigsaw().PlayWidth(), Form->PlayArea()->width());
-    Form->FullScreenMenu->trigger();
+    EXPECT_TRUE(test::Action(Form.get(), "FullScreenAction")->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return Form->CurrentGame().PlayHeight() == Form->PlayArea()->height(); }));
+    EXPECT_EQ(Form->CurrentGame().PlayWidth(), Form->PlayArea()->width());
+    test::Action(Form.get(), "FullScreenAction")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_FALSE(Form->windowState() & Qt::WindowFullScreen);
     EXPECT_EQ(Form->frameGeometry(), work);
-    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
 
     // Escape leaves full screen, and does nothing otherwise.
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QTest::keyClick(Form.get(), Qt::Key_Escape);
     EXPECT_FALSE(Form->IsBorderNone());
-    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
-    Form->FullScreenMenu->trigger();
+    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
+    test::Action(Form.get(), "FullScreenAction")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -389,24 +397,24 @@ TEST_F(FormMainTest, FullScreenTogglesTheWindowSystemsStateAndRebuildsThePlayAre
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_FALSE(Form->IsBorderNone());
     EXPECT_FALSE(Form->windowState() & Qt::WindowFullScreen);
-    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
 
     // The window system ends full screen itself: the command follows.
-    Form->FullScreenMenu->trigger();
+    test::Action(Form.get(), "FullScreenAction")->trigger();
     ASSERT_TRUE(Form->IsBorderNone());
     Form->setWindowState(Form->windowState() & ~Qt::WindowFullScreen);
     EXPECT_FALSE(Form->IsBorderNone());
-    EXPECT_FALSE(Form->FullScreenMenu->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
     EXPECT_TRUE(WaitFor([&] { return Form->frameGeometry() == work; }));
     // The stored setting is written back as it was read, whatever the window did.
     EXPECT_FALSE(Form->FullScreen);
 }
 
 // A picture on disk and a window that shows it.
-class FormMainGameTest : public FormMainTest {
+class MainWindowGameTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        FormMainTest::SetUp();
+        MainWindowTest::SetUp();
         PicturePath = (Dir / "harbour.jpg").string();
         test::WriteJpeg(PicturePath, test::PatternPicture(640, 480));
         ShowForm();
@@ -415,25 +423,27 @@ class FormMainGameTest : public FormMainTest {
     std::string PicturePath;
 };
 
-TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
-    Form->Screen2Menu->trigger();
+TEST_F(MainWindowGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
+    test::Action(Form.get(), "Screen2Action")->trigger();
     ASSERT_TRUE(Form->StartGame(PicturePath));
     EXPECT_EQ(Form->Progress(), nullptr);
-    EXPECT_EQ(Form->Jigsaw().Columns(), 8);
-    EXPECT_EQ(Form->Jigsaw().Rows(), 6);
-    EXPECT_EQ(Form->StatusPanels[0]->text(), "Elapsed time: 00:00:00");
-    EXPECT_EQ(Form->StatusPanels[1]->text(), "6 x 8 (48 pieces)");
-    EXPECT_EQ(Form->StatusPanels[2]->text(), QString::fromStdString(PicturePath));
-    EXPECT_TRUE(Form->Screen1Menu->isChecked());
-    EXPECT_TRUE(Form->ButtonScreen1->isChecked());
-    EXPECT_TRUE(Form->NormalMenu->isChecked());
-    for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
-                             Form->ButtonSaveGame, Form->ButtonBestTimes})
+    EXPECT_EQ(Form->CurrentGame().Columns(), 8);
+    EXPECT_EQ(Form->CurrentGame().Rows(), 6);
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(), "Elapsed time: 00:00:00");
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "GridPanel")->text(), "6 x 8 (48 pieces)");
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), QString::fromStdString(PicturePath));
+    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "NormalSizeAction")->isChecked());
+    for (QAction* command :
+         {test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction"),
+          test::Action(Form.get(), "PrintAction"), test::Action(Form.get(), "SendAction"),
+          test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction")})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
 
     // What is on screen is the game's image, pixel for pixel.
     const QImage shown = Painted();
-    const Image32& buffer = *Form->Jigsaw().PlayBuffer();
+    const Image32& buffer = *Form->CurrentGame().PlayBuffer();
     int differences = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -453,20 +463,22 @@ TEST_F(FormMainGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
     EXPECT_FALSE(Form->StartGame(notPicture));
     EXPECT_EQ(message, QString::fromStdString("Unable to open " + notPicture +
                                               ". Mosvik opens JPEG, PNG, WebP, TIFF, GIF and BMP pictures."));
-    EXPECT_EQ(Form->StatusPanels[2]->text(), " ");
-    for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
-                             Form->ButtonSaveGame, Form->ButtonBestTimes})
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), " ");
+    for (QAction* command :
+         {test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction"),
+          test::Action(Form.get(), "PrintAction"), test::Action(Form.get(), "SendAction"),
+          test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction")})
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
 }
 
-TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
+TEST_F(MainWindowGameTest, ActivationPausesAndResumesTheClockInPairs) {
     ASSERT_TRUE(Form->StartGame(PicturePath));
     // The progress window may have taken the activation while cutting; the window gets it back
     // here, so that real pair is over before the test sends its own.
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     QCoreApplication::processEvents();
-    Game& game = Form->Jigsaw();
+    Game& game = Form->CurrentGame();
     auto send = [&](QEvent::Type type) {
         QEvent event(type);
         QApplication::sendEvent(Form.get(), &event);
@@ -488,12 +500,13 @@ TEST_F(FormMainGameTest, ActivationPausesAndResumesTheClockInPairs) {
     EXPECT_NE(game.Clock().StartTick(), started) << "the pause was counted as playing time";
 }
 
-TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
+TEST_F(MainWindowGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_TRUE(Form->StartGame(PicturePath));
     // A point on the topmost piece.
     const Piece* piece = nullptr;
     QPoint grip;
-    for (auto it = Form->Jigsaw().Pieces()->rbegin(); it != Form->Jigsaw().Pieces()->rend() && !piece; ++it) {
+    for (auto it = Form->CurrentGame().Pieces()->rbegin();
+         it != Form->CurrentGame().Pieces()->rend() && !piece; ++it) {
         const Rect b = (*it)->Bounds;
         const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
         if ((*it)->HitTest(centre.x(), centre.y())) {
@@ -505,7 +518,7 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     const Rect before = piece->Bounds;
 
     SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    ASSERT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), piece);
+    ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), piece);
     ASSERT_TRUE(Form->PlayArea()->CursorConfinement().has_value());
     const Rect confine = *Form->PlayArea()->CursorConfinement();
     ASSERT_FALSE(confine.IsEmpty());
@@ -518,11 +531,11 @@ TEST_F(FormMainGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     EXPECT_EQ(piece->Bounds, dragged);
     SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, far, Qt::NoButton);
     EXPECT_FALSE(Form->PlayArea()->CursorConfinement().has_value());
-    EXPECT_EQ(Form->Jigsaw().Surface().GrabbedPiece(), nullptr);
+    EXPECT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), nullptr);
     // In the corner only a quarter of the box was inside; the drop brought it in, up and right alike,
     // until half of it is.
-    const Rect inside =
-        Intersect(piece->Bounds, Rect{0, 0, Form->Jigsaw().PlayWidth(), Form->Jigsaw().PlayHeight()});
+    const Rect inside = Intersect(
+        piece->Bounds, Rect{0, 0, Form->CurrentGame().PlayWidth(), Form->CurrentGame().PlayHeight()});
     EXPECT_GE(2 * inside.Width() * inside.Height(), piece->Bounds.Width() * piece->Bounds.Height());
     const int in = piece->Bounds.Left - dragged.Left;
     EXPECT_GT(in, 0);
@@ -540,23 +553,23 @@ void RightClick(QWidget* area, QPoint at) {
 
 // Where a right click sent a group shows in the status bar for a while, and each Screen button's hint
 // says how many free pieces its screen holds.
-TEST_F(FormMainGameTest, ARightClickSaysWhereTheGroupWent) {
-    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1");
+TEST_F(MainWindowGameTest, ARightClickSaysWhereTheGroupWent) {
+    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1");
     ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1: 48 free pieces");
-    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 0 free pieces");
-    const Piece* top = Form->Jigsaw().Pieces()->back();
+    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1: 48 free pieces");
+    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 0 free pieces");
+    const Piece* top = Form->CurrentGame().Pieces()->back();
     const QPoint middle((top->Bounds.Left + top->Bounds.Right) / 2,
                         (top->Bounds.Top + top->Bounds.Bottom) / 2);
     ASSERT_TRUE(top->HitTest(middle.x(), middle.y()));
     RightClick(Form->PlayArea(), middle);
     EXPECT_EQ(top->Screen, 1);
     EXPECT_EQ(Form->statusBar()->currentMessage(), "1 piece went to Screen #2.");
-    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1: 47 free pieces");
-    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 1 free piece");
+    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1: 47 free pieces");
+    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
 
     // A group of three joined on the first screen goes back from the second one.
-    SavedGame layout = Form->Jigsaw().Capture();
+    SavedGame layout = Form->CurrentGame().Capture();
     for (SavedPiece& p : layout.Pieces) {
         if (p.Row == 0 && p.Column < 3) {
             p.Group = 1;
@@ -565,50 +578,50 @@ TEST_F(FormMainGameTest, ARightClickSaysWhereTheGroupWent) {
             p.Screen = 1;
         }
     }
-    ASSERT_TRUE(Form->Jigsaw().Restore(layout, "layout"));
-    EXPECT_EQ(Form->ButtonScreen1->toolTip(), "Screen #1: 44 free pieces");
-    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 1 free piece");
-    Form->Screen2Menu->trigger();
+    ASSERT_TRUE(Form->CurrentGame().Restore(layout, "layout"));
+    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1: 44 free pieces");
+    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
+    test::Action(Form.get(), "Screen2Action")->trigger();
     RightClick(Form->PlayArea(), QPoint(100 + 80 + 48, 100 + 48));
     EXPECT_EQ(Form->statusBar()->currentMessage(), "3 pieces went to Screen #1.");
-    EXPECT_EQ(Form->ButtonScreen2->toolTip(), "Screen #2: 1 free piece");
+    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
     // The message goes after a few seconds; the status panels stay.
     EXPECT_TRUE(WaitFor([&] { return Form->statusBar()->currentMessage().isEmpty(); }));
-    EXPECT_TRUE(Form->StatusPanels[2]->isVisible());
+    EXPECT_TRUE(test::Child<QLabel>(Form.get(), "PicturePanel")->isVisible());
 }
 
 // The two edge-piece commands reach the game, and only the filter's tick follows it.
-TEST_F(FormMainGameTest, EdgePieceCommandsLayOutAndFilterThePieces) {
+TEST_F(MainWindowGameTest, EdgePieceCommandsLayOutAndFilterThePieces) {
     ASSERT_TRUE(Form->StartGame(PicturePath));
-    Form->RandomMenu->trigger();
-    Form->EdgePiecesFirstMenu->trigger();
-    EXPECT_TRUE(Form->RandomMenu->isChecked());
-    EXPECT_EQ(Form->Jigsaw().Placement(), PiecePlacement::Random);
+    test::Action(Form.get(), "RandomAction")->trigger();
+    test::Action(Form.get(), "EdgePiecesFirstAction")->trigger();
+    EXPECT_TRUE(test::Action(Form.get(), "RandomAction")->isChecked());
+    EXPECT_EQ(Form->CurrentGame().Placement(), PiecePlacement::Random);
     // The first box of the grid holds an edge piece, the last of the 48 an inner one.
     std::map<std::pair<int, int>, const Piece*> byBox;
-    for (const Piece* p : *Form->Jigsaw().Pieces())
+    for (const Piece* p : *Form->CurrentGame().Pieces())
         byBox[{p->Bounds.Top, p->Bounds.Left}] = p;
     ASSERT_EQ(byBox.size(), 48u);
     EXPECT_TRUE(byBox.begin()->second->HasStraightSide());
     EXPECT_FALSE(byBox.rbegin()->second->HasStraightSide());
 
-    Form->EdgePiecesOnlyMenu->trigger();
-    EXPECT_TRUE(Form->Jigsaw().EdgePiecesOnly());
-    EXPECT_TRUE(Form->EdgePiecesOnlyMenu->isChecked());
+    test::Action(Form.get(), "EdgePiecesOnlyAction")->trigger();
+    EXPECT_TRUE(Form->CurrentGame().EdgePiecesOnly());
+    EXPECT_TRUE(test::Action(Form.get(), "EdgePiecesOnlyAction")->isChecked());
     // What is painted holds no inner piece: the last box shows the background.
     const Rect last = byBox.rbegin()->second->Bounds;
     const QImage shown = Painted();
     EXPECT_EQ(shown.pixel((last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2),
-              ToPixel(Form->Jigsaw().BackgroundColor()));
-    Form->EdgePiecesOnlyMenu->trigger();
-    EXPECT_FALSE(Form->Jigsaw().EdgePiecesOnly());
-    EXPECT_FALSE(Form->EdgePiecesOnlyMenu->isChecked());
-    Form->EdgePiecesOnlyMenu->trigger();
+              ToPixel(Form->CurrentGame().BackgroundColor()));
+    test::Action(Form.get(), "EdgePiecesOnlyAction")->trigger();
+    EXPECT_FALSE(Form->CurrentGame().EdgePiecesOnly());
+    EXPECT_FALSE(test::Action(Form.get(), "EdgePiecesOnlyAction")->isChecked());
+    test::Action(Form.get(), "EdgePiecesOnlyAction")->trigger();
     ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_FALSE(Form->EdgePiecesOnlyMenu->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "EdgePiecesOnlyAction")->isChecked());
 }
 
-TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
+TEST(MainWindowCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
     EnsureApplication();
     struct Case {
         const char* Argument;
@@ -648,16 +661,16 @@ TEST(FormMainCommandLineTest, FirstArgumentIsOpenedByItsExtension) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         const QString path = QString::fromStdString((dir / c.Argument).string());
         if (c.Opens) {
-            ASSERT_TRUE(WaitFor([&] { return form.Jigsaw().HasPieces(); }));
-            EXPECT_EQ(form.Jigsaw().ImageFileName(), path.toStdString());
+            ASSERT_TRUE(WaitFor([&] { return form.CurrentGame().HasPieces(); }));
+            EXPECT_EQ(form.CurrentGame().ImageFileName(), path.toStdString());
         } else if (c.Message) {
             ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
             EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.Message).replace(QStringLiteral("%s"), path)});
-            EXPECT_EQ(form.Jigsaw().GameFileName(), path.toStdString());
-            EXPECT_FALSE(form.Jigsaw().ImageFileName().has_value());
+            EXPECT_EQ(form.CurrentGame().GameFileName(), path.toStdString());
+            EXPECT_FALSE(form.CurrentGame().ImageFileName().has_value());
         } else {
             QCoreApplication::processEvents();
-            EXPECT_FALSE(form.Jigsaw().ImageFileName().has_value());
+            EXPECT_FALSE(form.CurrentGame().ImageFileName().has_value());
         }
         if (!c.Message) {
             EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();

@@ -20,7 +20,7 @@
 #include "mosvik/recent_files_menu.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -49,13 +49,13 @@ std::vector<PieceState> Pieces(const Game& game) {
 // The entries of the Reopen submenu, "-" for its separator.
 QStringList ReopenEntries(const MainWindow& form) {
     QStringList entries;
-    for (const QAction* item : form.ReopenSubmenu->actions())
+    for (const QAction* item : test::Child<RecentFilesMenu>(&form, "ReopenMenu")->actions())
         entries << (item->isSeparator() ? QStringLiteral("-") : item->text());
     return entries;
 }
 
 QAction* ReopenItem(const MainWindow& form, const QString& text) {
-    for (QAction* item : form.ReopenSubmenu->actions())
+    for (QAction* item : test::Child<RecentFilesMenu>(&form, "ReopenMenu")->actions())
         if (item->text() == text) return item;
     return nullptr;
 }
@@ -123,7 +123,7 @@ class KeepingGamesTest : public ::testing::Test {
     }
     void TearDown() override {
         // A window left with a game in play would ask on closing.
-        if (Form) Form->Jigsaw().ResetToNoGame();
+        if (Form) Form->CurrentGame().ResetToNoGame();
     }
 
     test::TempDir Dir;
@@ -132,22 +132,22 @@ class KeepingGamesTest : public ::testing::Test {
 };
 
 TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
-    Form->NoviceMenu->trigger();
-    Form->Zoom90Menu->trigger();
+    test::Action(Form.get(), "NoviceAction")->trigger();
+    test::Action(Form.get(), "Zoom90Action")->trigger();
     ASSERT_TRUE(Form->StartGame(First.string()));
-    ASSERT_EQ(Form->Jigsaw().Level(), 2);
-    ASSERT_EQ(Form->Jigsaw().ZoomPercent(), 90);
+    ASSERT_EQ(Form->CurrentGame().Level(), 2);
+    ASSERT_EQ(Form->CurrentGame().ZoomPercent(), 90);
     // Some play: one piece on the second screen and on top of the pile, two minutes on the clock.
-    SavedGame play = Form->Jigsaw().Capture();
+    SavedGame play = Form->CurrentGame().Capture();
     play.Pieces.front().Screen = 1;
     std::rotate(play.Pieces.begin(), play.Pieces.begin() + 1, play.Pieces.end());
     play.ElapsedSeconds += 125;
-    ASSERT_TRUE(Form->Jigsaw().Restore(play, "play"));
-    const std::vector<PieceState> saved = Pieces(Form->Jigsaw());
+    ASSERT_TRUE(Form->CurrentGame().Restore(play, "play"));
+    const std::vector<PieceState> saved = Pieces(Form->CurrentGame());
 
     // Save game: the file gets the dialog's default extension.
     auto saveDialog = AnswerFileDialog(Q(Dir / "first"));
-    Form->SaveGameMenu->trigger();
+    test::Action(Form.get(), "SaveGameAction")->trigger();
     ASSERT_FALSE(saveDialog->Title.isEmpty()) << "no save dialog";
     EXPECT_EQ(saveDialog->Title, "Save Game");
     EXPECT_EQ(saveDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
@@ -155,7 +155,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_FALSE(saveDialog->OverwriteAsked);
     const std::filesystem::path file = Dir / "first.mzk";
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(Form->Jigsaw().GameFileName(), file.string());
+    EXPECT_EQ(Form->CurrentGame().GameFileName(), file.string());
     const std::vector<std::uint8_t> bytes = test::ReadBytes(file);
     ASSERT_GE(bytes.size(), 272u);
     const std::uint32_t seconds =
@@ -163,43 +163,49 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_GE(seconds, 125u);
 
     // Another game, started through the level command after some play and declining to save.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     auto asked = AnswerSaveQuestion(QMessageBox::No);
-    Form->IntermediateMenu->trigger();
+    test::Action(Form.get(), "IntermediateAction")->trigger();
     EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
-    Form->Screen2Menu->trigger();
-    ASSERT_EQ(Form->Jigsaw().Level(), 3);
-    ASSERT_NE(Pieces(Form->Jigsaw()), saved);
+    test::Action(Form.get(), "Screen2Action")->trigger();
+    ASSERT_EQ(Form->CurrentGame().Level(), 3);
+    ASSERT_NE(Pieces(Form->CurrentGame()), saved);
 
     // Load game after some play: the question, then the dialog, which offers the file last saved.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     std::shared_ptr<FileDialogSeen> loadDialog;
     AnswerSaveQuestion(QMessageBox::No, [&] { loadDialog = AnswerFileDialog(Q(file)); });
-    Form->LoadGameMenu->trigger();
+    test::Action(Form.get(), "LoadGameAction")->trigger();
     ASSERT_NE(loadDialog, nullptr);
     EXPECT_EQ(loadDialog->Title, "Load Game");
     EXPECT_EQ(loadDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
     EXPECT_EQ(loadDialog->Offered, Q(file));
 
-    EXPECT_EQ(Pieces(Form->Jigsaw()), saved);
-    EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
-    EXPECT_EQ(Form->StatusPanels[0]->text(),
+    EXPECT_EQ(Pieces(Form->CurrentGame()), saved);
+    EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(),
               QString::fromStdString("Elapsed time: " + FormatElapsed(int(seconds))));
-    EXPECT_EQ(Form->StatusPanels[1]->text(), QString::fromStdString(Form->Jigsaw().GridText()));
-    EXPECT_EQ(Form->StatusPanels[2]->text(), Q(First));
-    const std::pair<QAction*, bool> ticks[] = {{Form->NoviceMenu, true},   {Form->IntermediateMenu, false},
-                                               {Form->Zoom90Menu, true},   {Form->NormalMenu, false},
-                                               {Form->Screen1Menu, true},  {Form->Screen2Menu, false},
-                                               {Form->ButtonScreen1, true}};
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "GridPanel")->text(),
+              QString::fromStdString(Form->CurrentGame().GridText()));
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), Q(First));
+    const std::pair<QAction*, bool> ticks[] = {{test::Action(Form.get(), "NoviceAction"), true},
+                                               {test::Action(Form.get(), "IntermediateAction"), false},
+                                               {test::Action(Form.get(), "Zoom90Action"), true},
+                                               {test::Action(Form.get(), "NormalSizeAction"), false},
+                                               {test::Action(Form.get(), "Screen1Action"), true},
+                                               {test::Action(Form.get(), "Screen2Action"), false},
+                                               {test::Action(Form.get(), "Screen1Action"), true}};
     for (auto [item, ticked] : ticks)
         EXPECT_EQ(item->isChecked(), ticked) << item->text().toStdString();
-    for (QAction* command : {Form->SaveGameMenu, Form->BestTimesMenu, Form->PrintMenu, Form->SendMenu,
-                             Form->ButtonSaveGame, Form->ButtonBestTimes})
+    for (QAction* command :
+         {test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction"),
+          test::Action(Form.get(), "PrintAction"), test::Action(Form.get(), "SendAction"),
+          test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction")})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
     // Back in the window (the dialogs may have kept its activation), the loaded game's clock runs.
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    EXPECT_TRUE(Form->Jigsaw().Clock().IsTicking());
+    EXPECT_TRUE(Form->CurrentGame().Clock().IsTicking());
 }
 
 void Trigger(QAction* item) {
@@ -241,13 +247,13 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
     };
     const std::filesystem::path kept = Dir / "kept.mzk";
     const Command commands[] = {
-        {"New game", [](MainWindow& f) { f.NewGameMenu->trigger(); }},
-        {"Open image", [](MainWindow& f) { f.OpenImageMenu->trigger(); }},
-        {"Load game", [](MainWindow& f) { f.LoadGameMenu->trigger(); }},
+        {"New game", [](MainWindow& f) { test::Action(&f, "NewGameAction")->trigger(); }},
+        {"Open image", [](MainWindow& f) { test::Action(&f, "OpenPictureAction")->trigger(); }},
+        {"Load game", [](MainWindow& f) { test::Action(&f, "LoadGameAction")->trigger(); }},
         {"Reopen picture", [&](MainWindow& f) { Trigger(ReopenItem(f, "&2 " + Q(Second))); }},
         {"Reopen game", [&](MainWindow& f) { Trigger(ReopenItem(f, "&5 " + Q(kept))); }},
-        {"Level", [](MainWindow& f) { f.AdvancedMenu->trigger(); }},
-        {"Zoom", [](MainWindow& f) { f.Zoom150Menu->trigger(); }},
+        {"Level", [](MainWindow& f) { test::Action(&f, "AdvancedAction")->trigger(); }},
+        {"Zoom", [](MainWindow& f) { test::Action(&f, "Zoom150Action")->trigger(); }},
         {"Dropped file",
          [this](MainWindow& f) {
              test::DropFile(f.PlayArea(), Second);
@@ -262,12 +268,12 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
 
     ASSERT_TRUE(Form->StartGame(Second.string()));
     ASSERT_TRUE(Form->StartGame(First.string()));
-    ASSERT_TRUE(SaveGameAs(Form->Jigsaw(), kept, *Form, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), kept, *Form, Form->ProgramSettings));
     // Some play since the save.
-    Form->ArrangeGridMenu->trigger();
-    ASSERT_TRUE(Form->Jigsaw().HasUnsavedChanges());
-    const std::vector<PieceState> before = Pieces(Form->Jigsaw());
-    const std::uint32_t started = Form->Jigsaw().Clock().StartTick();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(Form->CurrentGame().HasUnsavedChanges());
+    const std::vector<PieceState> before = Pieces(Form->CurrentGame());
+    const std::uint32_t started = Form->CurrentGame().Clock().StartTick();
     // A name longer than any folder may hold: no file system takes it, not even for root.
     const QString unwritable = Q(Dir / (std::string(300, 'g') + ".mzk"));
     for (const Command& c : commands) {
@@ -288,15 +294,15 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
             // Nothing else was shown: a dialog would have been left waiting.
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_TRUE(Form->isVisible());
-            EXPECT_EQ(Pieces(Form->Jigsaw()), before);
-            EXPECT_EQ(Form->Jigsaw().Clock().StartTick(), started);
-            EXPECT_TRUE(Form->Jigsaw().PuzzleInPlay());
-            EXPECT_TRUE(Form->Jigsaw().HasUnsavedChanges());
-            EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
-            EXPECT_TRUE(Form->BeginnerMenu->isChecked());
-            EXPECT_FALSE(Form->AdvancedMenu->isChecked());
-            EXPECT_TRUE(Form->NormalMenu->isChecked());
-            EXPECT_FALSE(Form->Zoom150Menu->isChecked());
+            EXPECT_EQ(Pieces(Form->CurrentGame()), before);
+            EXPECT_EQ(Form->CurrentGame().Clock().StartTick(), started);
+            EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
+            EXPECT_TRUE(Form->CurrentGame().HasUnsavedChanges());
+            EXPECT_EQ(Form->CurrentGame().ImageFileName(), First.string());
+            EXPECT_TRUE(test::Action(Form.get(), "BeginnerAction")->isChecked());
+            EXPECT_FALSE(test::Action(Form.get(), "AdvancedAction")->isChecked());
+            EXPECT_TRUE(test::Action(Form.get(), "NormalSizeAction")->isChecked());
+            EXPECT_FALSE(test::Action(Form.get(), "Zoom150Action")->isChecked());
         }
     }
 
@@ -312,15 +318,15 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
 TEST_F(KeepingGamesTest, NothingToLoseAsksNothing) {
     // Just started, just saved, just loaded: every command goes ahead without a question.
     ASSERT_TRUE(Form->StartGame(First.string()));
-    Form->NewGameMenu->trigger();
+    test::Action(Form.get(), "NewGameAction")->trigger();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     AnswerFileDialog(Q(Dir / "saved.mzk"));
-    Form->SaveGameMenu->trigger();
-    ASSERT_FALSE(Form->Jigsaw().HasUnsavedChanges());
-    Form->Zoom90Menu->trigger();
-    EXPECT_EQ(Form->Jigsaw().ZoomPercent(), 90);
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "SaveGameAction")->trigger();
+    ASSERT_FALSE(Form->CurrentGame().HasUnsavedChanges());
+    test::Action(Form.get(), "Zoom90Action")->trigger();
+    EXPECT_EQ(Form->CurrentGame().ZoomPercent(), 90);
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     ASSERT_TRUE(Form->LoadGameFile(Q(Dir / "saved.mzk")));
     // Exit right after loading closes at once.
     EXPECT_TRUE(Form->close());
@@ -329,76 +335,76 @@ TEST_F(KeepingGamesTest, NothingToLoseAsksNothing) {
 TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     // The settings these windows write are the tests' own, never the user's.
     EXPECT_TRUE(QSettings("Corvane", "Mosvik").fileName().startsWith(test::SettingsFolder()));
-    EXPECT_FALSE(Form->ReopenMenu->isEnabled());
+    EXPECT_FALSE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
     EXPECT_TRUE(ReopenEntries(*Form).isEmpty());
 
     ASSERT_TRUE(Form->StartGame(First.string()));
     ASSERT_TRUE(Form->StartGame(Second.string()));
-    EXPECT_TRUE(Form->ReopenMenu->isEnabled());
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
     EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(Second), "&2 " + Q(First)}));
 
     AnswerFileDialog(Q(Dir / "kept.mzk"));
-    Form->SaveGameMenu->trigger();
+    test::Action(Form.get(), "SaveGameAction")->trigger();
     const QString game = Q(Dir / "kept.mzk");
     const QStringList withGame{"&1 " + Q(Second), "&2 " + Q(First), "-", "&5 " + game};
     EXPECT_EQ(ReopenEntries(*Form), withGame);
 
     // A picture entry opens its picture and moves to the front, still above the separator.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     AnswerSaveQuestion(QMessageBox::No);
     QAction* firstPicture = ReopenItem(*Form, "&2 " + Q(First));
     ASSERT_NE(firstPicture, nullptr);
     firstPicture->trigger();
-    EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
-    EXPECT_FALSE(Form->Jigsaw().GameFileName().has_value());
+    EXPECT_EQ(Form->CurrentGame().ImageFileName(), First.string());
+    EXPECT_FALSE(Form->CurrentGame().GameFileName().has_value());
     EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(First), "&2 " + Q(Second), "-", "&5 " + game}));
 
     // A game entry loads its game.
-    Form->ArrangeGridMenu->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     AnswerSaveQuestion(QMessageBox::No);
     QAction* keptGame = ReopenItem(*Form, "&5 " + game);
     ASSERT_NE(keptGame, nullptr);
     keptGame->trigger();
-    EXPECT_EQ(Form->Jigsaw().ImageFileName(), Second.string());
-    EXPECT_EQ(Form->Jigsaw().GameFileName(), game.toStdString());
+    EXPECT_EQ(Form->CurrentGame().ImageFileName(), Second.string());
+    EXPECT_EQ(Form->CurrentGame().GameFileName(), game.toStdString());
 
     // Closing writes the settings; the next window starts with the same lists and choices.
-    Form->Jigsaw().ResetToNoGame();
-    Form->AdvancedMenu->trigger();
-    Form->ArrangeGridMenu->trigger();
+    Form->CurrentGame().ResetToNoGame();
+    test::Action(Form.get(), "AdvancedAction")->trigger();
+    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
     // The level command started the picture again; the game is left so closing does not ask.
-    Form->Jigsaw().ResetToNoGame();
+    Form->CurrentGame().ResetToNoGame();
     const QStringList shownBefore = ReopenEntries(*Form);
     ASSERT_TRUE(Form->close());
     Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(ReopenEntries(*Form), shownBefore);
-    EXPECT_TRUE(Form->ReopenMenu->isEnabled());
-    EXPECT_TRUE(Form->AdvancedMenu->isChecked());
-    EXPECT_TRUE(Form->ArrangeGridMenu->isChecked());
-    EXPECT_FALSE(Form->RandomMenu->isChecked());
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
+    EXPECT_TRUE(test::Action(Form.get(), "AdvancedAction")->isChecked());
+    EXPECT_TRUE(test::Action(Form.get(), "ArrangeInGridAction")->isChecked());
+    EXPECT_FALSE(test::Action(Form.get(), "RandomAction")->isChecked());
 }
 
 TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
     ASSERT_TRUE(Form->StartGame(First.string()));
     const QString file = Q(Dir / "only.mzk");
     AnswerFileDialog(file);
-    Form->SaveGameMenu->trigger();
+    test::Action(Form.get(), "SaveGameAction")->trigger();
     ASSERT_TRUE(std::filesystem::exists(file.toStdString()));
 
     // A first run that loads the game through the command-line branch: no picture entry exists.
-    Form->Jigsaw().ResetToNoGame();
+    Form->CurrentGame().ResetToNoGame();
     Form.reset();
     test::EnsureApplication();
     Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    ASSERT_FALSE(Form->ReopenMenu->isEnabled());
+    ASSERT_FALSE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
     ASSERT_TRUE(Form->LoadGameFile(file));
-    EXPECT_EQ(Form->Jigsaw().ImageFileName(), First.string());
+    EXPECT_EQ(Form->CurrentGame().ImageFileName(), First.string());
     EXPECT_EQ(ReopenEntries(*Form), (QStringList{"-", "&5 " + file}));
-    EXPECT_TRUE(Form->ReopenMenu->isEnabled());
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "mosvik/main_window.h"
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 #include "ui/play_area_widget.h"
 
 namespace mosvik {
@@ -45,7 +45,7 @@ void CheckWindowAt(const Ratio& ratio) {
     test::WriteBitmap24(path, test::PatternPicture(300, 220));
     ASSERT_TRUE(form.StartGame(path));
     QApplication::processEvents();
-    const Game& game = form.Jigsaw();
+    const Game& game = form.CurrentGame();
     ASSERT_EQ(game.Surface().Scale(), ratio.Scale);
     const Image32& buffer = *game.PlayBuffer();
     EXPECT_EQ(buffer.Width(), (area->width() + 1) * ratio.Scale);

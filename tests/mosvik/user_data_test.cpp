@@ -18,7 +18,7 @@
 #include "support/test_files.h"
 #include "ui/gui_test_support.h"
 #include "ui/message_box.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 namespace mosvik {
 namespace {
@@ -56,7 +56,7 @@ TEST(ZoomOutNoticeTest, ItsCheckBoxIsRememberedInTheSettings) {
         return WhenModalOf<QMessageBox>([&form, &seen, tick](QMessageBox* box) {
             ++seen.Boxes;
             seen.Text = box->text();
-            seen.StatusPicture = form.StatusPanels[2]->text();
+            seen.StatusPicture = test::Child<QLabel>(&form, "PicturePanel")->text();
             if (QCheckBox* check = box->checkBox()) {
                 seen.CheckBox = check->text();
                 EXPECT_FALSE(check->isChecked());
@@ -77,12 +77,12 @@ TEST(ZoomOutNoticeTest, ItsCheckBoxIsRememberedInTheSettings) {
         EXPECT_EQ(seen.Text, QString::fromUtf8(ZoomOutNotice.data(), qsizetype(ZoomOutNotice.size())));
         EXPECT_EQ(seen.CheckBox, "Do not show this again");
         EXPECT_EQ(seen.StatusPicture, QString::fromStdString(first));
-        EXPECT_LT(form->Jigsaw().ZoomPercent(), 100);
+        EXPECT_LT(form->CurrentGame().ZoomPercent(), 100);
         EXPECT_FALSE(form->ProgramSettings.HideZoomOutNotice);
 
         Seen ticked;
         answered = answer(*form, ticked, true);
-        form->Jigsaw().SetZoom(100);
+        form->CurrentGame().SetZoom(100);
         ASSERT_TRUE(form->StartGame(second));
         EXPECT_EQ(ticked.Boxes, 1);
         EXPECT_EQ(ticked.StatusPicture, QString::fromStdString(second));
@@ -90,12 +90,12 @@ TEST(ZoomOutNoticeTest, ItsCheckBoxIsRememberedInTheSettings) {
 
         Seen none;
         answered = answer(*form, none, false);
-        form->Jigsaw().SetZoom(100);
+        form->CurrentGame().SetZoom(100);
         ASSERT_TRUE(form->StartGame(first));
         QTest::qWait(100);
         *answered = true;
         EXPECT_EQ(none.Boxes, 0);
-        EXPECT_LT(form->Jigsaw().ZoomPercent(), 100) << "the picture is zoomed out all the same";
+        EXPECT_LT(form->CurrentGame().ZoomPercent(), 100) << "the picture is zoomed out all the same";
         ASSERT_TRUE(form->close());
     }
     // The next run: written at once, kept beside the other settings.
@@ -112,7 +112,7 @@ TEST(ZoomOutNoticeTest, ItsCheckBoxIsRememberedInTheSettings) {
     QTest::qWait(100);
     *answered = true;
     EXPECT_EQ(none.Boxes, 0);
-    EXPECT_EQ(form->StatusPanels[2]->text(), QString::fromStdString(second));
+    EXPECT_EQ(test::Child<QLabel>(form.get(), "PicturePanel")->text(), QString::fromStdString(second));
 }
 
 // The default tracks are stored as such: a playlist saved by a copy of the program in one folder
@@ -128,7 +128,7 @@ TEST(DefaultPlaylistTest, FollowsTheProgramFolder) {
         auto form = NewWindow();
         form->ProgramFolder = before; // before the first showing reads the settings
         Show(*form);
-        EXPECT_EQ(form->Music->Playlist(), DefaultPlaylist(before));
+        EXPECT_EQ(test::Child<MusicDialog>(form.get(), "MusicDialog")->Playlist(), DefaultPlaylist(before));
         ASSERT_TRUE(form->close());
     }
     QSettingsStore key;
@@ -140,8 +140,8 @@ TEST(DefaultPlaylistTest, FollowsTheProgramFolder) {
     auto form = NewWindow(&synth);
     form->ProgramFolder = after;
     Show(*form);
-    EXPECT_EQ(form->Music->Playlist(), expected);
-    form->Music->GameStarted();
+    EXPECT_EQ(test::Child<MusicDialog>(form.get(), "MusicDialog")->Playlist(), expected);
+    test::Child<MusicDialog>(form.get(), "MusicDialog")->GameStarted();
     ASSERT_FALSE(synth->Played.empty());
     EXPECT_EQ(synth->Played.front(), expected.front());
 }
@@ -156,7 +156,7 @@ TEST(SkippedTrackTest, TheStatusBarNamesIt) {
     auto form = NewWindow(&synth);
     Show(*form);
     const std::string gone = (dir / "gone" / "mosvik1.mid").string(), there = (dir / "b.mid").string();
-    form->Music->SetPlaylist({gone, there});
+    test::Child<MusicDialog>(form.get(), "MusicDialog")->SetPlaylist({gone, there});
     synth->Broken = {gone};
     ASSERT_TRUE(form->StartGame(picture));
     EXPECT_EQ(synth->Played, std::vector<std::string>{there});
@@ -174,7 +174,7 @@ TEST(ScoresFolderTest, IsTheUsersDataFolderForEveryCopy) {
     const auto data = std::filesystem::path(
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdU16String());
     EXPECT_EQ(form->ScoresFolder, data / "Scores");
-    EXPECT_EQ(form->ScoresFolder.parent_path(), form->RecoveryFolder);
+    EXPECT_EQ(form->ScoresFolder.parent_path(), form->RecoveryFolder());
     EXPECT_TRUE(std::filesystem::is_directory(form->ScoresFolder));
     EXPECT_NE(form->ScoresFolder, form->ProgramFolder / "Scores");
 }
