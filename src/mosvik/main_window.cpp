@@ -60,7 +60,7 @@ MainWindow::MainWindow(QStringList arguments, QWidget* parent, std::unique_ptr<S
     : GameWindow(GameVariant::Main(), std::uint32_t(std::time(nullptr)), {}, parent),
       SettingsKey(std::make_unique<QSettingsStore>()), ProgramSettings(*SettingsKey),
       StartDirectory(QDir::currentPath()), Arguments(std::move(arguments)) {
-    setWindowTitle(tr("Mosvik"));
+    setWindowTitle(QStringLiteral("Mosvik"));
     setWindowIcon(ProgramIcon());
     resize(597, 414);
     setAcceptDrops(true);
@@ -480,7 +480,7 @@ void MainWindow::PuzzleSolved() {
     const NameBox askName = [this](std::string_view prompt,
                                    std::string_view initial) -> std::optional<std::string> {
         QInputDialog box(this);
-        box.setWindowTitle(tr("Mosvik"));
+        box.setWindowTitle(QStringLiteral("Mosvik"));
         box.setLabelText(QString::fromUtf8(prompt.data(), qsizetype(prompt.size())));
         box.setTextValue(QString::fromUtf8(initial.data(), qsizetype(initial.size())));
         if (box.exec() != QDialog::Accepted) return std::nullopt;

@@ -20,7 +20,7 @@
 #include "mosvik/main_window.h"
 #include "mosvik/send_dialog.h"
 #include "ui/gui_test_support.h"
-#include "ui/music_fake_synthesiser.h"
+#include "ui/music/fake_synthesiser.h"
 
 // Failures show the texts, not their bytes.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -111,7 +111,7 @@ TEST_F(TranslationTest, MenusToolbarAndStatusAreInTheUsersLanguage) {
     EXPECT_TRUE(hints.contains(language.SaveButtonHint)) << hints.join(QLatin1Char('|')).toStdString();
 
     // The core forms it; the window's translation reaches it.
-    EXPECT_EQ(Form->Jigsaw().ElapsedText(), language.ElapsedAtStart);
+    EXPECT_EQ(Form->CurrentGame().ElapsedText(), language.ElapsedAtStart);
 }
 
 TEST_F(TranslationTest, DialogsAndMessagesAreInTheUsersLanguage) {
