@@ -21,17 +21,17 @@ namespace {
 
 // A game at level 4 (48-pixel pieces) on a play area of the given size, its picture nearly as big.
 struct GameFixture {
-    GameFixture(int width, int height) : Play(Host, Host, GameVariant::Main(), 5, PictureFiles()) {
+    GameFixture(int width, int height) : TheGame(Host, Host, GameVariant::Main(), 5, PictureFiles()) {
         const std::filesystem::path picture = Dir / "photo.bmp";
         test::WriteBitmap24(picture, test::PatternPicture(width - 40, height - 40));
-        Play.SetLevel(4);
-        Play.SetPlacement(PiecePlacement::Random);
-        Play.RecreateBuffers(width, height);
-        if (!Play.StartGame(picture.string())) throw std::runtime_error("no puzzle");
+        TheGame.SetLevel(4);
+        TheGame.SetPlacement(PiecePlacement::Random);
+        TheGame.RecreateBuffers(width, height);
+        if (!TheGame.StartGame(picture.string())) throw std::runtime_error("no puzzle");
     }
     test::TempDir Dir;
     test::FakeHost Host;
-    Game Play;
+    Game TheGame;
 };
 
 // range(0): 1 for about 1,000 pieces, 5 for about 5,000.
@@ -47,14 +47,14 @@ GameFixture& Fixture(int size) {
 void BM_CaptureAndEncode(benchmark::State& state) {
     GameFixture& fixture = Fixture(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeSavedGame(fixture.Play.Capture()));
-    state.counters["pieces"] = double(fixture.Play.Columns() * fixture.Play.Rows());
+        benchmark::DoNotOptimize(EncodeSavedGame(fixture.TheGame.Capture()));
+    state.counters["pieces"] = double(fixture.TheGame.Columns() * fixture.TheGame.Rows());
 }
 BENCHMARK(BM_CaptureAndEncode)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceFile(benchmark::State& state) {
     GameFixture& fixture = Fixture(int(state.range(0)));
-    const std::string bytes = EncodeSavedGame(fixture.Play.Capture());
+    const std::string bytes = EncodeSavedGame(fixture.TheGame.Capture());
     const std::filesystem::path path = fixture.Dir / "recovery.mzk";
     for (auto _ : state)
         if (ReplaceFile(path, bytes) != ReplaceResult::Replaced) state.SkipWithError("not written");
@@ -68,7 +68,7 @@ void BM_KeepAndFlush(benchmark::State& state) {
     GameRecovery recovery(fixture.Dir / "data");
     if (!recovery.Claim()) state.SkipWithError("folder not claimed");
     for (auto _ : state) {
-        recovery.Keep(EncodeSavedGame(fixture.Play.Capture()));
+        recovery.Keep(EncodeSavedGame(fixture.TheGame.Capture()));
         recovery.Flush();
     }
 }

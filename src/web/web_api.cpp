@@ -144,7 +144,7 @@ class Page : public Host {
     int RgbaWidth = 0;
     int RgbaHeight = 0;
     std::unique_ptr<GivenPicture> Pictures;
-    std::unique_ptr<Game> Play;
+    std::unique_ptr<Game> TheGame;
     int PlayWidth = 0;
     int PlayHeight = 0;
     int Scale = 1;
@@ -267,18 +267,19 @@ EMSCRIPTEN_KEEPALIVE int MosvikResize(int width, int height, int scale) {
             page.PlayWidth = std::max(width, 1);
             page.PlayHeight = std::max(height, 1);
             page.Scale = std::clamp(scale, 1, 3);
-            if (!page.Play && page.Pictures && page.Trailer) {
-                page.Play = std::make_unique<Game>(page, page.View, GameVariant::Page(), 0, *page.Pictures);
-                page.Play->SetPlacement(PiecePlacement(std::uint32_t(page.Trailer->Placement)));
-                page.Play->SetLevel(page.Trailer->Level);
-                page.Play->SetZoom(page.Trailer->ZoomPercent);
+            if (!page.TheGame && page.Pictures && page.Trailer) {
+                page.TheGame =
+                    std::make_unique<Game>(page, page.View, GameVariant::Page(), 0, *page.Pictures);
+                page.TheGame->SetPlacement(PiecePlacement(std::uint32_t(page.Trailer->Placement)));
+                page.TheGame->SetLevel(page.Trailer->Level);
+                page.TheGame->SetZoom(page.Trailer->ZoomPercent);
             }
-            if (!page.Play) {
+            if (!page.TheGame) {
                 page.View.Resize(page.PlayWidth * page.Scale, page.PlayHeight * page.Scale);
                 page.View.Fill(page.View.Background);
                 return 1;
             }
-            Game& game = *page.Play;
+            Game& game = *page.TheGame;
             game.SetDeviceScale(page.Scale);
             page.View.Resize(page.PlayWidth * game.DeviceScale(), page.PlayHeight * game.DeviceScale());
             game.RecreateBuffers(page.PlayWidth, page.PlayHeight);
@@ -294,20 +295,20 @@ EMSCRIPTEN_KEEPALIVE int MosvikResize(int width, int height, int scale) {
 EMSCRIPTEN_KEEPALIVE int MosvikNewGame(std::uint32_t seed) {
     return Guarded(
         [&](Page& page) {
-            if (!page.Play) return 0;
-            page.Play->Reseed(seed);
+            if (!page.TheGame) return 0;
+            page.TheGame->Reseed(seed);
             page.View.Quiet = true;
             bool started = false;
             try {
-                started = page.Play->StartGame(PictureName);
-                page.Play->RenderPlayArea();
+                started = page.TheGame->StartGame(PictureName);
+                page.TheGame->RenderPlayArea();
             } catch (...) {
                 page.View.Quiet = false;
-                page.View.ShowWhole(page.Play->PlayBuffer());
+                page.View.ShowWhole(page.TheGame->PlayBuffer());
                 throw;
             }
             page.View.Quiet = false;
-            page.View.ShowWhole(page.Play->PlayBuffer());
+            page.View.ShowWhole(page.TheGame->PlayBuffer());
             return started ? 1 : 0;
         },
         0);
@@ -317,7 +318,8 @@ EMSCRIPTEN_KEEPALIVE int MosvikNewGame(std::uint32_t seed) {
 EMSCRIPTEN_KEEPALIVE void MosvikPointerDown(int button, int x, int y) {
     Guarded(
         [&](Page& page) {
-            if (page.Play) page.Play->MouseDown(button == 2 ? MouseButton::Right : MouseButton::Left, x, y);
+            if (page.TheGame)
+                page.TheGame->MouseDown(button == 2 ? MouseButton::Right : MouseButton::Left, x, y);
             return 0;
         },
         0);
@@ -325,9 +327,9 @@ EMSCRIPTEN_KEEPALIVE void MosvikPointerDown(int button, int x, int y) {
 EMSCRIPTEN_KEEPALIVE void MosvikPointerMove(int x, int y) {
     Guarded(
         [&](Page& page) {
-            if (!page.Play) return 0;
+            if (!page.TheGame) return 0;
             page.View.Clamp(x, y);
-            page.Play->MouseMove(x, y);
+            page.TheGame->MouseMove(x, y);
             return 0;
         },
         0);
@@ -335,9 +337,9 @@ EMSCRIPTEN_KEEPALIVE void MosvikPointerMove(int x, int y) {
 EMSCRIPTEN_KEEPALIVE void MosvikPointerUp(int x, int y) {
     Guarded(
         [&](Page& page) {
-            if (!page.Play) return 0;
+            if (!page.TheGame) return 0;
             page.View.Clamp(x, y);
-            page.Play->MouseUp(x, y);
+            page.TheGame->MouseUp(x, y);
             return 0;
         },
         0);
@@ -347,16 +349,16 @@ EMSCRIPTEN_KEEPALIVE void MosvikPointerUp(int x, int y) {
 EMSCRIPTEN_KEEPALIVE void MosvikCommand(int command) {
     Guarded(
         [&](Page& page) {
-            if (!page.Play || page.Play->Surface().GrabbedPiece()) return 0;
+            if (!page.TheGame || page.TheGame->Surface().GrabbedPiece()) return 0;
             switch (command) {
             case 1:
-                page.Play->ArrangeInGrid();
+                page.TheGame->ArrangeInGrid();
                 break;
             case 2:
-                page.Play->ScatterPieces();
+                page.TheGame->ScatterPieces();
                 break;
             case 3:
-                page.Play->ShowScreen(1 - page.Play->CurrentScreen());
+                page.TheGame->ShowScreen(1 - page.TheGame->CurrentScreen());
                 break;
             default:
                 break;
@@ -371,7 +373,7 @@ EMSCRIPTEN_KEEPALIVE void MosvikCommand(int command) {
 EMSCRIPTEN_KEEPALIVE int MosvikState(int what) {
     return Guarded(
         [&](Page& page) {
-            const Game* game = page.Play.get();
+            const Game* game = page.TheGame.get();
             switch (what) {
             case 0:
                 return game ? int(game->CurrentScreen()) : 0;
@@ -416,7 +418,7 @@ EMSCRIPTEN_KEEPALIVE int* MosvikTakeDirty() {
 EMSCRIPTEN_KEEPALIVE std::uint8_t* MosvikThumbnail() {
     return Guarded(
         [&](Page& page) -> std::uint8_t* {
-            const Picture* p = page.Play ? page.Play->ThumbnailPicture() : nullptr;
+            const Picture* p = page.TheGame ? page.TheGame->ThumbnailPicture() : nullptr;
             if (!p) return nullptr;
             page.Thumbnail.resize(std::size_t(p->Width()) * std::size_t(p->Height()) * 4);
             std::uint8_t* out = page.Thumbnail.data();
@@ -434,7 +436,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* MosvikThumbnail() {
         static_cast<std::uint8_t*>(nullptr));
 }
 EMSCRIPTEN_KEEPALIVE int MosvikThumbnailSize(int what) {
-    const Game* game = ThePage().Play.get();
+    const Game* game = ThePage().TheGame.get();
     const Picture* p = game ? game->ThumbnailPicture() : nullptr;
     if (!p) return 0;
     return what == 0 ? p->Width() : p->Height();
