@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextCursor>
+#include <utility>
 #include <vector>
 
 #include "game/player_payload.h"
@@ -150,6 +151,15 @@ SendDialog::SendDialog(QWidget* parent, bool offerPage) : QDialog(parent) {
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    const std::pair<QWidget*, const char*> named[] = {
+        {KindGroup, "KindGroup"},         {PageChoice, "PageChoice"},     {ProgramChoice, "ProgramChoice"},
+        {FileNameGroup, "FileNameGroup"}, {FileNameEdit, "FileNameEdit"}, {BrowseButton, "BrowseButton"},
+        {MessageGroup, "MessageGroup"},   {MessageEdit, "MessageEdit"},   {CreateButton, "CreateButton"},
+        {CancelButton, "CancelButton"},
+    };
+    for (const auto& [control, name] : named)
+        if (control) control->setObjectName(QLatin1String(name));
+
     if (offerPage) {
         setTabOrder(PageChoice, ProgramChoice);
         setTabOrder(ProgramChoice, FileNameEdit);
@@ -191,6 +201,14 @@ void SendDialog::BrowseForFile() {
         });
     if (const std::optional<QString> chosen = choose(this, FileNameEdit->text()))
         FileNameEdit->setText(*chosen);
+}
+
+QString SendDialog::FileName() const {
+    return FileNameEdit->text();
+}
+
+void SendDialog::SetFileName(const QString& name) {
+    FileNameEdit->setText(name);
 }
 
 std::string SendDialog::MessageText() const {
@@ -256,7 +274,7 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
     const SentPuzzleKind first = request.OfferPage && SettingsKey
                                      ? ReadSentPuzzleKind(*SettingsKey, SentPuzzleKind::WebPage)
                                      : form.Kind();
-    form.FileNameEdit->setText(ProposedName(request.ImageFileName, first));
+    form.SetFileName(ProposedName(request.ImageFileName, first));
     form.SetKind(first);
 
     auto tell = [&](const std::string& text, Icon icon) {
@@ -272,7 +290,7 @@ void SendJigsaw::Run(QWidget* parent, const SendRequest& request) const {
         const SentPuzzleKind kind = form.Kind();
         if (request.OfferPage && SettingsKey) WriteSentPuzzleKind(*SettingsKey, kind);
 
-        const QString targetText = form.FileNameEdit->text();
+        const QString targetText = form.FileName();
         const std::filesystem::path targetPath = ToPath(targetText);
         std::error_code ignored;
         const std::filesystem::file_status existing = std::filesystem::symlink_status(targetPath, ignored);

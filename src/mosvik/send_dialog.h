@@ -29,7 +29,7 @@ QString NameForKind(const QString& name, SentPuzzleKind kind);
 
 // The "Send Jigsaw to Friend" dialog: the name of the file to write and the message for the friend,
 // and, when a web page is offered, which kind of puzzle to write. It closes with Accepted on its
-// create button. The components are public so tests can reach them.
+// create button. Its controls carry their member names as object names.
 class SendDialog : public QDialog {
     Q_OBJECT
   public:
@@ -49,6 +49,9 @@ class SendDialog : public QDialog {
     // (MessageFieldBytes): 254 characters of Windows-1252, or 254 bytes of UTF-8 for a message
     // with any other character.
     std::string MessageText() const;
+    // The file name as typed; SetFileName puts one in as given, without following the kind.
+    QString FileName() const;
+    void SetFileName(const QString& name);
 
     // Browse's file chooser; by default a save dialog listing programs.
     FileChooser ChooseFile;
@@ -58,6 +61,10 @@ class SendDialog : public QDialog {
     static const QString ProgramFilter;
     static const QString PageFilter;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
     // Null when no page is offered.
     QGroupBox* KindGroup = nullptr;
     QRadioButton* PageChoice = nullptr;
@@ -70,10 +77,6 @@ class SendDialog : public QDialog {
     QPushButton* CreateButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
     bool Trimming = false;
     // Takes back what was just typed or pasted beyond the message limit.
     void TrimMessageToFit();

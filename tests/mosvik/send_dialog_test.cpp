@@ -40,6 +40,38 @@ QString FromPath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
+// The dialog's controls, found by their object names. The choice of kind is null when no page is
+// offered; any other control that is missing fails the test.
+struct Controls {
+    QGroupBox* KindGroup = nullptr;
+    QRadioButton* PageChoice = nullptr;
+    QRadioButton* ProgramChoice = nullptr;
+    QGroupBox* FileNameGroup = nullptr;
+    QLineEdit* FileNameEdit = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QGroupBox* MessageGroup = nullptr;
+    QPlainTextEdit* MessageEdit = nullptr;
+    QPushButton* CreateButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+};
+
+Controls Of(const SendDialog& form) {
+    Controls c;
+    c.KindGroup = form.findChild<QGroupBox*>(QStringLiteral("KindGroup"));
+    if (c.KindGroup) {
+        c.PageChoice = test::Child<QRadioButton>(&form, "PageChoice");
+        c.ProgramChoice = test::Child<QRadioButton>(&form, "ProgramChoice");
+    }
+    c.FileNameGroup = test::Child<QGroupBox>(&form, "FileNameGroup");
+    c.FileNameEdit = test::Child<QLineEdit>(&form, "FileNameEdit");
+    c.BrowseButton = test::Child<QPushButton>(&form, "BrowseButton");
+    c.MessageGroup = test::Child<QGroupBox>(&form, "MessageGroup");
+    c.MessageEdit = test::Child<QPlainTextEdit>(&form, "MessageEdit");
+    c.CreateButton = test::Child<QPushButton>(&form, "CreateButton");
+    c.CancelButton = test::Child<QPushButton>(&form, "CancelButton");
+    return c;
+}
+
 // Types text key by key, also characters that have no key of their own.
 void TypeText(QWidget* widget, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -77,13 +109,13 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
         QString Text;
     };
     const Case cases[] = {
-        {Form->FileNameGroup, Form.get(), {8, 8, 321, 81}, " File name "},
-        {Form->FileNameEdit, Form->FileNameGroup, {8, 24, 305, 21}, ""},
-        {Form->BrowseButton, Form->FileNameGroup, {200, 48, 115, 25}, "Browse..."},
-        {Form->MessageGroup, Form.get(), {8, 96, 321, 81}, " Message "},
-        {Form->MessageEdit, Form->MessageGroup, {16, 16, 289, 49}, ""},
-        {Form->CreateButton, Form.get(), {32, 184, 161, 25}, "Create exe file"},
-        {Form->CancelButton, Form.get(), {224, 184, 75, 25}, "Cancel"},
+        {Of(*Form).FileNameGroup, Form.get(), {8, 8, 321, 81}, " File name "},
+        {Of(*Form).FileNameEdit, Of(*Form).FileNameGroup, {8, 24, 305, 21}, ""},
+        {Of(*Form).BrowseButton, Of(*Form).FileNameGroup, {200, 48, 115, 25}, "Browse..."},
+        {Of(*Form).MessageGroup, Form.get(), {8, 96, 321, 81}, " Message "},
+        {Of(*Form).MessageEdit, Of(*Form).MessageGroup, {16, 16, 289, 49}, ""},
+        {Of(*Form).CreateButton, Form.get(), {32, 184, 161, 25}, "Create exe file"},
+        {Of(*Form).CancelButton, Form.get(), {224, 184, 75, 25}, "Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Control->metaObject()->className() + (": " + c.Text.toStdString()));
@@ -97,16 +129,16 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(c.Control)) text = memo->toPlainText();
         EXPECT_EQ(text, c.Text);
     }
-    EXPECT_TRUE(Form->CreateButton->isDefault());
-    EXPECT_FALSE(Form->BrowseButton->isDefault());
-    EXPECT_FALSE(Form->CancelButton->isDefault());
+    EXPECT_TRUE(Of(*Form).CreateButton->isDefault());
+    EXPECT_FALSE(Of(*Form).BrowseButton->isDefault());
+    EXPECT_FALSE(Of(*Form).CancelButton->isDefault());
 #ifndef _WIN32
     EXPECT_EQ(ToQtNameFilters(SendDialog::ProgramFilter), QStringList{"Executable files (*)"});
 #endif
 }
 
 TEST_F(FormExeTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
-    EXPECT_EQ(Form->KindGroup, nullptr);
+    EXPECT_EQ(Of(*Form).KindGroup, nullptr);
     EXPECT_TRUE(Form->findChildren<QRadioButton*>().isEmpty());
     EXPECT_EQ(Form->Kind(), SentPuzzleKind::Program);
 
@@ -122,16 +154,16 @@ TEST_F(FormExeTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
         QString Text;
     };
     const Case cases[] = {
-        {form.KindGroup, &form, {8, 8, 321, 61}, " Send as "},
-        {form.PageChoice, form.KindGroup, {16, 16, 289, 19}, "A web page, for any computer or phone"},
+        {Of(form).KindGroup, &form, {8, 8, 321, 61}, " Send as "},
+        {Of(form).PageChoice, Of(form).KindGroup, {16, 16, 289, 19}, "A web page, for any computer or phone"},
 #ifndef _WIN32
-        {form.ProgramChoice, form.KindGroup, {16, 36, 289, 19}, "A program for Linux"},
+        {Of(form).ProgramChoice, Of(form).KindGroup, {16, 36, 289, 19}, "A program for Linux"},
 #endif
         // The controls of the program-only dialog keep their places below the choice.
-        {form.FileNameGroup, &form, {8, 8 + 68, 321, 81}, " File name "},
-        {form.MessageGroup, &form, {8, 96 + 68, 321, 81}, " Message "},
-        {form.CreateButton, &form, {32, 184 + 68, 161, 25}, "Create web page"},
-        {form.CancelButton, &form, {224, 184 + 68, 75, 25}, "Cancel"},
+        {Of(form).FileNameGroup, &form, {8, 8 + 68, 321, 81}, " File name "},
+        {Of(form).MessageGroup, &form, {8, 96 + 68, 321, 81}, " Message "},
+        {Of(form).CreateButton, &form, {32, 184 + 68, 161, 25}, "Create web page"},
+        {Of(form).CancelButton, &form, {224, 184 + 68, 75, 25}, "Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
@@ -148,7 +180,7 @@ TEST_F(FormExeTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
             EXPECT_LE(c.Control->sizeHint().width(), c.Place.width());
         }
     }
-    EXPECT_TRUE(form.PageChoice->isChecked());
+    EXPECT_TRUE(Of(form).PageChoice->isChecked());
     EXPECT_EQ(form.Kind(), SentPuzzleKind::WebPage);
 }
 
@@ -182,18 +214,18 @@ TEST_F(FormExeTest, TheNameFollowsTheChoice) {
     SendDialog form(nullptr, true);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.FileNameEdit->setText("/pictures/tiger.html");
-    ClickChoice(form.ProgramChoice);
+    Of(form).FileNameEdit->setText("/pictures/tiger.html");
+    ClickChoice(Of(form).ProgramChoice);
     EXPECT_EQ(form.Kind(), SentPuzzleKind::Program);
-    EXPECT_EQ(form.FileNameEdit->text().toStdString(), "/pictures/tiger" + program);
-    EXPECT_EQ(form.CreateButton->text(), "Create exe file");
-    ClickChoice(form.PageChoice);
+    EXPECT_EQ(Of(form).FileNameEdit->text().toStdString(), "/pictures/tiger" + program);
+    EXPECT_EQ(Of(form).CreateButton->text(), "Create exe file");
+    ClickChoice(Of(form).PageChoice);
     EXPECT_EQ(form.Kind(), SentPuzzleKind::WebPage);
-    EXPECT_EQ(form.FileNameEdit->text(), "/pictures/tiger.html");
-    EXPECT_EQ(form.CreateButton->text(), "Create web page");
+    EXPECT_EQ(Of(form).FileNameEdit->text(), "/pictures/tiger.html");
+    EXPECT_EQ(Of(form).CreateButton->text(), "Create web page");
     form.SetKind(SentPuzzleKind::Program);
-    EXPECT_TRUE(form.ProgramChoice->isChecked());
-    EXPECT_EQ(form.FileNameEdit->text().toStdString(), "/pictures/tiger" + program);
+    EXPECT_TRUE(Of(form).ProgramChoice->isChecked());
+    EXPECT_EQ(Of(form).FileNameEdit->text().toStdString(), "/pictures/tiger" + program);
 
     // Browse offers the files of the chosen kind.
     QStringList filters;
@@ -203,24 +235,24 @@ TEST_F(FormExeTest, TheNameFollowsTheChoice) {
         dialog->reject();
     });
     form.SetKind(SentPuzzleKind::WebPage);
-    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    QTest::mouseClick(Of(form).BrowseButton, Qt::LeftButton);
     EXPECT_EQ(filters, QStringList{"Web pages (*.html *.htm)"});
-    EXPECT_EQ(form.FileNameEdit->text(), "/pictures/tiger.html");
+    EXPECT_EQ(Of(form).FileNameEdit->text(), "/pictures/tiger.html");
 }
 
 TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
-    EXPECT_EQ(QApplication::focusWidget(), Form->FileNameEdit);
-    const QWidget* expected[] = {Form->BrowseButton, Form->MessageEdit, Form->CreateButton,
-                                 Form->CancelButton, Form->FileNameEdit};
+    EXPECT_EQ(QApplication::focusWidget(), Of(*Form).FileNameEdit);
+    const QWidget* expected[] = {Of(*Form).BrowseButton, Of(*Form).MessageEdit, Of(*Form).CreateButton,
+                                 Of(*Form).CancelButton, Of(*Form).FileNameEdit};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
     // Return in the memo starts a new line instead of closing the dialog.
-    Form->MessageEdit->setFocus();
-    QTest::keyClicks(Form->MessageEdit, "a");
-    QTest::keyClick(Form->MessageEdit, Qt::Key_Return);
-    QTest::keyClicks(Form->MessageEdit, "b");
+    Of(*Form).MessageEdit->setFocus();
+    QTest::keyClicks(Of(*Form).MessageEdit, "a");
+    QTest::keyClick(Of(*Form).MessageEdit, Qt::Key_Return);
+    QTest::keyClicks(Of(*Form).MessageEdit, "b");
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Form->MessageText(), "a\r\nb");
 }
@@ -230,20 +262,20 @@ TEST_F(FormExeTest, TabWalksFromTheChoiceOfKind) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_EQ(QApplication::focusWidget(), form.FileNameEdit);
+    EXPECT_EQ(QApplication::focusWidget(), Of(form).FileNameEdit);
     // The choice is one stop, at the chosen kind; the arrow keys move between the two.
-    const QWidget* expected[] = {form.BrowseButton, form.MessageEdit, form.CreateButton,
-                                 form.CancelButton, form.PageChoice,  form.FileNameEdit};
+    const QWidget* expected[] = {Of(form).BrowseButton, Of(form).MessageEdit, Of(form).CreateButton,
+                                 Of(form).CancelButton, Of(form).PageChoice,  Of(form).FileNameEdit};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
-    form.PageChoice->setFocus();
-    QTest::keyClick(form.PageChoice, Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), form.ProgramChoice);
+    Of(form).PageChoice->setFocus();
+    QTest::keyClick(Of(form).PageChoice, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), Of(form).ProgramChoice);
     EXPECT_EQ(form.Kind(), SentPuzzleKind::Program);
-    QTest::keyClick(form.ProgramChoice, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.FileNameEdit);
+    QTest::keyClick(Of(form).ProgramChoice, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Of(form).FileNameEdit);
 }
 
 TEST_F(FormExeTest, ButtonsCloseTheDialog) {
@@ -253,13 +285,14 @@ TEST_F(FormExeTest, ButtonsCloseTheDialog) {
         QDialog::DialogCode Result;
     };
     const Case cases[] = {
-        {"Create exe file", [](SendDialog& f) { QTest::mouseClick(f.CreateButton, Qt::LeftButton); },
+        {"Create exe file", [](SendDialog& f) { QTest::mouseClick(Of(f).CreateButton, Qt::LeftButton); },
          QDialog::Accepted},
-        {"Return in the file name", [](SendDialog& f) { QTest::keyClick(f.FileNameEdit, Qt::Key_Return); },
-         QDialog::Accepted},
-        {"Cancel", [](SendDialog& f) { QTest::mouseClick(f.CancelButton, Qt::LeftButton); },
+        {"Return in the file name",
+         [](SendDialog& f) { QTest::keyClick(Of(f).FileNameEdit, Qt::Key_Return); }, QDialog::Accepted},
+        {"Cancel", [](SendDialog& f) { QTest::mouseClick(Of(f).CancelButton, Qt::LeftButton); },
          QDialog::Rejected},
-        {"Esc", [](SendDialog& f) { QTest::keyClick(f.FileNameEdit, Qt::Key_Escape); }, QDialog::Rejected},
+        {"Esc", [](SendDialog& f) { QTest::keyClick(Of(f).FileNameEdit, Qt::Key_Escape); },
+         QDialog::Rejected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -299,19 +332,19 @@ TEST_F(FormExeTest, MemoRefusesMoreThanTheMessageHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Form->MessageEdit->setPlainText(c.Before + c.After);
-        QTextCursor cursor = Form->MessageEdit->textCursor();
+        Of(*Form).MessageEdit->setPlainText(c.Before + c.After);
+        QTextCursor cursor = Of(*Form).MessageEdit->textCursor();
         cursor.setPosition(int(c.Before.size()));
-        Form->MessageEdit->setTextCursor(cursor);
-        Form->MessageEdit->setFocus();
+        Of(*Form).MessageEdit->setTextCursor(cursor);
+        Of(*Form).MessageEdit->setFocus();
         if (!c.Typed.isEmpty()) {
             if (c.Typed == "\n")
-                QTest::keyClick(Form->MessageEdit, Qt::Key_Return);
+                QTest::keyClick(Of(*Form).MessageEdit, Qt::Key_Return);
             else
-                TypeText(Form->MessageEdit, c.Typed);
+                TypeText(Of(*Form).MessageEdit, c.Typed);
         }
-        if (!c.Pasted.isEmpty()) Form->MessageEdit->insertPlainText(c.Pasted);
-        EXPECT_EQ(Form->MessageEdit->toPlainText(), c.Expected);
+        if (!c.Pasted.isEmpty()) Of(*Form).MessageEdit->insertPlainText(c.Pasted);
+        EXPECT_EQ(Of(*Form).MessageEdit->toPlainText(), c.Expected);
         // What the memo holds is stored whole.
         EXPECT_LE(MessageFieldBytes(Form->MessageText()), MaxMessageBytes);
         EXPECT_EQ(DecodeMessage(EncodeMessage(Form->MessageText())), Form->MessageText());
@@ -326,12 +359,12 @@ TEST_F(FormExeTest, BrowseOffersTheNameAndTakesTheChoice) {
         proposed << name;
         return answer;
     };
-    Form->FileNameEdit->setText("/pictures/tiger");
-    QTest::mouseClick(Form->BrowseButton, Qt::LeftButton);
-    EXPECT_EQ(Form->FileNameEdit->text(), "/home/ann/for-bob");
+    Of(*Form).FileNameEdit->setText("/pictures/tiger");
+    QTest::mouseClick(Of(*Form).BrowseButton, Qt::LeftButton);
+    EXPECT_EQ(Of(*Form).FileNameEdit->text(), "/home/ann/for-bob");
     answer.reset();
-    QTest::mouseClick(Form->BrowseButton, Qt::LeftButton);
-    EXPECT_EQ(Form->FileNameEdit->text(), "/home/ann/for-bob");
+    QTest::mouseClick(Of(*Form).BrowseButton, Qt::LeftButton);
+    EXPECT_EQ(Of(*Form).FileNameEdit->text(), "/home/ann/for-bob");
     EXPECT_EQ(proposed, (QStringList{"/pictures/tiger", "/home/ann/for-bob"}));
     EXPECT_TRUE(Form->isVisible());
 }
@@ -382,7 +415,7 @@ class SendJigsawTest : public ::testing::Test {
                     rounds[round](*form);
                 } else {
                     ADD_FAILURE() << "the dialog came back once more";
-                    QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+                    QTest::mouseClick(Of(*form).CancelButton, Qt::LeftButton);
                 }
             }));
         };
@@ -396,11 +429,11 @@ class SendJigsawTest : public ::testing::Test {
     void Run(const SendRequest& request, const std::function<void(SendDialog&)>& fill, bool ok = true) {
         RunRounds(request, {[&](SendDialog& form) {
                       if (fill) fill(form);
-                      QTest::mouseClick(ok ? form.CreateButton : form.CancelButton, Qt::LeftButton);
+                      QTest::mouseClick(ok ? Of(form).CreateButton : Of(form).CancelButton, Qt::LeftButton);
                   }});
     }
     static std::function<void(SendDialog&)> Type(const QString& message) {
-        return [message](SendDialog& form) { QTest::keyClicks(form.MessageEdit, message); };
+        return [message](SendDialog& form) { QTest::keyClicks(Of(form).MessageEdit, message); };
     }
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
@@ -439,11 +472,11 @@ class SendJigsawTest : public ::testing::Test {
 TEST_F(SendJigsawTest, WritesThePlayerFileUnderTheProposedName) {
     QString offered;
     Run(Request(), [&](SendDialog& form) {
-        offered = form.FileNameEdit->text();
-        EXPECT_TRUE(form.MessageEdit->toPlainText().isEmpty());
-        QTest::keyClicks(form.MessageEdit, "Have fun");
-        QTest::keyClick(form.MessageEdit, Qt::Key_Return);
-        QTest::keyClicks(form.MessageEdit, "Ann");
+        offered = Of(form).FileNameEdit->text();
+        EXPECT_TRUE(Of(form).MessageEdit->toPlainText().isEmpty());
+        QTest::keyClicks(Of(form).MessageEdit, "Have fun");
+        QTest::keyClick(Of(form).MessageEdit, Qt::Key_Return);
+        QTest::keyClicks(Of(form).MessageEdit, "Ann");
     });
     EXPECT_EQ(offered, FromPath(Proposed));
     EXPECT_TRUE(Questions.empty());
@@ -465,7 +498,7 @@ TEST_F(SendJigsawTest, WritesThePlayerFileUnderTheProposedName) {
 TEST_F(SendJigsawTest, AnAccentedMessageIsStoredOneByteACharacter) {
     const QString message = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
                                               "e, Zo\xC3\xAB \xE2\x82\xAC");
-    Run(Request(), [&](SendDialog& form) { TypeText(form.MessageEdit, message); });
+    Run(Request(), [&](SendDialog& form) { TypeText(Of(form).MessageEdit, message); });
     const Bytes file = test::ReadBytes(Proposed);
     ASSERT_GE(file.size(), 280u);
     const std::string field(file.end() - 280, file.end() - 280 + 14);
@@ -481,7 +514,7 @@ TEST_F(SendJigsawTest, BrowseChoosesAnotherName) {
         EXPECT_EQ(name, FromPath(Proposed));
         return FromPath(chosen);
     };
-    Run(Request(), [](SendDialog& form) { QTest::mouseClick(form.BrowseButton, Qt::LeftButton); });
+    Run(Request(), [](SendDialog& form) { QTest::mouseClick(Of(form).BrowseButton, Qt::LeftButton); });
     EXPECT_EQ(Shown, (decltype(Shown){{Created(chosen), Icon::Information}}));
     EXPECT_TRUE(fs::exists(chosen));
     EXPECT_FALSE(fs::exists(Proposed));
@@ -621,7 +654,7 @@ TEST_F(SendJigsawTest, TheProposedNameLiesWhereAFileCanBeWritten) {
                 if (c.AsOrdinaryUser) user.emplace();
 #endif
                 Run(
-                    request, [&](SendDialog& form) { offered = form.FileNameEdit->text(); }, false);
+                    request, [&](SendDialog& form) { offered = Of(form).FileNameEdit->text(); }, false);
             }
             EXPECT_EQ(offered.toStdString(), expected);
         }
@@ -682,18 +715,18 @@ TEST_F(SendJigsawTest, AFileThatCannotBeWrittenIsToldAndTheDialogComesBack) {
             RunRounds(PageRequest(),
                       {[&](SendDialog& form) {
                            form.SetKind(c.Page ? SentPuzzleKind::WebPage : SentPuzzleKind::Program);
-                           form.FileNameEdit->setText(FromPath(c.Target));
-                           form.MessageEdit->setPlainText(message);
-                           QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+                           Of(form).FileNameEdit->setText(FromPath(c.Target));
+                           Of(form).MessageEdit->setPlainText(message);
+                           QTest::mouseClick(Of(form).CreateButton, Qt::LeftButton);
                        },
                        [&](SendDialog& form) {
-                           keptName = form.FileNameEdit->text();
-                           keptMessage = form.MessageEdit->toPlainText();
+                           keptName = Of(form).FileNameEdit->text();
+                           keptMessage = Of(form).MessageEdit->toPlainText();
                            keptKind = form.Kind();
                            // Send a program to another name, which works.
                            form.SetKind(SentPuzzleKind::Program);
-                           form.FileNameEdit->setText(FromPath(good));
-                           QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+                           Of(form).FileNameEdit->setText(FromPath(good));
+                           QTest::mouseClick(Of(form).CreateButton, Qt::LeftButton);
                        }});
         }
         EXPECT_EQ(keptName, FromPath(c.Target));
@@ -718,9 +751,9 @@ TEST_F(SendJigsawTest, AFileThatCannotBeWrittenIsToldAndTheDialogComesBack) {
 TEST_F(SendJigsawTest, WritesAWebPageThatHoldsThePuzzle) {
     QString offered, button;
     Run(PageRequest(), [&](SendDialog& form) {
-        offered = form.FileNameEdit->text();
-        button = form.CreateButton->text();
-        QTest::keyClicks(form.MessageEdit, "Have fun");
+        offered = Of(form).FileNameEdit->text();
+        button = Of(form).CreateButton->text();
+        QTest::keyClicks(Of(form).MessageEdit, "Have fun");
     });
     EXPECT_EQ(offered, FromPath(ProposedPage));
     EXPECT_EQ(button, "Create web page");
@@ -794,11 +827,11 @@ TEST_F(SendJigsawTest, TheLastChoiceIsRemembered) {
             step.OfferPage ? PageRequest() : Request(),
             [&](SendDialog& form) {
                 offered = form.Kind();
-                offeredName = form.FileNameEdit->text();
-                choiceShown = form.KindGroup && form.KindGroup->isVisible();
+                offeredName = Of(form).FileNameEdit->text();
+                choiceShown = Of(form).KindGroup && Of(form).KindGroup->isVisible();
                 if (step.Choose)
-                    ClickChoice(*step.Choose == SentPuzzleKind::WebPage ? form.PageChoice
-                                                                        : form.ProgramChoice);
+                    ClickChoice(*step.Choose == SentPuzzleKind::WebPage ? Of(form).PageChoice
+                                                                        : Of(form).ProgramChoice);
             },
             step.Ok);
         EXPECT_EQ(choiceShown, step.OfferPage);
@@ -836,7 +869,7 @@ TEST_F(SendJigsawTest, DefaultBoxesAreMosvikBoxes) {
             icon = message->icon();
             QTest::mouseClick(message->button(QMessageBox::No), Qt::LeftButton);
         });
-        QTest::mouseClick(form->CreateButton, Qt::LeftButton);
+        QTest::mouseClick(Of(*form).CreateButton, Qt::LeftButton);
     });
     plain.Run(nullptr, Request());
     EXPECT_TRUE(*answered);
@@ -865,8 +898,8 @@ TEST(SendMenuTest, SendsTheGameInPlayAndOffersThePageAsTheBuildSays) {
     form.Sender.ShowMessage = [&](QWidget*, const std::string& text, Icon) { shown.push_back(text); };
     std::optional<bool> offered;
     auto answered = test::WhenModalOf<SendDialog>([&](SendDialog* dialog) {
-        offered = dialog->KindGroup != nullptr;
-        QTest::mouseClick(dialog->CreateButton, Qt::LeftButton);
+        offered = Of(*dialog).KindGroup != nullptr;
+        QTest::mouseClick(Of(*dialog).CreateButton, Qt::LeftButton);
     });
     test::Action(&form, "SendAction")->trigger();
     ASSERT_TRUE(*answered);
