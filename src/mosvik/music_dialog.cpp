@@ -91,6 +91,13 @@ MusicDialog::MusicDialog(std::filesystem::path musicFolder, std::unique_ptr<Synt
     grid->addLayout(bottom, 2, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
+    const std::pair<QWidget*, const char*> named[] = {
+        {LabelMusic, "LabelMusic"},   {PlaylistView, "PlaylistView"}, {BrowseButton, "BrowseButton"},
+        {UpButton, "UpButton"},       {DownButton, "DownButton"},     {RemoveButton, "RemoveButton"},
+        {ClearButton, "ClearButton"}, {OkButton, "OkButton"},         {CancelButton, "CancelButton"},
+    };
+    for (const auto& [control, name] : named)
+        control->setObjectName(QLatin1String(name));
     connect(BrowseButton, &QPushButton::clicked, this, &MusicDialog::BrowseForFiles);
     connect(UpButton, &QPushButton::clicked, this, &MusicDialog::MoveSelectedUp);
     connect(DownButton, &QPushButton::clicked, this, &MusicDialog::MoveSelectedDown);

@@ -65,6 +65,11 @@ class MusicDialog : public QDialog {
     FileChooser ChooseFiles;
     Question AskYesNo;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // Each control carries its member name as its object name.
     QLabel* LabelMusic = nullptr;
     QListWidget* PlaylistView = nullptr;
     QPushButton* BrowseButton = nullptr;
@@ -75,10 +80,6 @@ class MusicDialog : public QDialog {
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
     std::filesystem::path MusicFolder;
     std::unique_ptr<Synthesiser> Synth;
     MusicPlayer Music;

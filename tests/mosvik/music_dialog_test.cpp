@@ -32,18 +32,21 @@ class FormMusicTest : public ::testing::Test {
 
     QStringList Shown() const {
         QStringList rows;
-        for (int i = 0; i < Form->PlaylistView->count(); ++i)
-            rows << Form->PlaylistView->item(i)->text();
+        for (int i = 0; i < List()->count(); ++i)
+            rows << List()->item(i)->text();
         return rows;
     }
+    // The dialog's controls by their object names.
+    QListWidget* List() const { return test::Child<QListWidget>(Form.get(), "PlaylistView"); }
+    QPushButton* Button(const char* name) const { return test::Child<QPushButton>(Form.get(), name); }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Runs the Set music command and leaves the dialog through one of its buttons, after doing
     // whatever edit asks while it is open.
-    void SetMusic(QPushButton* MusicDialog::*leaveBy, const std::function<void()>& edit = {}) {
+    void SetMusic(const char* leaveBy, const std::function<void()>& edit = {}) {
         const auto answered = test::WhenModal([this, leaveBy, edit](QWidget* modal) {
             EXPECT_EQ(modal, Form.get());
             if (edit) edit();
-            Click(Form.get()->*leaveBy);
+            Click(Button(leaveBy));
         });
         Form->SetMusic();
         EXPECT_TRUE(*answered);
@@ -56,20 +59,20 @@ class FormMusicTest : public ::testing::Test {
 
 TEST_F(FormMusicTest, ShowsTheDialogAsDesigned) {
     EXPECT_EQ(Form->windowTitle(), "Set Music");
-    EXPECT_EQ(Form->LabelMusic->text(), "List of music");
-    const QStringList captions = {Form->BrowseButton->text(), Form->UpButton->text(),
-                                  Form->DownButton->text(),   Form->RemoveButton->text(),
-                                  Form->ClearButton->text(),  Form->OkButton->text(),
-                                  Form->CancelButton->text()};
+    EXPECT_EQ(test::Child<QLabel>(Form.get(), "LabelMusic")->text(), "List of music");
+    const QStringList captions = {Button("BrowseButton")->text(), Button("UpButton")->text(),
+                                  Button("DownButton")->text(),   Button("RemoveButton")->text(),
+                                  Button("ClearButton")->text(),  Button("OkButton")->text(),
+                                  Button("CancelButton")->text()};
     EXPECT_EQ(captions,
               (QStringList{"Browse...", "Move up", "Move down", "Remove", "Clear", "OK", "Cancel"}));
-    for (QPushButton* button :
-         {Form->BrowseButton, Form->UpButton, Form->DownButton, Form->RemoveButton, Form->ClearButton}) {
+    for (QPushButton* button : {Button("BrowseButton"), Button("UpButton"), Button("DownButton"),
+                                Button("RemoveButton"), Button("ClearButton")}) {
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
     }
     EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
-    EXPECT_EQ(Form->PlaylistView->currentRow(), -1);
+    EXPECT_EQ(List()->currentRow(), -1);
 }
 
 TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolder) {
@@ -78,33 +81,33 @@ TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolde
         startedIn = folder;
         return QStringList{"/n/z.mid", "/n/y.mid", "/m/a.mid"};
     };
-    Click(Form->BrowseButton);
+    Click(Button("BrowseButton"));
     EXPECT_EQ(startedIn, "/opt/mosvik");
     EXPECT_EQ(Form->Playlist(),
               (Strings{"/m/a.mid", "/m/b.mid", "/m/c.mid", "/n/z.mid", "/n/y.mid", "/m/a.mid"}));
     EXPECT_EQ(Shown().size(), 6);
 
     Form->ChooseFiles = [](QWidget*, const QString&) { return QStringList{}; };
-    Click(Form->BrowseButton);
+    Click(Button("BrowseButton"));
     EXPECT_EQ(Form->Playlist().size(), 6u);
 }
 
 TEST_F(FormMusicTest, MoveButtonsFollowTheRowChosenInTheList) {
-    Form->PlaylistView->setCurrentRow(0);
-    Click(Form->UpButton);
+    List()->setCurrentRow(0);
+    Click(Button("UpButton"));
     EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
-    Click(Form->DownButton);
+    Click(Button("DownButton"));
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
-    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
-    Form->PlaylistView->setCurrentRow(2);
-    Click(Form->DownButton);
+    EXPECT_EQ(List()->currentRow(), 1);
+    List()->setCurrentRow(2);
+    Click(Button("DownButton"));
     EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
-    Click(Form->UpButton);
+    Click(Button("UpButton"));
     EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/c.mid", "/m/a.mid"}));
-    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
-    Click(Form->RemoveButton);
+    EXPECT_EQ(List()->currentRow(), 1);
+    Click(Button("RemoveButton"));
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid"}));
-    EXPECT_EQ(Form->Player().List.Selected(), Form->PlaylistView->currentRow());
+    EXPECT_EQ(Form->Player().List.Selected(), List()->currentRow());
 }
 
 TEST_F(FormMusicTest, ClearAsksFirst) {
@@ -113,18 +116,18 @@ TEST_F(FormMusicTest, ClearAsksFirst) {
         asked = text;
         return false;
     };
-    Click(Form->ClearButton);
+    Click(Button("ClearButton"));
     EXPECT_EQ(asked, "Do you really want to clear the list?");
     EXPECT_EQ(Form->Playlist().size(), 3u);
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
-    Click(Form->ClearButton);
+    Click(Button("ClearButton"));
     EXPECT_TRUE(Form->Playlist().empty());
-    EXPECT_EQ(Form->PlaylistView->count(), 0);
+    EXPECT_EQ(List()->count(), 0);
 }
 
 TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
     Form->GameStarted();
-    SetMusic(&MusicDialog::OkButton, [this] { Form->PlaylistView->setCurrentRow(2); });
+    SetMusic("OkButton", [this] { List()->setCurrentRow(2); });
     Form->GameStarted();
     EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid", "/m/c.mid"}));
     EXPECT_EQ(Synth->Stops, 0);
@@ -133,7 +136,7 @@ TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
 TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Form->GameStarted();
-    SetMusic(&MusicDialog::OkButton, [this] { Click(Form->ClearButton); });
+    SetMusic("OkButton", [this] { Click(Button("ClearButton")); });
     EXPECT_EQ(Synth->Stops, 1);
     EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Stopped);
 }
@@ -141,7 +144,7 @@ TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
 TEST_F(FormMusicTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Form->GameStarted();
-    SetMusic(&MusicDialog::CancelButton, [this] { Click(Form->ClearButton); });
+    SetMusic("CancelButton", [this] { Click(Button("ClearButton")); });
     EXPECT_EQ(Synth->Stops, 0);
     EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Playing);
     Synth->Finish();
@@ -155,7 +158,7 @@ TEST_F(FormMusicTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
     Synth->Finish();
     ASSERT_TRUE(test::WaitFor([this] { return Synth->Played.size() == 2; }));
     EXPECT_EQ(Synth->Played.back(), "/m/b.mid");
-    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
+    EXPECT_EQ(List()->currentRow(), 1);
 }
 
 TEST_F(FormMusicTest, AFailureIsToldThroughTheWindowsMessageFunction) {
@@ -175,7 +178,7 @@ TEST_F(FormMusicTest, ASkippedFileIsToldThroughTheSkipNoticeAndTheListFollows) {
     EXPECT_EQ(notices, (Strings{"Cannot open /m/a.mid It was skipped."}));
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(Synth->Played, Strings{"/m/b.mid"});
-    EXPECT_EQ(Form->PlaylistView->currentRow(), 1);
+    EXPECT_EQ(List()->currentRow(), 1);
 }
 
 } // namespace
