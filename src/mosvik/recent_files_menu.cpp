@@ -13,11 +13,13 @@ RecentFilesMenu::RecentFilesMenu(const QString& title, Settings& settings, QWidg
     for (int i = 0; i < 4; ++i) {
         QAction* picture = new QAction(this);
         picture->setData(i);
+        picture->setObjectName(QStringLiteral("PictureItem%1").arg(i));
         // Not the menu as the receiver: taking an item out of a menu cuts its connections to the menu.
         connect(picture, &QAction::triggered, picture, [this, i] { emit PictureChosen(i); });
         PictureItems[std::size_t(i)] = picture;
         QAction* game = new QAction(this);
         game->setData(i);
+        game->setObjectName(QStringLiteral("GameItem%1").arg(i));
         connect(game, &QAction::triggered, game, [this, i] { emit GameChosen(i); });
         GameItems[std::size_t(i)] = game;
     }

@@ -20,17 +20,18 @@ class RecentFilesMenu : public QMenu {
     // Empties the menu and stops following the lists (the window is closing).
     void Detach();
 
-    // The items of the four picture and four game entries; Tag i is the index into the lists. They
-    // live in the menu only while their entry exists.
-    std::array<QAction*, 4> PictureItems{};
-    std::array<QAction*, 4> GameItems{};
-
   signals:
     // The entry at index tag of the recent pictures, or of the recent games, was chosen.
     void PictureChosen(int tag);
     void GameChosen(int tag);
 
   private:
+    // The items of the four picture and four game entries; Tag i is the index into the lists. They
+    // live in the menu only while their entry exists. Their object names are "PictureItem" and
+    // "GameItem" followed by that index.
+    std::array<QAction*, 4> PictureItems{};
+    std::array<QAction*, 4> GameItems{};
+
     Settings* Lists;
     QAction* Separator = nullptr;
 

@@ -151,8 +151,9 @@ TEST_F(MainWindowTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
     }
     const RecentFilesMenu* reopen = test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu");
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(reopen->PictureItems[std::size_t(i)]->data().toInt(), i);
-        EXPECT_EQ(reopen->GameItems[std::size_t(i)]->data().toInt(), i);
+        const std::string index = std::to_string(i);
+        EXPECT_EQ(test::Child<QAction>(reopen, ("PictureItem" + index).c_str())->data().toInt(), i);
+        EXPECT_EQ(test::Child<QAction>(reopen, ("GameItem" + index).c_str())->data().toInt(), i);
     }
 }
 
