@@ -98,8 +98,16 @@ def main():
             drag(cell(origin, column, 0), (origin[0] + 300 + column * 120, origin[1] + 600))
         run("xdotool", "mousemove", *map(str, cell(origin, 2, 0)), "click", "3")
         wait_for("the recovery file", lambda: os.path.exists(kept), 20)
-        # The last change reaches the file a few seconds later.
-        time.sleep(4)
+
+        def on_second_screen():
+            _, _, pieces = read_game(kept)
+            return [pieces[i + 20] for i in range(0, len(pieces), RECORD)].count(1)
+
+        # The last change reaches the file a few seconds later; on a busy machine the program may
+        # take longer to get there, so the file is watched rather than given a fixed time.
+        end = time.monotonic() + 20
+        while on_second_screen() != 1 and time.monotonic() < end:
+            time.sleep(0.2)
         mosvik.kill()
         mosvik.wait()
         header, seconds, pieces = read_game(kept)
