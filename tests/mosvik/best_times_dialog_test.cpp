@@ -27,7 +27,7 @@ QStringList RowTexts(const QTreeWidget& list) {
     return rows;
 }
 
-class FormTimesTest : public ::testing::Test {
+class BestTimesDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
@@ -78,7 +78,7 @@ class FormTimesTest : public ::testing::Test {
     std::unique_ptr<BestTimesDialog> Times;
 };
 
-TEST_F(FormTimesTest, ListsTheTableSortedBySize) {
+TEST_F(BestTimesDialogTest, ListsTheTableSortedBySize) {
     EXPECT_EQ(Times->windowTitle(), "Best Times");
     QTreeWidget& list = *Times->ListView;
     ASSERT_EQ(list.columnCount(), 3);
@@ -107,7 +107,7 @@ TEST_F(FormTimesTest, ListsTheTableSortedBySize) {
     EXPECT_EQ(Times->minimumSize(), Times->maximumSize()) << "the dialog can be resized";
 }
 
-TEST_F(FormTimesTest, OkWritesTheEditedListInItsOrderAndTheCloseBoxWritesNothing) {
+TEST_F(BestTimesDialogTest, OkWritesTheEditedListInItsOrderAndTheCloseBoxWritesNothing) {
     struct Case {
         const char* Name;
         bool ByDoubleClick;
@@ -156,7 +156,7 @@ std::string Text(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST_F(FormTimesTest, AnEditThatReadsAsNoNewGridKeepsTheRowAndOkLosesNothing) {
+TEST_F(BestTimesDialogTest, AnEditThatReadsAsNoNewGridKeepsTheRowAndOkLosesNothing) {
     struct Case {
         const char* Typed; // over the 5 x 8 row
         QStringList Shown;
@@ -184,7 +184,7 @@ TEST_F(FormTimesTest, AnEditThatReadsAsNoNewGridKeepsTheRowAndOkLosesNothing) {
     }
 }
 
-TEST_F(FormTimesTest, OkKeepsWhatAnotherCopyRecordedWhileTheListWasOpen) {
+TEST_F(BestTimesDialogTest, OkKeepsWhatAnotherCopyRecordedWhileTheListWasOpen) {
     // Another copy of the game beats Ann's time and adds a grid while the dialog shows the table.
     BestTimesTable other;
     other.SetTable(Dir->Path(), Picture);

@@ -19,7 +19,7 @@ using Strings = std::vector<std::string>;
 
 const std::filesystem::path MusicFolder = "/opt/mosvik";
 
-class FormMusicTest : public ::testing::Test {
+class MusicDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
@@ -57,7 +57,7 @@ class FormMusicTest : public ::testing::Test {
     std::unique_ptr<MusicDialog> Form;
 };
 
-TEST_F(FormMusicTest, ShowsTheDialogAsDesigned) {
+TEST_F(MusicDialogTest, ShowsTheDialogAsDesigned) {
     EXPECT_EQ(Form->windowTitle(), "Set Music");
     EXPECT_EQ(test::Child<QLabel>(Form.get(), "LabelMusic")->text(), "List of music");
     const QStringList captions = {Button("BrowseButton")->text(), Button("UpButton")->text(),
@@ -75,7 +75,7 @@ TEST_F(FormMusicTest, ShowsTheDialogAsDesigned) {
     EXPECT_EQ(List()->currentRow(), -1);
 }
 
-TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolder) {
+TEST_F(MusicDialogTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolder) {
     QString startedIn;
     Form->ChooseFiles = [&](QWidget*, const QString& folder) {
         startedIn = folder;
@@ -92,7 +92,7 @@ TEST_F(FormMusicTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolde
     EXPECT_EQ(Form->Playlist().size(), 6u);
 }
 
-TEST_F(FormMusicTest, MoveButtonsFollowTheRowChosenInTheList) {
+TEST_F(MusicDialogTest, MoveButtonsFollowTheRowChosenInTheList) {
     List()->setCurrentRow(0);
     Click(Button("UpButton"));
     EXPECT_EQ(Shown(), (QStringList{"/m/a.mid", "/m/b.mid", "/m/c.mid"}));
@@ -110,7 +110,7 @@ TEST_F(FormMusicTest, MoveButtonsFollowTheRowChosenInTheList) {
     EXPECT_EQ(Form->Player().List.Selected(), List()->currentRow());
 }
 
-TEST_F(FormMusicTest, ClearAsksFirst) {
+TEST_F(MusicDialogTest, ClearAsksFirst) {
     QString asked;
     Form->AskYesNo = [&](QWidget*, const QString& text) {
         asked = text;
@@ -125,7 +125,7 @@ TEST_F(FormMusicTest, ClearAsksFirst) {
     EXPECT_EQ(List()->count(), 0);
 }
 
-TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
+TEST_F(MusicDialogTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
     Form->GameStarted();
     SetMusic("OkButton", [this] { List()->setCurrentRow(2); });
     Form->GameStarted();
@@ -133,7 +133,7 @@ TEST_F(FormMusicTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
     EXPECT_EQ(Synth->Stops, 0);
 }
 
-TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
+TEST_F(MusicDialogTest, ClearThenOkStopsAtOnce) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Form->GameStarted();
     SetMusic("OkButton", [this] { Click(Button("ClearButton")); });
@@ -141,7 +141,7 @@ TEST_F(FormMusicTest, ClearThenOkStopsAtOnce) {
     EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Stopped);
 }
 
-TEST_F(FormMusicTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
+TEST_F(MusicDialogTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
     Form->AskYesNo = [](QWidget*, const QString&) { return true; };
     Form->GameStarted();
     SetMusic("CancelButton", [this] { Click(Button("ClearButton")); });
@@ -153,7 +153,7 @@ TEST_F(FormMusicTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
     EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid"}));
 }
 
-TEST_F(FormMusicTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
+TEST_F(MusicDialogTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
     Form->GameStarted();
     Synth->Finish();
     ASSERT_TRUE(test::WaitFor([this] { return Synth->Played.size() == 2; }));
@@ -161,7 +161,7 @@ TEST_F(FormMusicTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
     EXPECT_EQ(List()->currentRow(), 1);
 }
 
-TEST_F(FormMusicTest, AFailureIsToldThroughTheWindowsMessageFunction) {
+TEST_F(MusicDialogTest, AFailureIsToldThroughTheWindowsMessageFunction) {
     Synth->PlayFails = true;
     Synth->PlayError = "No sound output";
     Form->GameStarted();
@@ -169,7 +169,7 @@ TEST_F(FormMusicTest, AFailureIsToldThroughTheWindowsMessageFunction) {
     EXPECT_EQ(Messages, (Strings{"No sound output"}));
 }
 
-TEST_F(FormMusicTest, ASkippedFileIsToldThroughTheSkipNoticeAndTheListFollows) {
+TEST_F(MusicDialogTest, ASkippedFileIsToldThroughTheSkipNoticeAndTheListFollows) {
     Strings notices;
     Form->Player().SkipNotice = [&](const std::string& text) { notices.push_back(text); };
     Synth->Broken = {"/m/a.mid"};

@@ -86,7 +86,7 @@ void ClickChoice(QRadioButton* choice) {
     QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2));
 }
 
-class FormExeTest : public ::testing::Test {
+class SendDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
@@ -98,7 +98,7 @@ class FormExeTest : public ::testing::Test {
     std::unique_ptr<SendDialog> Form;
 };
 
-TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
+TEST_F(SendDialogTest, HasItsControlsWhereTheyBelong) {
     EXPECT_EQ(Form->windowTitle(), "Send Jigsaw to Friend");
     EXPECT_EQ(Form->size(), QSize(341, 218));
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
@@ -137,7 +137,7 @@ TEST_F(FormExeTest, HasItsControlsWhereTheyBelong) {
 #endif
 }
 
-TEST_F(FormExeTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
+TEST_F(SendDialogTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
     EXPECT_EQ(Of(*Form).KindGroup, nullptr);
     EXPECT_TRUE(Form->findChildren<QRadioButton*>().isEmpty());
     EXPECT_EQ(Form->Kind(), SentPuzzleKind::Program);
@@ -184,7 +184,7 @@ TEST_F(FormExeTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
     EXPECT_EQ(form.Kind(), SentPuzzleKind::WebPage);
 }
 
-TEST_F(FormExeTest, TheNameFollowsTheChoice) {
+TEST_F(SendDialogTest, TheNameFollowsTheChoice) {
     const std::string program(ExecutableSuffix);
     struct NameCase {
         QString Name;
@@ -240,7 +240,7 @@ TEST_F(FormExeTest, TheNameFollowsTheChoice) {
     EXPECT_EQ(Of(form).FileNameEdit->text(), "/pictures/tiger.html");
 }
 
-TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
+TEST_F(SendDialogTest, TabWalksTheControlsInOrder) {
     EXPECT_EQ(QApplication::focusWidget(), Of(*Form).FileNameEdit);
     const QWidget* expected[] = {Of(*Form).BrowseButton, Of(*Form).MessageEdit, Of(*Form).CreateButton,
                                  Of(*Form).CancelButton, Of(*Form).FileNameEdit};
@@ -257,7 +257,7 @@ TEST_F(FormExeTest, TabWalksTheControlsInOrder) {
     EXPECT_EQ(Form->MessageText(), "a\r\nb");
 }
 
-TEST_F(FormExeTest, TabWalksFromTheChoiceOfKind) {
+TEST_F(SendDialogTest, TabWalksFromTheChoiceOfKind) {
     SendDialog form(nullptr, true);
     form.show();
     form.activateWindow();
@@ -278,7 +278,7 @@ TEST_F(FormExeTest, TabWalksFromTheChoiceOfKind) {
     EXPECT_EQ(QApplication::focusWidget(), Of(form).FileNameEdit);
 }
 
-TEST_F(FormExeTest, ButtonsCloseTheDialog) {
+TEST_F(SendDialogTest, ButtonsCloseTheDialog) {
     struct Case {
         const char* Name;
         std::function<void(SendDialog&)> Act;
@@ -302,7 +302,7 @@ TEST_F(FormExeTest, ButtonsCloseTheDialog) {
     }
 }
 
-TEST_F(FormExeTest, MemoRefusesMoreThanTheMessageHolds) {
+TEST_F(SendDialogTest, MemoRefusesMoreThanTheMessageHolds) {
     struct Case {
         const char* Name;
         QString Before, After; // text around the cursor before the input
@@ -351,7 +351,7 @@ TEST_F(FormExeTest, MemoRefusesMoreThanTheMessageHolds) {
     }
 }
 
-TEST_F(FormExeTest, BrowseOffersTheNameAndTakesTheChoice) {
+TEST_F(SendDialogTest, BrowseOffersTheNameAndTakesTheChoice) {
     QStringList proposed;
     std::optional<QString> answer = "/home/ann/for-bob";
     Form->ChooseFile = [&](QWidget* parent, const QString& name) {
