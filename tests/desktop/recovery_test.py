@@ -162,6 +162,9 @@ def main():
         window = main_window()
         wait_cut(window)
         drag(cell(play_area(window), 0, 0), (origin[0] + 500, origin[1] + 600))
+        # The signal must not overtake the drag's events, which a slow (sanitizer) build may
+        # still be handling.
+        time.sleep(1)
         mosvik.send_signal(signal.SIGTERM)
         mosvik.wait(timeout=20)
         if mosvik.returncode != -signal.SIGTERM or not os.path.exists(kept):
