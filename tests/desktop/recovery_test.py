@@ -157,18 +157,27 @@ def main():
         mosvik.wait()
         print("no question after a clean exit")
 
-        # SIGTERM keeps the game at once, before the delayed write.
+        # SIGTERM keeps the game at once, before the delayed write. The first drop is written at
+        # once (nothing was written for 2 s); a second drop right after it waits for the delay,
+        # so only the signal's own write can bring it into the file in time.
         mosvik = start(picture)
         window = main_window()
         wait_cut(window)
-        drag(cell(play_area(window), 0, 0), (origin[0] + 500, origin[1] + 600))
+        area = play_area(window)
+        drag(cell(area, 0, 0), (area[0] + 500, area[1] + 600))
+        wait_for("the first drop in the recovery file", lambda: os.path.exists(kept), 20)
+        _, _, first = read_game(kept)
+        drag(cell(area, 1, 0), (area[0] + 620, area[1] + 600))
         # The signal must not overtake the drag's events, which a slow (sanitizer) build may
-        # still be handling.
-        time.sleep(1)
+        # still be handling; the delayed write is still more than a second away.
+        time.sleep(0.5)
         mosvik.send_signal(signal.SIGTERM)
         mosvik.wait(timeout=20)
         if mosvik.returncode != -signal.SIGTERM or not os.path.exists(kept):
             fail(f"after SIGTERM: ended with {mosvik.returncode}, recovery file {os.path.exists(kept)}")
+        _, _, last = read_game(kept)
+        if last == first:
+            fail("after SIGTERM the recovery file does not hold the last drop")
         print("SIGTERM kept the game")
 
 
