@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -50,9 +51,25 @@ void ThumbnailWindow::PlaceInCorner() {
     // The frame is known once the window system has decorated the window, which may be well after
     // the window was shown; until then the two sizes are equal, and RefitToFrame places the window
     // again when the frame arrives.
-    PlacedFrame = FrameExtra();
+    const QWindow* window = windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    PlacedFrame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QSize outer = size() + PlacedFrame;
-    move(work.x() + work.width() - outer.width() - 1, work.y() + work.height() - outer.height() - 1);
+    const QPoint frameCorner(work.x() + work.width() - outer.width() - 1,
+                             work.y() + work.height() - outer.height() - 1);
+    // The client's place, not move(): move() takes the frame from the widget's own copy of it,
+    // which is not brought up to date when the window manager frames the window where it stands.
+    if (window)
+        setGeometry(QRect(frameCorner + QPoint(margins.left(), margins.top()), size()));
+    else
+        move(frameCorner);
+}
+
+QSize ThumbnailWindow::FrameExtra() const {
+    const QWindow* window = windowHandle();
+    if (!window) return frameGeometry().size() - geometry().size();
+    const QMargins frame = window->frameMargins();
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 void ThumbnailWindow::RefitToFrame() {

@@ -50,7 +50,10 @@ class ThumbnailWindow : public QWidget {
     // Places the window in the corner again once the window system reports another frame than the
     // one it was placed with; a window the user moved keeps its frame, and its place.
     void RefitToFrame();
-    QSize FrameExtra() const { return frameGeometry().size() - geometry().size(); }
+    // The frame's extra width and height as the window system reports them now. The widget's own
+    // frameGeometry() keeps the frame it saw at the last move or resize, which a window manager
+    // that frames the window where it stands never causes.
+    QSize FrameExtra() const;
 };
 
 } // namespace mosvik
