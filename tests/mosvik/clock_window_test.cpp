@@ -37,31 +37,31 @@ class ClockWindowTest : public ::testing::Test {
         test::EnsureApplication();
         Picture = (Dir / "harbour.jpg").string();
         test::WriteJpeg(Picture, test::PatternPicture(480, 360));
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-        Form->UseTicks([this] { return Now; });
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Window->UseTicks([this] { return Now; });
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
     std::string Shown() const {
-        return test::Child<QLabel>(Form.get(), "ElapsedPanel")->text().toStdString();
+        return test::Child<QLabel>(Window.get(), "ElapsedPanel")->text().toStdString();
     }
     // Gives the window back its activation (a dialog or the progress window may have it still).
     void Activate() {
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
         QCoreApplication::processEvents();
     }
     std::uint32_t SavedSeconds(const char* name) {
         const auto path = Dir / name;
-        EXPECT_TRUE(SaveGameAs(Form->CurrentGame(), path, *Form, Form->ProgramSettings));
+        EXPECT_TRUE(SaveGameAs(Window->CurrentGame(), path, *Window, Window->ProgramSettings));
         return ReadSavedGame(path).Game.ElapsedSeconds;
     }
 
     test::TempDir Dir;
     std::string Picture;
     std::uint32_t Now = 0xFFFF0000u; // the tick counter wraps during each case
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 };
 
 TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
@@ -93,11 +93,11 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(Form->StartGame(Picture));
+        ASSERT_TRUE(Window->StartGame(Picture));
         Activate();
         // Pieces moved: the save question comes, and the recovery file keeps the game.
-        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-        ASSERT_TRUE(Form->CurrentGame().HasUnsavedChanges());
+        test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+        ASSERT_TRUE(Window->CurrentGame().HasUnsavedChanges());
         Now += 143'400;
         ASSERT_TRUE(WaitFor([&] { return Shown() == "Elapsed time: 00:02:23"; })) << Shown();
         // The next second passes just before the dialog opens, before the timer could show it.
@@ -108,15 +108,15 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         std::uint32_t capturedWhileOpen = 0;
         const auto answered = WhenModal(
             [&](QWidget* dialog) {
-                pausedWhileOpen = Form->CurrentGame().Clock().IsPaused();
+                pausedWhileOpen = Window->CurrentGame().Clock().IsPaused();
                 Now += 15'000;
                 QTest::qWait(600); // two steps of the window's timer
                 shownWhileOpen = Shown();
-                capturedWhileOpen = Form->CurrentGame().Capture().ElapsedSeconds;
+                capturedWhileOpen = Window->CurrentGame().Capture().ElapsedSeconds;
                 c.Close(dialog, Dir);
             },
             c.IsTheDialog);
-        c.Open(*Form);
+        c.Open(*Window);
         ASSERT_TRUE(WaitFor([&] { return *answered; }));
         EXPECT_TRUE(pausedWhileOpen);
         EXPECT_EQ(shownWhileOpen, "Elapsed time: 00:02:24");
@@ -127,10 +127,10 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
         if (std::string(c.Name) == "the Save dialog") {
             EXPECT_EQ(ReadSavedGame(Dir / "by-dialog.mzk").Game.ElapsedSeconds, 144u);
         } else {
-            ASSERT_TRUE(Form->CurrentGame().HasUnsavedChanges());
-            Form->KeepGameNow();
-            ASSERT_NE(Form->Recovery(), nullptr);
-            EXPECT_EQ(ReadSavedGame(Form->Recovery()->File()).Game.ElapsedSeconds, 144u);
+            ASSERT_TRUE(Window->CurrentGame().HasUnsavedChanges());
+            Window->KeepGameNow();
+            ASSERT_NE(Window->Recovery(), nullptr);
+            EXPECT_EQ(ReadSavedGame(Window->Recovery()->File()).Game.ElapsedSeconds, 144u);
         }
         EXPECT_EQ(SavedSeconds("after.mzk"), 144u);
 
@@ -151,10 +151,10 @@ TEST_F(ClockWindowTest, ADialogOfTheGamePausesTheClockAndEveryReaderAgrees) {
 // The name box after a solved puzzle: the clock stopped at the drop, and the best time, the status
 // bar and a save all hold the same seconds however long the box stays open.
 TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
-    ASSERT_TRUE(Form->StartGame(Picture));
+    ASSERT_TRUE(Window->StartGame(Picture));
     Activate();
-    SavedGame layout = Form->CurrentGame().Capture();
-    const int step = Form->CurrentGame().PieceSize() - Form->CurrentGame().KnobSize();
+    SavedGame layout = Window->CurrentGame().Capture();
+    const int step = Window->CurrentGame().PieceSize() - Window->CurrentGame().KnobSize();
     for (SavedPiece& p : layout.Pieces) {
         p.Left = std::int16_t(10 + p.Column * step);
         p.Top = std::int16_t(10 + p.Row * step);
@@ -164,9 +164,9 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     layout.Pieces.back().Group = 2;
     layout.Pieces.back().Left = std::int16_t(layout.Pieces.back().Left + 3);
     layout.ElapsedSeconds = 59;
-    ASSERT_TRUE(Form->CurrentGame().Restore(layout, "nearly.mzk"));
+    ASSERT_TRUE(Window->CurrentGame().Restore(layout, "nearly.mzk"));
     Activate();
-    Form->ScoresFolder = Dir.Path();
+    Window->ScoresFolder = Dir.Path();
     Now += 900;
 
     std::string shownWhileAsked;
@@ -184,20 +184,20 @@ TEST_F(ClockWindowTest, ABestTimeIsTheTimeShownWhenThePuzzleWasSolved) {
     });
     const SavedPiece& last = layout.Pieces.back();
     const Piece* piece = nullptr;
-    for (const auto& p : *Form->CurrentGame().Pieces())
+    for (const auto& p : *Window->CurrentGame().Pieces())
         if (p->Column == last.Column && p->Row == last.Row) piece = p;
     ASSERT_NE(piece, nullptr);
-    const QPoint grip(piece->Bounds.Left + Form->CurrentGame().PieceSize() / 2,
-                      piece->Bounds.Top + Form->CurrentGame().PieceSize() / 2);
-    test::SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    test::SendMouse(Form->PlayArea(), QEvent::MouseMove, grip - QPoint(3, 0), Qt::LeftButton);
-    test::SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, grip - QPoint(3, 0), Qt::NoButton);
+    const QPoint grip(piece->Bounds.Left + Window->CurrentGame().PieceSize() / 2,
+                      piece->Bounds.Top + Window->CurrentGame().PieceSize() / 2);
+    test::SendMouse(Window->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    test::SendMouse(Window->PlayArea(), QEvent::MouseMove, grip - QPoint(3, 0), Qt::LeftButton);
+    test::SendMouse(Window->PlayArea(), QEvent::MouseButtonRelease, grip - QPoint(3, 0), Qt::NoButton);
     ASSERT_TRUE(WaitFor([&] { return *named; }));
-    ASSERT_FALSE(Form->CurrentGame().PuzzleInPlay());
+    ASSERT_FALSE(Window->CurrentGame().PuzzleInPlay());
     EXPECT_EQ(shownWhileAsked, "Elapsed time: 00:00:59");
     EXPECT_EQ(Shown(), "Elapsed time: 00:00:59");
     BestTimesTable table;
-    table.SetTable(Form->ScoresFolder, Picture);
+    table.SetTable(Window->ScoresFolder, Picture);
     ASSERT_EQ(table.Rows().size(), 1u);
     EXPECT_EQ(table.Rows().front().Time, "00:00:59");
     Activate();

@@ -52,28 +52,28 @@ class IdleWithoutMusic : public ::testing::Test {
         setenv("PULSE_SERVER", "unix:/nonexistent/mosvik-test", 1);
         auto synthesiser = std::make_unique<FluidSynthPlayer>();
         Synth = synthesiser.get();
-        Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::move(synthesiser));
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Window = std::make_unique<MainWindow>(QStringList(), nullptr, std::move(synthesiser));
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Picture = (Dir / "meadow.bmp").string();
         test::WriteBitmap24(Picture, test::PatternPicture(320, 240));
     }
 
     bool Playing() const {
-        return test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().GetMode() ==
+        return test::Child<MusicDialog>(Window.get(), "MusicDialog")->Player().GetMode() ==
                MusicPlayer::Mode::Playing;
     }
 
     test::TempDir Dir;
     std::string Picture;
     FluidSynthPlayer* Synth = nullptr;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 };
 
 TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
-    test::Child<MusicDialog>(Form.get(), "MusicDialog")
+    test::Child<MusicDialog>(Window.get(), "MusicDialog")
         ->SetPlaylist({std::string(MOSVIK_MUSIC_FOLDER) + "/mosvik1.mid"});
-    ASSERT_TRUE(Form->StartGame(Picture));
+    ASSERT_TRUE(Window->StartGame(Picture));
     ASSERT_TRUE(test::WaitFor([&] { return Playing() && Synth->Progress().Tick > 0; }))
         << "the music did not start on the null device";
     EXPECT_TRUE(Synth->OutputOpen());
@@ -81,8 +81,8 @@ TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
     RecordProperty("cpu_seconds_in_2s_playing", std::to_string(playing));
 
     // Set music: Clear, then OK.
-    test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().List.Clear();
-    test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().PlaylistConfirmed();
+    test::Child<MusicDialog>(Window.get(), "MusicDialog")->Player().List.Clear();
+    test::Child<MusicDialog>(Window.get(), "MusicDialog")->Player().PlaylistConfirmed();
     EXPECT_FALSE(Playing());
     EXPECT_FALSE(Synth->OutputOpen());
     const double idle = CpuWhileWaiting(IdleTime);
@@ -90,16 +90,16 @@ TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
     EXPECT_LT(idle, IdleCpuLimitSeconds) << "while playing it took " << playing << " s in 2 s";
 
     // A track started again opens the output again.
-    test::Child<MusicDialog>(Form.get(), "MusicDialog")
+    test::Child<MusicDialog>(Window.get(), "MusicDialog")
         ->SetPlaylist({std::string(MOSVIK_MUSIC_FOLDER) + "/mosvik2.mid"});
-    test::Child<MusicDialog>(Form.get(), "MusicDialog")->Player().PlaylistConfirmed();
+    test::Child<MusicDialog>(Window.get(), "MusicDialog")->Player().PlaylistConfirmed();
     ASSERT_TRUE(test::WaitFor([&] { return Playing() && Synth->Progress().Tick > 0; }));
     EXPECT_TRUE(Synth->OutputOpen());
 }
 
 TEST_F(IdleWithoutMusic, WithAnEmptyPlaylist) {
-    test::Child<MusicDialog>(Form.get(), "MusicDialog")->SetPlaylist({});
-    ASSERT_TRUE(Form->StartGame(Picture));
+    test::Child<MusicDialog>(Window.get(), "MusicDialog")->SetPlaylist({});
+    ASSERT_TRUE(Window->StartGame(Picture));
     const double idle = CpuWhileWaiting(IdleTime);
     RecordProperty("cpu_seconds_in_30s_idle", std::to_string(idle));
     EXPECT_LT(idle, IdleCpuLimitSeconds);

@@ -112,10 +112,10 @@ class KeepingGamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         First = Dir / "harbour.bmp";
         Second = Dir / "meadow.jpg";
         test::WriteBitmap24(First, test::PatternPicture(480, 360));
@@ -123,31 +123,31 @@ class KeepingGamesTest : public ::testing::Test {
     }
     void TearDown() override {
         // A window left with a game in play would ask on closing.
-        if (Form) Form->CurrentGame().ResetToNoGame();
+        if (Window) Window->CurrentGame().ResetToNoGame();
     }
 
     test::TempDir Dir;
     std::filesystem::path First, Second;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 };
 
 TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
-    test::Action(Form.get(), "NoviceAction")->trigger();
-    test::Action(Form.get(), "Zoom90Action")->trigger();
-    ASSERT_TRUE(Form->StartGame(First.string()));
-    ASSERT_EQ(Form->CurrentGame().Level(), 2);
-    ASSERT_EQ(Form->CurrentGame().ZoomPercent(), 90);
+    test::Action(Window.get(), "NoviceAction")->trigger();
+    test::Action(Window.get(), "Zoom90Action")->trigger();
+    ASSERT_TRUE(Window->StartGame(First.string()));
+    ASSERT_EQ(Window->CurrentGame().Level(), 2);
+    ASSERT_EQ(Window->CurrentGame().ZoomPercent(), 90);
     // Some play: one piece on the second screen and on top of the pile, two minutes on the clock.
-    SavedGame play = Form->CurrentGame().Capture();
+    SavedGame play = Window->CurrentGame().Capture();
     play.Pieces.front().Screen = 1;
     std::rotate(play.Pieces.begin(), play.Pieces.begin() + 1, play.Pieces.end());
     play.ElapsedSeconds += 125;
-    ASSERT_TRUE(Form->CurrentGame().Restore(play, "play"));
-    const std::vector<PieceState> saved = Pieces(Form->CurrentGame());
+    ASSERT_TRUE(Window->CurrentGame().Restore(play, "play"));
+    const std::vector<PieceState> saved = Pieces(Window->CurrentGame());
 
     // Save game: the file gets the dialog's default extension.
     auto saveDialog = AnswerFileDialog(Q(Dir / "first"));
-    test::Action(Form.get(), "SaveGameAction")->trigger();
+    test::Action(Window.get(), "SaveGameAction")->trigger();
     ASSERT_FALSE(saveDialog->Title.isEmpty()) << "no save dialog";
     EXPECT_EQ(saveDialog->Title, "Save Game");
     EXPECT_EQ(saveDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
@@ -155,7 +155,7 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_FALSE(saveDialog->OverwriteAsked);
     const std::filesystem::path file = Dir / "first.mzk";
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(Form->CurrentGame().GameFileName(), file.string());
+    EXPECT_EQ(Window->CurrentGame().GameFileName(), file.string());
     const std::vector<std::uint8_t> bytes = test::ReadBytes(file);
     ASSERT_GE(bytes.size(), 272u);
     const std::uint32_t seconds =
@@ -163,49 +163,49 @@ TEST_F(KeepingGamesTest, SavedGameComesBackThroughTheMenus) {
     EXPECT_GE(seconds, 125u);
 
     // Another game, started through the level command after some play and declining to save.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
     auto asked = AnswerSaveQuestion(QMessageBox::No);
-    test::Action(Form.get(), "IntermediateAction")->trigger();
+    test::Action(Window.get(), "IntermediateAction")->trigger();
     EXPECT_EQ(*asked, "Mosvik|Do you want to save the game?");
-    test::Action(Form.get(), "Screen2Action")->trigger();
-    ASSERT_EQ(Form->CurrentGame().Level(), 3);
-    ASSERT_NE(Pieces(Form->CurrentGame()), saved);
+    test::Action(Window.get(), "Screen2Action")->trigger();
+    ASSERT_EQ(Window->CurrentGame().Level(), 3);
+    ASSERT_NE(Pieces(Window->CurrentGame()), saved);
 
     // Load game after some play: the question, then the dialog, which offers the file last saved.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
     std::shared_ptr<FileDialogSeen> loadDialog;
     AnswerSaveQuestion(QMessageBox::No, [&] { loadDialog = AnswerFileDialog(Q(file)); });
-    test::Action(Form.get(), "LoadGameAction")->trigger();
+    test::Action(Window.get(), "LoadGameAction")->trigger();
     ASSERT_NE(loadDialog, nullptr);
     EXPECT_EQ(loadDialog->Title, "Load Game");
     EXPECT_EQ(loadDialog->Filters, QStringList{"Mosvik files (*.mzk)"});
     EXPECT_EQ(loadDialog->Offered, Q(file));
 
-    EXPECT_EQ(Pieces(Form->CurrentGame()), saved);
-    EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(),
+    EXPECT_EQ(Pieces(Window->CurrentGame()), saved);
+    EXPECT_TRUE(Window->CurrentGame().PuzzleInPlay());
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "ElapsedPanel")->text(),
               QString::fromStdString("Elapsed time: " + FormatElapsed(int(seconds))));
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "GridPanel")->text(),
-              QString::fromStdString(Form->CurrentGame().GridText()));
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), Q(First));
-    const std::pair<QAction*, bool> ticks[] = {{test::Action(Form.get(), "NoviceAction"), true},
-                                               {test::Action(Form.get(), "IntermediateAction"), false},
-                                               {test::Action(Form.get(), "Zoom90Action"), true},
-                                               {test::Action(Form.get(), "NormalSizeAction"), false},
-                                               {test::Action(Form.get(), "Screen1Action"), true},
-                                               {test::Action(Form.get(), "Screen2Action"), false},
-                                               {test::Action(Form.get(), "Screen1Action"), true}};
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "GridPanel")->text(),
+              QString::fromStdString(Window->CurrentGame().GridText()));
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "PicturePanel")->text(), Q(First));
+    const std::pair<QAction*, bool> ticks[] = {{test::Action(Window.get(), "NoviceAction"), true},
+                                               {test::Action(Window.get(), "IntermediateAction"), false},
+                                               {test::Action(Window.get(), "Zoom90Action"), true},
+                                               {test::Action(Window.get(), "NormalSizeAction"), false},
+                                               {test::Action(Window.get(), "Screen1Action"), true},
+                                               {test::Action(Window.get(), "Screen2Action"), false},
+                                               {test::Action(Window.get(), "Screen1Action"), true}};
     for (auto [item, ticked] : ticks)
         EXPECT_EQ(item->isChecked(), ticked) << item->text().toStdString();
     for (QAction* command :
-         {test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction"),
-          test::Action(Form.get(), "PrintAction"), test::Action(Form.get(), "SendAction"),
-          test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction")})
+         {test::Action(Window.get(), "SaveGameAction"), test::Action(Window.get(), "BestTimesAction"),
+          test::Action(Window.get(), "PrintAction"), test::Action(Window.get(), "SendAction"),
+          test::Action(Window.get(), "SaveGameAction"), test::Action(Window.get(), "BestTimesAction")})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
     // Back in the window (the dialogs may have kept its activation), the loaded game's clock runs.
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    EXPECT_TRUE(Form->CurrentGame().Clock().IsTicking());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    EXPECT_TRUE(Window->CurrentGame().Clock().IsTicking());
 }
 
 void Trigger(QAction* item) {
@@ -266,21 +266,21 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
                                                   {Stop::SaveCancelled, "Yes, Save dialog cancelled"},
                                                   {Stop::SaveFailed, "Yes, save failed"}};
 
-    ASSERT_TRUE(Form->StartGame(Second.string()));
-    ASSERT_TRUE(Form->StartGame(First.string()));
-    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), kept, *Form, Form->ProgramSettings));
+    ASSERT_TRUE(Window->StartGame(Second.string()));
+    ASSERT_TRUE(Window->StartGame(First.string()));
+    ASSERT_TRUE(SaveGameAs(Window->CurrentGame(), kept, *Window, Window->ProgramSettings));
     // Some play since the save.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    ASSERT_TRUE(Form->CurrentGame().HasUnsavedChanges());
-    const std::vector<PieceState> before = Pieces(Form->CurrentGame());
-    const std::uint32_t started = Form->CurrentGame().Clock().StartTick();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(Window->CurrentGame().HasUnsavedChanges());
+    const std::vector<PieceState> before = Pieces(Window->CurrentGame());
+    const std::uint32_t started = Window->CurrentGame().Clock().StartTick();
     // A name longer than any folder may hold: no file system takes it, not even for root.
     const QString unwritable = Q(Dir / (std::string(300, 'g') + ".mzk"));
     for (const Command& c : commands) {
         for (auto [how, stopName] : stops) {
             SCOPED_TRACE(std::string(c.Name) + ", " + stopName);
             auto seen = StopAtSaveQuestion(how, unwritable);
-            c.Run(*Form);
+            c.Run(*Window);
             QStringList expected{"Mosvik|Do you want to save the game?"};
             if (how != Stop::Cancel) expected << "Save Game";
             if (how == Stop::SaveFailed) {
@@ -293,23 +293,23 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
             EXPECT_EQ(*seen, expected);
             // Nothing else was shown: a dialog would have been left waiting.
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-            EXPECT_TRUE(Form->isVisible());
-            EXPECT_EQ(Pieces(Form->CurrentGame()), before);
-            EXPECT_EQ(Form->CurrentGame().Clock().StartTick(), started);
-            EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
-            EXPECT_TRUE(Form->CurrentGame().HasUnsavedChanges());
-            EXPECT_EQ(Form->CurrentGame().ImageFileName(), First.string());
-            EXPECT_TRUE(test::Action(Form.get(), "BeginnerAction")->isChecked());
-            EXPECT_FALSE(test::Action(Form.get(), "AdvancedAction")->isChecked());
-            EXPECT_TRUE(test::Action(Form.get(), "NormalSizeAction")->isChecked());
-            EXPECT_FALSE(test::Action(Form.get(), "Zoom150Action")->isChecked());
+            EXPECT_TRUE(Window->isVisible());
+            EXPECT_EQ(Pieces(Window->CurrentGame()), before);
+            EXPECT_EQ(Window->CurrentGame().Clock().StartTick(), started);
+            EXPECT_TRUE(Window->CurrentGame().PuzzleInPlay());
+            EXPECT_TRUE(Window->CurrentGame().HasUnsavedChanges());
+            EXPECT_EQ(Window->CurrentGame().ImageFileName(), First.string());
+            EXPECT_TRUE(test::Action(Window.get(), "BeginnerAction")->isChecked());
+            EXPECT_FALSE(test::Action(Window.get(), "AdvancedAction")->isChecked());
+            EXPECT_TRUE(test::Action(Window.get(), "NormalSizeAction")->isChecked());
+            EXPECT_FALSE(test::Action(Window.get(), "Zoom150Action")->isChecked());
         }
     }
 
     // Yes saves through the Save command before the window closes; No would not have.
     std::shared_ptr<FileDialogSeen> saveDialog;
     AnswerSaveQuestion(QMessageBox::Yes, [&] { saveDialog = AnswerFileDialog(Q(Dir / "closing.mzk")); });
-    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(Window->close());
     ASSERT_NE(saveDialog, nullptr);
     EXPECT_EQ(saveDialog->Title, "Save Game");
     EXPECT_TRUE(std::filesystem::exists(Dir / "closing.mzk"));
@@ -317,94 +317,94 @@ TEST_F(KeepingGamesTest, StoppingAtTheSaveQuestionLeavesTheGameAsItWas) {
 
 TEST_F(KeepingGamesTest, NothingToLoseAsksNothing) {
     // Just started, just saved, just loaded: every command goes ahead without a question.
-    ASSERT_TRUE(Form->StartGame(First.string()));
-    test::Action(Form.get(), "NewGameAction")->trigger();
+    ASSERT_TRUE(Window->StartGame(First.string()));
+    test::Action(Window.get(), "NewGameAction")->trigger();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
     AnswerFileDialog(Q(Dir / "saved.mzk"));
-    test::Action(Form.get(), "SaveGameAction")->trigger();
-    ASSERT_FALSE(Form->CurrentGame().HasUnsavedChanges());
-    test::Action(Form.get(), "Zoom90Action")->trigger();
-    EXPECT_EQ(Form->CurrentGame().ZoomPercent(), 90);
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    ASSERT_TRUE(Form->LoadGameFile(Q(Dir / "saved.mzk")));
+    test::Action(Window.get(), "SaveGameAction")->trigger();
+    ASSERT_FALSE(Window->CurrentGame().HasUnsavedChanges());
+    test::Action(Window.get(), "Zoom90Action")->trigger();
+    EXPECT_EQ(Window->CurrentGame().ZoomPercent(), 90);
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(Window->LoadGameFile(Q(Dir / "saved.mzk")));
     // Exit right after loading closes at once.
-    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(Window->close());
 }
 
 TEST_F(KeepingGamesTest, ReopenMenuListsPicturesThenGamesAndOpensThem) {
     // The settings these windows write are the tests' own, never the user's.
     EXPECT_TRUE(QSettings("Corvane", "Mosvik").fileName().startsWith(test::SettingsFolder()));
-    EXPECT_FALSE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
-    EXPECT_TRUE(ReopenEntries(*Form).isEmpty());
+    EXPECT_FALSE(test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu")->menuAction()->isEnabled());
+    EXPECT_TRUE(ReopenEntries(*Window).isEmpty());
 
-    ASSERT_TRUE(Form->StartGame(First.string()));
-    ASSERT_TRUE(Form->StartGame(Second.string()));
-    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
-    EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(Second), "&2 " + Q(First)}));
+    ASSERT_TRUE(Window->StartGame(First.string()));
+    ASSERT_TRUE(Window->StartGame(Second.string()));
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu")->menuAction()->isEnabled());
+    EXPECT_EQ(ReopenEntries(*Window), (QStringList{"&1 " + Q(Second), "&2 " + Q(First)}));
 
     AnswerFileDialog(Q(Dir / "kept.mzk"));
-    test::Action(Form.get(), "SaveGameAction")->trigger();
+    test::Action(Window.get(), "SaveGameAction")->trigger();
     const QString game = Q(Dir / "kept.mzk");
     const QStringList withGame{"&1 " + Q(Second), "&2 " + Q(First), "-", "&5 " + game};
-    EXPECT_EQ(ReopenEntries(*Form), withGame);
+    EXPECT_EQ(ReopenEntries(*Window), withGame);
 
     // A picture entry opens its picture and moves to the front, still above the separator.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
     AnswerSaveQuestion(QMessageBox::No);
-    QAction* firstPicture = ReopenItem(*Form, "&2 " + Q(First));
+    QAction* firstPicture = ReopenItem(*Window, "&2 " + Q(First));
     ASSERT_NE(firstPicture, nullptr);
     firstPicture->trigger();
-    EXPECT_EQ(Form->CurrentGame().ImageFileName(), First.string());
-    EXPECT_FALSE(Form->CurrentGame().GameFileName().has_value());
-    EXPECT_EQ(ReopenEntries(*Form), (QStringList{"&1 " + Q(First), "&2 " + Q(Second), "-", "&5 " + game}));
+    EXPECT_EQ(Window->CurrentGame().ImageFileName(), First.string());
+    EXPECT_FALSE(Window->CurrentGame().GameFileName().has_value());
+    EXPECT_EQ(ReopenEntries(*Window), (QStringList{"&1 " + Q(First), "&2 " + Q(Second), "-", "&5 " + game}));
 
     // A game entry loads its game.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
     AnswerSaveQuestion(QMessageBox::No);
-    QAction* keptGame = ReopenItem(*Form, "&5 " + game);
+    QAction* keptGame = ReopenItem(*Window, "&5 " + game);
     ASSERT_NE(keptGame, nullptr);
     keptGame->trigger();
-    EXPECT_EQ(Form->CurrentGame().ImageFileName(), Second.string());
-    EXPECT_EQ(Form->CurrentGame().GameFileName(), game.toStdString());
+    EXPECT_EQ(Window->CurrentGame().ImageFileName(), Second.string());
+    EXPECT_EQ(Window->CurrentGame().GameFileName(), game.toStdString());
 
     // Closing writes the settings; the next window starts with the same lists and choices.
-    Form->CurrentGame().ResetToNoGame();
-    test::Action(Form.get(), "AdvancedAction")->trigger();
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+    Window->CurrentGame().ResetToNoGame();
+    test::Action(Window.get(), "AdvancedAction")->trigger();
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
     // The level command started the picture again; the game is left so closing does not ask.
-    Form->CurrentGame().ResetToNoGame();
-    const QStringList shownBefore = ReopenEntries(*Form);
-    ASSERT_TRUE(Form->close());
-    Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    EXPECT_EQ(ReopenEntries(*Form), shownBefore);
-    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
-    EXPECT_TRUE(test::Action(Form.get(), "AdvancedAction")->isChecked());
-    EXPECT_TRUE(test::Action(Form.get(), "ArrangeInGridAction")->isChecked());
-    EXPECT_FALSE(test::Action(Form.get(), "RandomAction")->isChecked());
+    Window->CurrentGame().ResetToNoGame();
+    const QStringList shownBefore = ReopenEntries(*Window);
+    ASSERT_TRUE(Window->close());
+    Window = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_EQ(ReopenEntries(*Window), shownBefore);
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu")->menuAction()->isEnabled());
+    EXPECT_TRUE(test::Action(Window.get(), "AdvancedAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "ArrangeInGridAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "RandomAction")->isChecked());
 }
 
 TEST_F(KeepingGamesTest, LoadingAGameFirstShowsTheSeparatorBeforeItsEntry) {
-    ASSERT_TRUE(Form->StartGame(First.string()));
+    ASSERT_TRUE(Window->StartGame(First.string()));
     const QString file = Q(Dir / "only.mzk");
     AnswerFileDialog(file);
-    test::Action(Form.get(), "SaveGameAction")->trigger();
+    test::Action(Window.get(), "SaveGameAction")->trigger();
     ASSERT_TRUE(std::filesystem::exists(file.toStdString()));
 
     // A first run that loads the game through the command-line branch: no picture entry exists.
-    Form->CurrentGame().ResetToNoGame();
-    Form.reset();
+    Window->CurrentGame().ResetToNoGame();
+    Window.reset();
     test::EnsureApplication();
-    Form = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    ASSERT_FALSE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
-    ASSERT_TRUE(Form->LoadGameFile(file));
-    EXPECT_EQ(Form->CurrentGame().ImageFileName(), First.string());
-    EXPECT_EQ(ReopenEntries(*Form), (QStringList{"-", "&5 " + file}));
-    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->menuAction()->isEnabled());
+    Window = std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_FALSE(test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu")->menuAction()->isEnabled());
+    ASSERT_TRUE(Window->LoadGameFile(file));
+    EXPECT_EQ(Window->CurrentGame().ImageFileName(), First.string());
+    EXPECT_EQ(ReopenEntries(*Window), (QStringList{"-", "&5 " + file}));
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu")->menuAction()->isEnabled());
 }
 
 } // namespace

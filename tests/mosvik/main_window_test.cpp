@@ -51,19 +51,19 @@ class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     }
     void ShowForm() {
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
     // The play area as painted, in the pixel layout of the game's images.
     QImage Painted() const {
-        return Form->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return Window->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 };
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"&Help",
          {"Help &contents", "-", "Corvane &home page", "&Mosvik home page", "&Free pictures", "-", "&About"}},
     };
-    const QList<QAction*> menus = Form->menuBar()->actions();
+    const QList<QAction*> menus = Window->menuBar()->actions();
     ASSERT_EQ(menus.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < menus.size(); ++i) {
         SCOPED_TRACE(expected[i].first.toStdString());
@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         ASSERT_NE(menus[i]->menu(), nullptr);
         EXPECT_EQ(Entries(menus[i]->menu()->actions(), false), expected[i].second);
     }
-    EXPECT_TRUE(test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu")->actions().isEmpty());
+    EXPECT_TRUE(test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu")->actions().isEmpty());
 }
 
 TEST_F(MainWindowTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
@@ -142,14 +142,14 @@ TEST_F(MainWindowTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.Name);
-        const QAction* action = test::Action(Form.get(), item.Name);
+        const QAction* action = test::Action(Window.get(), item.Name);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcut(), item.Shortcut);
         EXPECT_EQ(action->data().toInt(), item.Tag);
         EXPECT_EQ(action->isEnabled(), item.Enabled);
         EXPECT_EQ(action->isChecked(), item.Checked);
     }
-    const RecentFilesMenu* reopen = test::Child<RecentFilesMenu>(Form.get(), "ReopenMenu");
+    const RecentFilesMenu* reopen = test::Child<RecentFilesMenu>(Window.get(), "ReopenMenu");
     for (int i = 0; i < 4; ++i) {
         const std::string index = std::to_string(i);
         EXPECT_EQ(test::Child<QAction>(reopen, ("PictureItem" + index).c_str())->data().toInt(), i);
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, MenuItemsStartWithTheirShortcutsTagsAndStates) {
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsHintsGroupsAndStates) {
-    EXPECT_EQ(Entries(test::Child<QToolBar>(Form.get(), "Toolbar")->actions(), true),
+    EXPECT_EQ(Entries(test::Child<QToolBar>(Window.get(), "Toolbar")->actions(), true),
               QStringList({"New game", "-", "Open image", "Open game", "-", "Save game", "-", "Best times",
                            "-", "Screen #1", "Screen #2", "-", "Show thumbnail", "-", "Set music", "-",
                            "Set background color"}));
@@ -177,19 +177,19 @@ TEST_F(MainWindowTest, ToolbarButtonsHintsGroupsAndStates) {
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.Name);
-        const QAction* action = test::Action(Form.get(), b.Name);
+        const QAction* action = test::Action(Window.get(), b.Name);
         EXPECT_EQ(action->isEnabled(), b.Enabled);
         EXPECT_EQ(action->isCheckable(), b.Checkable);
         EXPECT_EQ(action->isChecked(), b.Checked);
         EXPECT_FALSE(action->icon().pixmap(24, 24).isNull());
     }
-    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->actionGroup(),
-              test::Action(Form.get(), "Screen2Action")->actionGroup());
-    ASSERT_NE(test::Action(Form.get(), "Screen1Action")->actionGroup(), nullptr);
-    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->actionGroup()->isExclusive());
-    EXPECT_EQ(test::Action(Form.get(), "ShowThumbnailAction")->actionGroup(), nullptr);
+    EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->actionGroup(),
+              test::Action(Window.get(), "Screen2Action")->actionGroup());
+    ASSERT_NE(test::Action(Window.get(), "Screen1Action")->actionGroup(), nullptr);
+    EXPECT_TRUE(test::Action(Window.get(), "Screen1Action")->actionGroup()->isExclusive());
+    EXPECT_EQ(test::Action(Window.get(), "ShowThumbnailAction")->actionGroup(), nullptr);
     // Each button is its menu item's own action: one command, one enabled and checked state.
-    for (QAction* button : test::Child<QToolBar>(Form.get(), "Toolbar")->actions()) {
+    for (QAction* button : test::Child<QToolBar>(Window.get(), "Toolbar")->actions()) {
         if (button->isSeparator()) continue;
         const QList<QObject*> shownIn = button->associatedObjects();
         EXPECT_TRUE(std::any_of(shownIn.begin(), shownIn.end(), [](QObject* o) {
@@ -198,37 +198,37 @@ TEST_F(MainWindowTest, ToolbarButtonsHintsGroupsAndStates) {
     }
 
     ShowForm();
-    EXPECT_EQ(test::Child<QToolBar>(Form.get(), "Toolbar")->width(), 35);
-    EXPECT_EQ(test::Child<QToolBar>(Form.get(), "Toolbar")->orientation(), Qt::Vertical);
-    EXPECT_EQ(Form->toolBarArea(test::Child<QToolBar>(Form.get(), "Toolbar")), Qt::LeftToolBarArea);
+    EXPECT_EQ(test::Child<QToolBar>(Window.get(), "Toolbar")->width(), 35);
+    EXPECT_EQ(test::Child<QToolBar>(Window.get(), "Toolbar")->orientation(), Qt::Vertical);
+    EXPECT_EQ(Window->toolBarArea(test::Child<QToolBar>(Window.get(), "Toolbar")), Qt::LeftToolBarArea);
 }
 
 TEST_F(MainWindowTest, FirstShowFitsTheWorkAreaAndStatusPanelsStartEmpty) {
     ShowForm();
-    EXPECT_EQ(Form->windowTitle(), "Mosvik");
-    const QRect work = Form->screen()->availableGeometry();
-    EXPECT_EQ(Form->frameGeometry(), work);
-    EXPECT_EQ(Form->minimumSize(), Form->maximumSize()) << "the window can be resized";
-    const QLabel* elapsed = test::Child<QLabel>(Form.get(), "ElapsedPanel");
-    const QLabel* grid = test::Child<QLabel>(Form.get(), "GridPanel");
-    const QLabel* picture = test::Child<QLabel>(Form.get(), "PicturePanel");
+    EXPECT_EQ(Window->windowTitle(), "Mosvik");
+    const QRect work = Window->screen()->availableGeometry();
+    EXPECT_EQ(Window->frameGeometry(), work);
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize()) << "the window can be resized";
+    const QLabel* elapsed = test::Child<QLabel>(Window.get(), "ElapsedPanel");
+    const QLabel* grid = test::Child<QLabel>(Window.get(), "GridPanel");
+    const QLabel* picture = test::Child<QLabel>(Window.get(), "PicturePanel");
     EXPECT_EQ(elapsed->width(), 200);
     EXPECT_EQ(grid->width(), 200);
     EXPECT_GE(picture->width(), 50);
     for (const QLabel* panel : {elapsed, grid, picture})
         EXPECT_EQ(panel->text(), "");
     // The play area lies right of the toolbar and above the status bar.
-    const QRect play = Form->PlayArea()->geometry();
-    EXPECT_GE(play.left(), test::Child<QToolBar>(Form.get(), "Toolbar")->geometry().right());
-    EXPECT_LE(play.bottom(), Form->statusBar()->geometry().top());
-    EXPECT_EQ(Form->CurrentGame().PlayWidth(), play.width());
-    EXPECT_EQ(Form->CurrentGame().PlayHeight(), play.height());
+    const QRect play = Window->PlayArea()->geometry();
+    EXPECT_GE(play.left(), test::Child<QToolBar>(Window.get(), "Toolbar")->geometry().right());
+    EXPECT_LE(play.bottom(), Window->statusBar()->geometry().top());
+    EXPECT_EQ(Window->CurrentGame().PlayWidth(), play.width());
+    EXPECT_EQ(Window->CurrentGame().PlayHeight(), play.height());
 }
 
 TEST_F(MainWindowTest, PlayAreaIsPaintedInTheBackgroundColour) {
     // Before any image exists, the widget paints the plain colour itself.
-    Form->PlayArea()->resize(60, 40);
-    const Color initial = Form->CurrentGame().BackgroundColor();
+    Window->PlayArea()->resize(60, 40);
+    const Color initial = Window->CurrentGame().BackgroundColor();
     const QImage hidden = Painted();
     EXPECT_EQ(hidden.pixel(0, 0), ToPixel(initial));
     EXPECT_EQ(hidden.pixel(59, 39), ToPixel(initial));
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, PlayAreaIsPaintedInTheBackgroundColour) {
     ShowForm();
     for (Color c : {Color(0x000080), Color(0x808000), Color(0x123456)}) {
         SCOPED_TRACE(c);
-        Form->CurrentGame().SetBackgroundColor(c);
+        Window->CurrentGame().SetBackgroundColor(c);
         const QImage shown = Painted();
         const int w = shown.width() - 1, h = shown.height() - 1;
         for (QPoint p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(w / 2, h / 2)})
@@ -253,38 +253,38 @@ TEST_F(MainWindowTest, ScreenCommandsTickTheItemAndPressTheButton) {
     int step = 0;
     for (auto [command, screen] : steps) {
         SCOPED_TRACE(step++);
-        test::Action(Form.get(), command)->trigger();
-        EXPECT_EQ(Form->CurrentGame().CurrentScreen(), screen);
-        EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->isChecked(), screen == 0);
-        EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->isChecked(), screen == 1);
-        EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->isChecked(), screen == 0);
-        EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->isChecked(), screen == 1);
+        test::Action(Window.get(), command)->trigger();
+        EXPECT_EQ(Window->CurrentGame().CurrentScreen(), screen);
+        EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->isChecked(), screen == 0);
+        EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->isChecked(), screen == 1);
+        EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->isChecked(), screen == 0);
+        EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->isChecked(), screen == 1);
     }
 }
 
 TEST_F(MainWindowTest, ShortcutsReachTheirCommands) {
     ShowForm();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
-    EXPECT_EQ(Form->CurrentGame().CurrentScreen(), 1);
-    EXPECT_TRUE(test::Action(Form.get(), "Screen2Action")->isChecked());
-    QTest::keyClick(Form.get(), Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(Form->CurrentGame().CurrentScreen(), 0);
-    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->isChecked());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(Window->CurrentGame().CurrentScreen(), 1);
+    EXPECT_TRUE(test::Action(Window.get(), "Screen2Action")->isChecked());
+    QTest::keyClick(Window.get(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(Window->CurrentGame().CurrentScreen(), 0);
+    EXPECT_TRUE(test::Action(Window.get(), "Screen1Action")->isChecked());
 }
 
 // A menu draws radio marks for the items of an exclusive group and check boxes for the others.
 TEST_F(MainWindowTest, OneOfChoicesAreRadioItemsAndHintsShowNoAmpersand) {
     const std::vector<std::vector<QAction*>> oneOf = {
-        {test::Action(Form.get(), "BeginnerAction"), test::Action(Form.get(), "NoviceAction"),
-         test::Action(Form.get(), "IntermediateAction"), test::Action(Form.get(), "AdvancedAction")},
-        {test::Action(Form.get(), "NormalSizeAction"), test::Action(Form.get(), "Zoom125Action"),
-         test::Action(Form.get(), "Zoom150Action"), test::Action(Form.get(), "Zoom90Action"),
-         test::Action(Form.get(), "Zoom80Action"), test::Action(Form.get(), "Zoom70Action"),
-         test::Action(Form.get(), "Zoom60Action"), test::Action(Form.get(), "Zoom50Action")},
-        {test::Action(Form.get(), "Screen1Action"), test::Action(Form.get(), "Screen2Action")},
-        {test::Action(Form.get(), "ArrangeInGridAction"), test::Action(Form.get(), "RandomAction")},
+        {test::Action(Window.get(), "BeginnerAction"), test::Action(Window.get(), "NoviceAction"),
+         test::Action(Window.get(), "IntermediateAction"), test::Action(Window.get(), "AdvancedAction")},
+        {test::Action(Window.get(), "NormalSizeAction"), test::Action(Window.get(), "Zoom125Action"),
+         test::Action(Window.get(), "Zoom150Action"), test::Action(Window.get(), "Zoom90Action"),
+         test::Action(Window.get(), "Zoom80Action"), test::Action(Window.get(), "Zoom70Action"),
+         test::Action(Window.get(), "Zoom60Action"), test::Action(Window.get(), "Zoom50Action")},
+        {test::Action(Window.get(), "Screen1Action"), test::Action(Window.get(), "Screen2Action")},
+        {test::Action(Window.get(), "ArrangeInGridAction"), test::Action(Window.get(), "RandomAction")},
     };
     std::vector<const QActionGroup*> groups;
     for (const auto& items : oneOf) {
@@ -298,36 +298,36 @@ TEST_F(MainWindowTest, OneOfChoicesAreRadioItemsAndHintsShowNoAmpersand) {
         groups.push_back(group);
     }
     for (const QAction* toggle :
-         {test::Action(Form.get(), "ShowThumbnailAction"), test::Action(Form.get(), "FullScreenAction"),
-          test::Action(Form.get(), "EdgePiecesOnlyAction")}) {
+         {test::Action(Window.get(), "ShowThumbnailAction"), test::Action(Window.get(), "FullScreenAction"),
+          test::Action(Window.get(), "EdgePiecesOnlyAction")}) {
         EXPECT_TRUE(toggle->isCheckable()) << toggle->text().toStdString();
         EXPECT_EQ(toggle->actionGroup(), nullptr) << toggle->text().toStdString();
     }
     // A zoom the automatic zoom-out left ticks no item.
-    Form->CurrentGame().SetZoom(40);
+    Window->CurrentGame().SetZoom(40);
     for (QAction* zoom : oneOf[1])
         EXPECT_FALSE(zoom->isChecked());
-    Form->CurrentGame().SetZoom(90);
-    EXPECT_TRUE(test::Action(Form.get(), "Zoom90Action")->isChecked());
-    for (const QAction* button : test::Child<QToolBar>(Form.get(), "Toolbar")->actions())
+    Window->CurrentGame().SetZoom(90);
+    EXPECT_TRUE(test::Action(Window.get(), "Zoom90Action")->isChecked());
+    for (const QAction* button : test::Child<QToolBar>(Window.get(), "Toolbar")->actions())
         EXPECT_FALSE(button->toolTip().contains('&')) << button->toolTip().toStdString();
 }
 
 TEST_F(MainWindowTest, HelpAndQuitKeysReachTheirCommands) {
     test::TempDir help;
     test::WriteBytes(help / "index.html", {'<', 'p', '>', 'H', 'i', '<', '/', 'p', '>'});
-    Form->HelpFolder = help.Path();
+    Window->HelpFolder = help.Path();
     ShowForm();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    QTest::keyClick(Form.get(), Qt::Key_F1);
-    ASSERT_NE(Form->findChild<HelpWindow*>(), nullptr);
-    EXPECT_TRUE(Form->findChild<HelpWindow*>()->isVisible());
-    Form->findChild<HelpWindow*>()->close();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    QTest::keyClick(Form.get(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_FALSE(Form->isVisible());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_F1);
+    ASSERT_NE(Window->findChild<HelpWindow*>(), nullptr);
+    EXPECT_TRUE(Window->findChild<HelpWindow*>()->isVisible());
+    Window->findChild<HelpWindow*>()->close();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(Window->isVisible());
 }
 
 TEST_F(MainWindowTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
@@ -345,70 +345,70 @@ TEST_F(MainWindowTest, LevelZoomAndPlacementItemsSetTheGameAndTheirTicks) {
     int index = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(index++);
-        test::Action(Form.get(), s.Item)->trigger();
-        EXPECT_EQ(Form->CurrentGame().Level(), s.Level);
-        EXPECT_EQ(Form->CurrentGame().PieceSize(), s.PieceSize);
-        EXPECT_EQ(Form->CurrentGame().KnobSize(), s.KnobSize);
-        EXPECT_EQ(Form->CurrentGame().ZoomPercent(), s.Zoom);
-        EXPECT_EQ(Form->CurrentGame().Placement(), PiecePlacement(s.Placement));
-        for (QAction* level : test::Child<QActionGroup>(Form.get(), "LevelChoices")->actions())
+        test::Action(Window.get(), s.Item)->trigger();
+        EXPECT_EQ(Window->CurrentGame().Level(), s.Level);
+        EXPECT_EQ(Window->CurrentGame().PieceSize(), s.PieceSize);
+        EXPECT_EQ(Window->CurrentGame().KnobSize(), s.KnobSize);
+        EXPECT_EQ(Window->CurrentGame().ZoomPercent(), s.Zoom);
+        EXPECT_EQ(Window->CurrentGame().Placement(), PiecePlacement(s.Placement));
+        for (QAction* level : test::Child<QActionGroup>(Window.get(), "LevelChoices")->actions())
             EXPECT_EQ(level->isChecked(), level->data().toInt() == s.Level);
-        for (QAction* zoom : test::Child<QActionGroup>(Form.get(), "ZoomChoices")->actions()) {
+        for (QAction* zoom : test::Child<QActionGroup>(Window.get(), "ZoomChoices")->actions()) {
             if (zoom->isSeparator()) continue;
             EXPECT_EQ(zoom->isChecked(), zoom->data().toInt() == s.Zoom);
         }
-        EXPECT_EQ(test::Action(Form.get(), "ArrangeInGridAction")->isChecked(), s.Placement == 1);
-        EXPECT_EQ(test::Action(Form.get(), "RandomAction")->isChecked(), s.Placement == 2);
+        EXPECT_EQ(test::Action(Window.get(), "ArrangeInGridAction")->isChecked(), s.Placement == 1);
+        EXPECT_EQ(test::Action(Window.get(), "RandomAction")->isChecked(), s.Placement == 2);
         // Without a picture no game starts, and nothing says so.
-        EXPECT_FALSE(Form->CurrentGame().HasPicture());
+        EXPECT_FALSE(Window->CurrentGame().HasPicture());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 
 TEST_F(MainWindowTest, FullScreenTogglesTheWindowSystemsStateAndRebuildsThePlayArea) {
     ShowForm();
-    const QRect work = Form->screen()->availableGeometry();
-    const QRect whole = Form->screen()->geometry();
-    test::Action(Form.get(), "FullScreenAction")->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    EXPECT_TRUE(Form->windowState() & Qt::WindowFullScreen);
+    const QRect work = Window->screen()->availableGeometry();
+    const QRect whole = Window->screen()->geometry();
+    test::Action(Window.get(), "FullScreenAction")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_TRUE(Window->windowState() & Qt::WindowFullScreen);
     // The window system's full-screen state covers the screen with the whole window.
-    EXPECT_EQ(Form->frameGeometry(), whole);
-    EXPECT_TRUE(test::Action(Form.get(), "FullScreenAction")->isChecked());
-    EXPECT_TRUE(WaitFor([&] { return Form->CurrentGame().PlayHeight() == Form->PlayArea()->height(); }));
-    EXPECT_EQ(Form->CurrentGame().PlayWidth(), Form->PlayArea()->width());
-    test::Action(Form.get(), "FullScreenAction")->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    EXPECT_FALSE(Form->windowState() & Qt::WindowFullScreen);
-    EXPECT_EQ(Form->frameGeometry(), work);
-    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
+    EXPECT_EQ(Window->frameGeometry(), whole);
+    EXPECT_TRUE(test::Action(Window.get(), "FullScreenAction")->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return Window->CurrentGame().PlayHeight() == Window->PlayArea()->height(); }));
+    EXPECT_EQ(Window->CurrentGame().PlayWidth(), Window->PlayArea()->width());
+    test::Action(Window.get(), "FullScreenAction")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_FALSE(Window->windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(Window->frameGeometry(), work);
+    EXPECT_FALSE(test::Action(Window.get(), "FullScreenAction")->isChecked());
 
     // Escape leaves full screen, and does nothing otherwise.
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    QTest::keyClick(Form.get(), Qt::Key_Escape);
-    EXPECT_FALSE(Form->IsBorderNone());
-    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
-    test::Action(Form.get(), "FullScreenAction")->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    ASSERT_TRUE(Form->IsBorderNone());
-    QTest::keyClick(Form.get(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    EXPECT_FALSE(Form->IsBorderNone());
-    EXPECT_FALSE(Form->windowState() & Qt::WindowFullScreen);
-    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Window->IsBorderNone());
+    EXPECT_FALSE(test::Action(Window.get(), "FullScreenAction")->isChecked());
+    test::Action(Window.get(), "FullScreenAction")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(Window->IsBorderNone());
+    QTest::keyClick(Window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_FALSE(Window->IsBorderNone());
+    EXPECT_FALSE(Window->windowState() & Qt::WindowFullScreen);
+    EXPECT_FALSE(test::Action(Window.get(), "FullScreenAction")->isChecked());
 
     // The window system ends full screen itself: the command follows.
-    test::Action(Form.get(), "FullScreenAction")->trigger();
-    ASSERT_TRUE(Form->IsBorderNone());
-    Form->setWindowState(Form->windowState() & ~Qt::WindowFullScreen);
-    EXPECT_FALSE(Form->IsBorderNone());
-    EXPECT_FALSE(test::Action(Form.get(), "FullScreenAction")->isChecked());
-    EXPECT_TRUE(WaitFor([&] { return Form->frameGeometry() == work; }));
+    test::Action(Window.get(), "FullScreenAction")->trigger();
+    ASSERT_TRUE(Window->IsBorderNone());
+    Window->setWindowState(Window->windowState() & ~Qt::WindowFullScreen);
+    EXPECT_FALSE(Window->IsBorderNone());
+    EXPECT_FALSE(test::Action(Window.get(), "FullScreenAction")->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return Window->frameGeometry() == work; }));
     // The stored setting is written back as it was read, whatever the window did.
-    EXPECT_FALSE(Form->FullScreen);
+    EXPECT_FALSE(Window->FullScreen);
 }
 
 // A picture on disk and a window that shows it.
@@ -425,26 +425,26 @@ class MainWindowGameTest : public MainWindowTest {
 };
 
 TEST_F(MainWindowGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
-    test::Action(Form.get(), "Screen2Action")->trigger();
-    ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_EQ(Form->Progress(), nullptr);
-    EXPECT_EQ(Form->CurrentGame().Columns(), 8);
-    EXPECT_EQ(Form->CurrentGame().Rows(), 6);
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(), "Elapsed time: 00:00:00");
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "GridPanel")->text(), "6 x 8 (48 pieces)");
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), QString::fromStdString(PicturePath));
-    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->isChecked());
-    EXPECT_TRUE(test::Action(Form.get(), "Screen1Action")->isChecked());
-    EXPECT_TRUE(test::Action(Form.get(), "NormalSizeAction")->isChecked());
+    test::Action(Window.get(), "Screen2Action")->trigger();
+    ASSERT_TRUE(Window->StartGame(PicturePath));
+    EXPECT_EQ(Window->Progress(), nullptr);
+    EXPECT_EQ(Window->CurrentGame().Columns(), 8);
+    EXPECT_EQ(Window->CurrentGame().Rows(), 6);
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "ElapsedPanel")->text(), "Elapsed time: 00:00:00");
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "GridPanel")->text(), "6 x 8 (48 pieces)");
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "PicturePanel")->text(), QString::fromStdString(PicturePath));
+    EXPECT_TRUE(test::Action(Window.get(), "Screen1Action")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "Screen1Action")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "NormalSizeAction")->isChecked());
     for (QAction* command :
-         {test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction"),
-          test::Action(Form.get(), "PrintAction"), test::Action(Form.get(), "SendAction"),
-          test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction")})
+         {test::Action(Window.get(), "SaveGameAction"), test::Action(Window.get(), "BestTimesAction"),
+          test::Action(Window.get(), "PrintAction"), test::Action(Window.get(), "SendAction"),
+          test::Action(Window.get(), "SaveGameAction"), test::Action(Window.get(), "BestTimesAction")})
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
 
     // What is on screen is the game's image, pixel for pixel.
     const QImage shown = Painted();
-    const Image32& buffer = *Form->CurrentGame().PlayBuffer();
+    const Image32& buffer = *Window->CurrentGame().PlayBuffer();
     int differences = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -461,28 +461,28 @@ TEST_F(MainWindowGameTest, StartGameShowsTheGameAndEnablesItsCommands) {
         message = box->text();
         box->accept();
     });
-    EXPECT_FALSE(Form->StartGame(notPicture));
+    EXPECT_FALSE(Window->StartGame(notPicture));
     EXPECT_EQ(message, QString::fromStdString("Unable to open " + notPicture +
                                               ". Mosvik opens JPEG, PNG, WebP, TIFF, GIF and BMP pictures."));
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), " ");
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "PicturePanel")->text(), " ");
     for (QAction* command :
-         {test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction"),
-          test::Action(Form.get(), "PrintAction"), test::Action(Form.get(), "SendAction"),
-          test::Action(Form.get(), "SaveGameAction"), test::Action(Form.get(), "BestTimesAction")})
+         {test::Action(Window.get(), "SaveGameAction"), test::Action(Window.get(), "BestTimesAction"),
+          test::Action(Window.get(), "PrintAction"), test::Action(Window.get(), "SendAction"),
+          test::Action(Window.get(), "SaveGameAction"), test::Action(Window.get(), "BestTimesAction")})
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
 }
 
 TEST_F(MainWindowGameTest, ActivationPausesAndResumesTheClockInPairs) {
-    ASSERT_TRUE(Form->StartGame(PicturePath));
+    ASSERT_TRUE(Window->StartGame(PicturePath));
     // The progress window may have taken the activation while cutting; the window gets it back
     // here, so that real pair is over before the test sends its own.
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     QCoreApplication::processEvents();
-    Game& game = Form->CurrentGame();
+    Game& game = Window->CurrentGame();
     auto send = [&](QEvent::Type type) {
         QEvent event(type);
-        QApplication::sendEvent(Form.get(), &event);
+        QApplication::sendEvent(Window.get(), &event);
     };
     // Whatever activation the window system reported before, the game's start is where the clock starts.
     const std::uint32_t started = game.Clock().StartTick();
@@ -502,12 +502,12 @@ TEST_F(MainWindowGameTest, ActivationPausesAndResumesTheClockInPairs) {
 }
 
 TEST_F(MainWindowGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
-    ASSERT_TRUE(Form->StartGame(PicturePath));
+    ASSERT_TRUE(Window->StartGame(PicturePath));
     // A point on the topmost piece.
     const Piece* piece = nullptr;
     QPoint grip;
-    for (auto it = Form->CurrentGame().Pieces()->rbegin();
-         it != Form->CurrentGame().Pieces()->rend() && !piece; ++it) {
+    for (auto it = Window->CurrentGame().Pieces()->rbegin();
+         it != Window->CurrentGame().Pieces()->rend() && !piece; ++it) {
         const Rect b = (*it)->Bounds;
         const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
         if ((*it)->HitTest(centre.x(), centre.y())) {
@@ -518,25 +518,25 @@ TEST_F(MainWindowGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_NE(piece, nullptr);
     const Rect before = piece->Bounds;
 
-    SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), piece);
-    ASSERT_TRUE(Form->PlayArea()->CursorConfinement().has_value());
-    const Rect confine = *Form->PlayArea()->CursorConfinement();
+    SendMouse(Window->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    ASSERT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), piece);
+    ASSERT_TRUE(Window->PlayArea()->CursorConfinement().has_value());
+    const Rect confine = *Window->PlayArea()->CursorConfinement();
     ASSERT_FALSE(confine.IsEmpty());
-    const QPoint far(-400, Form->PlayArea()->height() + 400);
-    SendMouse(Form->PlayArea(), QEvent::MouseMove, far, Qt::LeftButton);
+    const QPoint far(-400, Window->PlayArea()->height() + 400);
+    SendMouse(Window->PlayArea(), QEvent::MouseMove, far, Qt::LeftButton);
     // The piece followed the position clamped into the rectangle the game asked for (Right and
     // Bottom exclusive).
     const QPoint clamped(confine.Left, confine.Bottom - 1);
     const Rect dragged = before.Translated(clamped.x() - grip.x(), clamped.y() - grip.y());
     EXPECT_EQ(piece->Bounds, dragged);
-    SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, far, Qt::NoButton);
-    EXPECT_FALSE(Form->PlayArea()->CursorConfinement().has_value());
-    EXPECT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), nullptr);
+    SendMouse(Window->PlayArea(), QEvent::MouseButtonRelease, far, Qt::NoButton);
+    EXPECT_FALSE(Window->PlayArea()->CursorConfinement().has_value());
+    EXPECT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), nullptr);
     // In the corner only a quarter of the box was inside; the drop brought it in, up and right alike,
     // until half of it is.
     const Rect inside = Intersect(
-        piece->Bounds, Rect{0, 0, Form->CurrentGame().PlayWidth(), Form->CurrentGame().PlayHeight()});
+        piece->Bounds, Rect{0, 0, Window->CurrentGame().PlayWidth(), Window->CurrentGame().PlayHeight()});
     EXPECT_GE(2 * inside.Width() * inside.Height(), piece->Bounds.Width() * piece->Bounds.Height());
     const int in = piece->Bounds.Left - dragged.Left;
     EXPECT_GT(in, 0);
@@ -555,22 +555,22 @@ void RightClick(QWidget* area, QPoint at) {
 // Where a right click sent a group shows in the status bar for a while, and each Screen button's hint
 // says how many free pieces its screen holds.
 TEST_F(MainWindowGameTest, ARightClickSaysWhereTheGroupWent) {
-    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1");
-    ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1: 48 free pieces");
-    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 0 free pieces");
-    const Piece* top = Form->CurrentGame().Pieces()->back();
+    EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->toolTip(), "Screen #1");
+    ASSERT_TRUE(Window->StartGame(PicturePath));
+    EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->toolTip(), "Screen #1: 48 free pieces");
+    EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 0 free pieces");
+    const Piece* top = Window->CurrentGame().Pieces()->back();
     const QPoint middle((top->Bounds.Left + top->Bounds.Right) / 2,
                         (top->Bounds.Top + top->Bounds.Bottom) / 2);
     ASSERT_TRUE(top->HitTest(middle.x(), middle.y()));
-    RightClick(Form->PlayArea(), middle);
+    RightClick(Window->PlayArea(), middle);
     EXPECT_EQ(top->Screen, 1);
-    EXPECT_EQ(Form->statusBar()->currentMessage(), "1 piece went to Screen #2.");
-    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1: 47 free pieces");
-    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
+    EXPECT_EQ(Window->statusBar()->currentMessage(), "1 piece went to Screen #2.");
+    EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->toolTip(), "Screen #1: 47 free pieces");
+    EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
 
     // A group of three joined on the first screen goes back from the second one.
-    SavedGame layout = Form->CurrentGame().Capture();
+    SavedGame layout = Window->CurrentGame().Capture();
     for (SavedPiece& p : layout.Pieces) {
         if (p.Row == 0 && p.Column < 3) {
             p.Group = 1;
@@ -579,47 +579,47 @@ TEST_F(MainWindowGameTest, ARightClickSaysWhereTheGroupWent) {
             p.Screen = 1;
         }
     }
-    ASSERT_TRUE(Form->CurrentGame().Restore(layout, "layout"));
-    EXPECT_EQ(test::Action(Form.get(), "Screen1Action")->toolTip(), "Screen #1: 44 free pieces");
-    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
-    test::Action(Form.get(), "Screen2Action")->trigger();
-    RightClick(Form->PlayArea(), QPoint(100 + 80 + 48, 100 + 48));
-    EXPECT_EQ(Form->statusBar()->currentMessage(), "3 pieces went to Screen #1.");
-    EXPECT_EQ(test::Action(Form.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
+    ASSERT_TRUE(Window->CurrentGame().Restore(layout, "layout"));
+    EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->toolTip(), "Screen #1: 44 free pieces");
+    EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
+    test::Action(Window.get(), "Screen2Action")->trigger();
+    RightClick(Window->PlayArea(), QPoint(100 + 80 + 48, 100 + 48));
+    EXPECT_EQ(Window->statusBar()->currentMessage(), "3 pieces went to Screen #1.");
+    EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
     // The message goes after a few seconds; the status panels stay.
-    EXPECT_TRUE(WaitFor([&] { return Form->statusBar()->currentMessage().isEmpty(); }));
-    EXPECT_TRUE(test::Child<QLabel>(Form.get(), "PicturePanel")->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return Window->statusBar()->currentMessage().isEmpty(); }));
+    EXPECT_TRUE(test::Child<QLabel>(Window.get(), "PicturePanel")->isVisible());
 }
 
 // The two edge-piece commands reach the game, and only the filter's tick follows it.
 TEST_F(MainWindowGameTest, EdgePieceCommandsLayOutAndFilterThePieces) {
-    ASSERT_TRUE(Form->StartGame(PicturePath));
-    test::Action(Form.get(), "RandomAction")->trigger();
-    test::Action(Form.get(), "EdgePiecesFirstAction")->trigger();
-    EXPECT_TRUE(test::Action(Form.get(), "RandomAction")->isChecked());
-    EXPECT_EQ(Form->CurrentGame().Placement(), PiecePlacement::Random);
+    ASSERT_TRUE(Window->StartGame(PicturePath));
+    test::Action(Window.get(), "RandomAction")->trigger();
+    test::Action(Window.get(), "EdgePiecesFirstAction")->trigger();
+    EXPECT_TRUE(test::Action(Window.get(), "RandomAction")->isChecked());
+    EXPECT_EQ(Window->CurrentGame().Placement(), PiecePlacement::Random);
     // The first box of the grid holds an edge piece, the last of the 48 an inner one.
     std::map<std::pair<int, int>, const Piece*> byBox;
-    for (const Piece* p : *Form->CurrentGame().Pieces())
+    for (const Piece* p : *Window->CurrentGame().Pieces())
         byBox[{p->Bounds.Top, p->Bounds.Left}] = p;
     ASSERT_EQ(byBox.size(), 48u);
     EXPECT_TRUE(byBox.begin()->second->HasStraightSide());
     EXPECT_FALSE(byBox.rbegin()->second->HasStraightSide());
 
-    test::Action(Form.get(), "EdgePiecesOnlyAction")->trigger();
-    EXPECT_TRUE(Form->CurrentGame().EdgePiecesOnly());
-    EXPECT_TRUE(test::Action(Form.get(), "EdgePiecesOnlyAction")->isChecked());
+    test::Action(Window.get(), "EdgePiecesOnlyAction")->trigger();
+    EXPECT_TRUE(Window->CurrentGame().EdgePiecesOnly());
+    EXPECT_TRUE(test::Action(Window.get(), "EdgePiecesOnlyAction")->isChecked());
     // What is painted holds no inner piece: the last box shows the background.
     const Rect last = byBox.rbegin()->second->Bounds;
     const QImage shown = Painted();
     EXPECT_EQ(shown.pixel((last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2),
-              ToPixel(Form->CurrentGame().BackgroundColor()));
-    test::Action(Form.get(), "EdgePiecesOnlyAction")->trigger();
-    EXPECT_FALSE(Form->CurrentGame().EdgePiecesOnly());
-    EXPECT_FALSE(test::Action(Form.get(), "EdgePiecesOnlyAction")->isChecked());
-    test::Action(Form.get(), "EdgePiecesOnlyAction")->trigger();
-    ASSERT_TRUE(Form->StartGame(PicturePath));
-    EXPECT_FALSE(test::Action(Form.get(), "EdgePiecesOnlyAction")->isChecked());
+              ToPixel(Window->CurrentGame().BackgroundColor()));
+    test::Action(Window.get(), "EdgePiecesOnlyAction")->trigger();
+    EXPECT_FALSE(Window->CurrentGame().EdgePiecesOnly());
+    EXPECT_FALSE(test::Action(Window.get(), "EdgePiecesOnlyAction")->isChecked());
+    test::Action(Window.get(), "EdgePiecesOnlyAction")->trigger();
+    ASSERT_TRUE(Window->StartGame(PicturePath));
+    EXPECT_FALSE(test::Action(Window.get(), "EdgePiecesOnlyAction")->isChecked());
 }
 
 TEST(MainWindowCommandLineTest, FirstArgumentIsOpenedByItsExtension) {

@@ -25,9 +25,9 @@ class MusicDialogTest : public ::testing::Test {
         test::EnsureApplication();
         auto synth = std::make_unique<test::FakeSynthesiser>();
         Synth = synth.get();
-        Form = std::make_unique<MusicDialog>(MusicFolder, std::move(synth),
-                                             [this](const std::string& text) { Messages.push_back(text); });
-        Form->SetPlaylist({"/m/a.mid", "/m/b.mid", "/m/c.mid"});
+        Window = std::make_unique<MusicDialog>(MusicFolder, std::move(synth),
+                                               [this](const std::string& text) { Messages.push_back(text); });
+        Window->SetPlaylist({"/m/a.mid", "/m/b.mid", "/m/c.mid"});
     }
 
     QStringList Shown() const {
@@ -37,29 +37,29 @@ class MusicDialogTest : public ::testing::Test {
         return rows;
     }
     // The dialog's controls by their object names.
-    QListWidget* List() const { return test::Child<QListWidget>(Form.get(), "PlaylistView"); }
-    QPushButton* Button(const char* name) const { return test::Child<QPushButton>(Form.get(), name); }
+    QListWidget* List() const { return test::Child<QListWidget>(Window.get(), "PlaylistView"); }
+    QPushButton* Button(const char* name) const { return test::Child<QPushButton>(Window.get(), name); }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Runs the Set music command and leaves the dialog through one of its buttons, after doing
     // whatever edit asks while it is open.
     void SetMusic(const char* leaveBy, const std::function<void()>& edit = {}) {
         const auto answered = test::WhenModal([this, leaveBy, edit](QWidget* modal) {
-            EXPECT_EQ(modal, Form.get());
+            EXPECT_EQ(modal, Window.get());
             if (edit) edit();
             Click(Button(leaveBy));
         });
-        Form->SetMusic();
+        Window->SetMusic();
         EXPECT_TRUE(*answered);
     }
 
     test::FakeSynthesiser* Synth = nullptr;
     Strings Messages;
-    std::unique_ptr<MusicDialog> Form;
+    std::unique_ptr<MusicDialog> Window;
 };
 
 TEST_F(MusicDialogTest, ShowsTheDialogAsDesigned) {
-    EXPECT_EQ(Form->windowTitle(), "Set Music");
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "LabelMusic")->text(), "List of music");
+    EXPECT_EQ(Window->windowTitle(), "Set Music");
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "LabelMusic")->text(), "List of music");
     const QStringList captions = {Button("BrowseButton")->text(), Button("UpButton")->text(),
                                   Button("DownButton")->text(),   Button("RemoveButton")->text(),
                                   Button("ClearButton")->text(),  Button("OkButton")->text(),
@@ -77,19 +77,19 @@ TEST_F(MusicDialogTest, ShowsTheDialogAsDesigned) {
 
 TEST_F(MusicDialogTest, BrowseAppendsEveryChosenFileInOrderStartingInTheMusicFolder) {
     QString startedIn;
-    Form->ChooseFiles = [&](QWidget*, const QString& folder) {
+    Window->ChooseFiles = [&](QWidget*, const QString& folder) {
         startedIn = folder;
         return QStringList{"/n/z.mid", "/n/y.mid", "/m/a.mid"};
     };
     Click(Button("BrowseButton"));
     EXPECT_EQ(startedIn, "/opt/mosvik");
-    EXPECT_EQ(Form->Playlist(),
+    EXPECT_EQ(Window->Playlist(),
               (Strings{"/m/a.mid", "/m/b.mid", "/m/c.mid", "/n/z.mid", "/n/y.mid", "/m/a.mid"}));
     EXPECT_EQ(Shown().size(), 6);
 
-    Form->ChooseFiles = [](QWidget*, const QString&) { return QStringList{}; };
+    Window->ChooseFiles = [](QWidget*, const QString&) { return QStringList{}; };
     Click(Button("BrowseButton"));
-    EXPECT_EQ(Form->Playlist().size(), 6u);
+    EXPECT_EQ(Window->Playlist().size(), 6u);
 }
 
 TEST_F(MusicDialogTest, MoveButtonsFollowTheRowChosenInTheList) {
@@ -101,60 +101,60 @@ TEST_F(MusicDialogTest, MoveButtonsFollowTheRowChosenInTheList) {
     EXPECT_EQ(List()->currentRow(), 1);
     List()->setCurrentRow(2);
     Click(Button("DownButton"));
-    EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
+    EXPECT_EQ(Window->Playlist(), (Strings{"/m/b.mid", "/m/a.mid", "/m/c.mid"}));
     Click(Button("UpButton"));
-    EXPECT_EQ(Form->Playlist(), (Strings{"/m/b.mid", "/m/c.mid", "/m/a.mid"}));
+    EXPECT_EQ(Window->Playlist(), (Strings{"/m/b.mid", "/m/c.mid", "/m/a.mid"}));
     EXPECT_EQ(List()->currentRow(), 1);
     Click(Button("RemoveButton"));
     EXPECT_EQ(Shown(), (QStringList{"/m/b.mid", "/m/a.mid"}));
-    EXPECT_EQ(Form->Player().List.Selected(), List()->currentRow());
+    EXPECT_EQ(Window->Player().List.Selected(), List()->currentRow());
 }
 
 TEST_F(MusicDialogTest, ClearAsksFirst) {
     QString asked;
-    Form->AskYesNo = [&](QWidget*, const QString& text) {
+    Window->AskYesNo = [&](QWidget*, const QString& text) {
         asked = text;
         return false;
     };
     Click(Button("ClearButton"));
     EXPECT_EQ(asked, "Do you really want to clear the list?");
-    EXPECT_EQ(Form->Playlist().size(), 3u);
-    Form->AskYesNo = [](QWidget*, const QString&) { return true; };
+    EXPECT_EQ(Window->Playlist().size(), 3u);
+    Window->AskYesNo = [](QWidget*, const QString&) { return true; };
     Click(Button("ClearButton"));
-    EXPECT_TRUE(Form->Playlist().empty());
+    EXPECT_TRUE(Window->Playlist().empty());
     EXPECT_EQ(List()->count(), 0);
 }
 
 TEST_F(MusicDialogTest, OkPlaysTheSelectedEntryAndAGameDoesNotRestartIt) {
-    Form->GameStarted();
+    Window->GameStarted();
     SetMusic("OkButton", [this] { List()->setCurrentRow(2); });
-    Form->GameStarted();
+    Window->GameStarted();
     EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid", "/m/c.mid"}));
     EXPECT_EQ(Synth->Stops, 0);
 }
 
 TEST_F(MusicDialogTest, ClearThenOkStopsAtOnce) {
-    Form->AskYesNo = [](QWidget*, const QString&) { return true; };
-    Form->GameStarted();
+    Window->AskYesNo = [](QWidget*, const QString&) { return true; };
+    Window->GameStarted();
     SetMusic("OkButton", [this] { Click(Button("ClearButton")); });
     EXPECT_EQ(Synth->Stops, 1);
-    EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Stopped);
+    EXPECT_EQ(Window->Player().GetMode(), MusicPlayer::Mode::Stopped);
 }
 
 TEST_F(MusicDialogTest, ClearThenCancelLetsTheTrackEndAndStartsNothing) {
-    Form->AskYesNo = [](QWidget*, const QString&) { return true; };
-    Form->GameStarted();
+    Window->AskYesNo = [](QWidget*, const QString&) { return true; };
+    Window->GameStarted();
     SetMusic("CancelButton", [this] { Click(Button("ClearButton")); });
     EXPECT_EQ(Synth->Stops, 0);
-    EXPECT_EQ(Form->Player().GetMode(), MusicPlayer::Mode::Playing);
+    EXPECT_EQ(Window->Player().GetMode(), MusicPlayer::Mode::Playing);
     Synth->Finish();
-    EXPECT_TRUE(test::WaitFor([this] { return Form->Player().GetMode() == MusicPlayer::Mode::Stopped; }));
+    EXPECT_TRUE(test::WaitFor([this] { return Window->Player().GetMode() == MusicPlayer::Mode::Stopped; }));
     QTest::qWait(300); // several ticks of the dialog's timer
     EXPECT_EQ(Synth->Played, (Strings{"/m/a.mid"}));
 }
 
 TEST_F(MusicDialogTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
-    Form->GameStarted();
+    Window->GameStarted();
     Synth->Finish();
     ASSERT_TRUE(test::WaitFor([this] { return Synth->Played.size() == 2; }));
     EXPECT_EQ(Synth->Played.back(), "/m/b.mid");
@@ -164,16 +164,16 @@ TEST_F(MusicDialogTest, TheTimerPlaysTheNextTrackAndTheListFollows) {
 TEST_F(MusicDialogTest, AFailureIsToldThroughTheWindowsMessageFunction) {
     Synth->PlayFails = true;
     Synth->PlayError = "No sound output";
-    Form->GameStarted();
+    Window->GameStarted();
     QTest::qWait(300);
     EXPECT_EQ(Messages, (Strings{"No sound output"}));
 }
 
 TEST_F(MusicDialogTest, ASkippedFileIsToldThroughTheSkipNoticeAndTheListFollows) {
     Strings notices;
-    Form->Player().SkipNotice = [&](const std::string& text) { notices.push_back(text); };
+    Window->Player().SkipNotice = [&](const std::string& text) { notices.push_back(text); };
     Synth->Broken = {"/m/a.mid"};
-    Form->GameStarted();
+    Window->GameStarted();
     QTest::qWait(300);
     EXPECT_EQ(notices, (Strings{"Cannot open /m/a.mid It was skipped."}));
     EXPECT_TRUE(Messages.empty());

@@ -33,13 +33,13 @@ class PlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        test::SendMouse(Form->PlayArea(), type, at, held);
+        test::SendMouse(Window->PlayArea(), type, at, held);
     }
     // Drags the piece by its body centre so that its box lands at target, in a few steps.
     void DragTo(const Piece& piece, QPoint target) {
@@ -47,48 +47,48 @@ class PlayTest : public ::testing::Test {
                           (piece.Bounds.Top + piece.Bounds.Bottom) / 2);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
-        ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), &piece);
+        ASSERT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), &piece);
         for (int step = 1; step <= 4; ++step)
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::NoButton);
     }
     const Piece* PieceAt(int column, int row) const {
-        for (const auto& p : *Form->CurrentGame().Pieces())
+        for (const auto& p : *Window->CurrentGame().Pieces())
             if (p->Column == column && p->Row == row) return p;
         return nullptr;
     }
 
     test::TempDir Dir;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 };
 
 TEST_F(PlayTest, OpenImageThroughTheDialogCutsAndDrawsThePieces) {
     const std::string path = (Dir / "meadow.jpg").string();
     test::WriteJpeg(path, test::PatternPicture(400, 300));
-    Form->CurrentGame().SetZoom(50);
+    Window->CurrentGame().SetZoom(50);
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dialog)->accept();
     });
-    test::Action(Form.get(), "OpenPictureAction")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return Form->CurrentGame().HasPieces(); }));
-    EXPECT_EQ(Form->CurrentGame().ZoomPercent(), 100); // opening a picture resets the zoom
-    EXPECT_EQ(Form->CurrentGame().ImageFileName(), path);
-    EXPECT_EQ(Form->CurrentGame().Columns() * Form->CurrentGame().Rows(),
-              int(Form->CurrentGame().Pieces()->size()));
+    test::Action(Window.get(), "OpenPictureAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Window->CurrentGame().HasPieces(); }));
+    EXPECT_EQ(Window->CurrentGame().ZoomPercent(), 100); // opening a picture resets the zoom
+    EXPECT_EQ(Window->CurrentGame().ImageFileName(), path);
+    EXPECT_EQ(Window->CurrentGame().Columns() * Window->CurrentGame().Rows(),
+              int(Window->CurrentGame().Pieces()->size()));
 
     // Every piece shows on screen: its body centre has the picture's colour, not the background.
-    const QImage shown = Form->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const std::uint32_t background = ToPixel(Form->CurrentGame().BackgroundColor());
+    const QImage shown = Window->PlayArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t background = ToPixel(Window->CurrentGame().BackgroundColor());
     int drawn = 0;
-    for (const auto& p : *Form->CurrentGame().Pieces()) {
+    for (const auto& p : *Window->CurrentGame().Pieces()) {
         const int x = (p->Bounds.Left + p->Bounds.Right) / 2, y = (p->Bounds.Top + p->Bounds.Bottom) / 2;
         drawn += shown.pixel(x, y) != background &&
-                 shown.pixel(x, y) == Form->CurrentGame().PlayBuffer()->Pixel(x, y);
+                 shown.pixel(x, y) == Window->CurrentGame().PlayBuffer()->Pixel(x, y);
     }
-    EXPECT_EQ(drawn, int(Form->CurrentGame().Pieces()->size()));
+    EXPECT_EQ(drawn, int(Window->CurrentGame().Pieces()->size()));
 }
 
 // How a solved puzzle ends, by what the picture's best-times table held and how the player
@@ -111,22 +111,22 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     const SolveCase& c = GetParam();
     const std::string path = (Dir / "small.bmp").string();
     test::WriteBitmap24(path, test::PatternPicture(240, 160));
-    Form->ScoresFolder = Dir.Path();
+    Window->ScoresFolder = Dir.Path();
     BestTimesTable table;
     table.SetTable(Dir.Path(), path);
     if (c.StoredSeconds >= 0) table.RecordTime(3, 2, "Ann", c.StoredSeconds);
     const std::vector<std::uint8_t> stored =
         c.StoredSeconds >= 0 ? test::ReadBytes(table.IniFileName()) : std::vector<std::uint8_t>{};
-    Form->LastPlayerName = "Eve";
+    Window->LastPlayerName = "Eve";
 
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    ASSERT_TRUE(Form->StartGame(path));
-    ASSERT_EQ(Form->CurrentGame().Columns(), 3);
-    ASSERT_EQ(Form->CurrentGame().Rows(), 2);
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(Window->StartGame(path));
+    ASSERT_EQ(Window->CurrentGame().Columns(), 3);
+    ASSERT_EQ(Window->CurrentGame().Rows(), 2);
     // An hour of play: slower than any stored time above.
-    SavedGame played = Form->CurrentGame().Capture();
+    SavedGame played = Window->CurrentGame().Capture();
     played.ElapsedSeconds += 3600;
-    ASSERT_TRUE(Form->CurrentGame().Restore(played, "played"));
+    ASSERT_TRUE(Window->CurrentGame().Restore(played, "played"));
 
     // Every box and dialog is answered as the case says, and noted.
     QStringList shown;
@@ -163,10 +163,10 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     // where it belongs, dropped up to 3 pixels off.
     const Piece* anchor = PieceAt(0, 0);
     ASSERT_NE(anchor, nullptr);
-    ASSERT_GT(Form->PlayArea()->height(), 480);
+    ASSERT_GT(Window->PlayArea()->height(), 480);
     DragTo(*anchor, QPoint(120, 250));
     ASSERT_EQ(anchor->Bounds.Left, 120);
-    const int step = Form->CurrentGame().PieceSize() - Form->CurrentGame().KnobSize();
+    const int step = Window->CurrentGame().PieceSize() - Window->CurrentGame().KnobSize();
     int placed = 0;
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column) {
@@ -182,10 +182,10 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return shown.size() >= c.Shown.size(); }));
     EXPECT_EQ(shown, c.Shown);
-    EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
-    EXPECT_FALSE(Form->CurrentGame().Clock().IsTicking());
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(),
-              QString::fromStdString(Form->CurrentGame().ElapsedText()));
+    EXPECT_FALSE(Window->CurrentGame().PuzzleInPlay());
+    EXPECT_FALSE(Window->CurrentGame().Clock().IsTicking());
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "ElapsedPanel")->text(),
+              QString::fromStdString(Window->CurrentGame().ElapsedText()));
 
     std::string recorded;
     for (const BestTimeRow& row : table.Rows())
@@ -194,7 +194,7 @@ TEST_P(SolveTest, SolvingASmallPuzzleWithTheMouseEndsOnce) {
     if (c.StoredSeconds >= 0 && !c.NameAnswer) {
         EXPECT_EQ(test::ReadBytes(table.IniFileName()), stored);
     }
-    EXPECT_EQ(Form->LastPlayerName, c.NameAnswer ? c.NameAnswer : "Eve");
+    EXPECT_EQ(Window->LastPlayerName, c.NameAnswer ? c.NameAnswer : "Eve");
 
     // Another drop of the solved puzzle is no second solution.
     DragTo(*anchor, QPoint(anchor->Bounds.Left + 30, anchor->Bounds.Top + 20));

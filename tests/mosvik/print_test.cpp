@@ -81,28 +81,28 @@ class PrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Game& game = Form->CurrentGame();
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Game& game = Window->CurrentGame();
         game.SetLevel(1);
         game.SetPlacement(PiecePlacement::Grid);
         const std::filesystem::path picture = Dir / "p.bmp";
         test::WriteBitmap24(picture, test::PatternPicture(420, 300));
-        ASSERT_TRUE(Form->StartGame(picture.string()));
+        ASSERT_TRUE(Window->StartGame(picture.string()));
         game.SetBackgroundColor(Navy);
     }
 
     // Answers the hint box and the printer dialog; an accepted printer dialog prints to Pdf as a PDF
     // file on A4 in landscape.
     void Answer(bool hintOk, bool printerOk) {
-        Form->PrintHooks.ConfirmHint = [this, hintOk](QWidget* parent, const QString& text) {
+        Window->PrintHooks.ConfirmHint = [this, hintOk](QWidget* parent, const QString& text) {
             Hints << text;
-            EXPECT_EQ(parent, Form.get());
+            EXPECT_EQ(parent, Window.get());
             return hintOk;
         };
-        Form->PrintHooks.ChoosePrinter = [this, printerOk](QWidget*, QPrinter& printer) {
+        Window->PrintHooks.ChoosePrinter = [this, printerOk](QWidget*, QPrinter& printer) {
             ++PrinterDialogs;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(Pdf.string()));
@@ -116,7 +116,7 @@ class PrintTest : public ::testing::Test {
 
     // What the play area shows of the current screen with a white background.
     Image32 WhiteRender() {
-        Game& game = Form->CurrentGame();
+        Game& game = Window->CurrentGame();
         const Color kept = game.BackgroundColor();
         game.SetBackgroundColor(MakeColor(255, 255, 255));
         Image32 white = *game.PlayBuffer();
@@ -127,7 +127,7 @@ class PrintTest : public ::testing::Test {
     static constexpr Color Navy = MakeColor(0, 0, 128);
     test::TempDir Dir;
     std::filesystem::path Pdf = Dir / "jigsaw.pdf";
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
     QStringList Hints;
     int PrinterDialogs = 0;
     QPageSize::PageSizeId PageSize = QPageSize::A4;
@@ -137,7 +137,7 @@ class PrintTest : public ::testing::Test {
 // image on white at the top left of the margins, one image pixel to one screen pixel's worth of paper
 // where the page has room for that, and shrunk to the page where it has not.
 TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
-    Game& game = Form->CurrentGame();
+    Game& game = Window->CurrentGame();
     ASSERT_GE(game.Pieces()->size(), 6u);
     const Piece& parked = **std::next(game.Pieces()->begin(), 4);
     const Rect parkedBounds = parked.Bounds;
@@ -156,11 +156,11 @@ TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
             const Image32 white = WhiteRender();
             const Image32 before = *game.PlayBuffer();
             const std::vector<PieceState> pieces = PieceStates(game);
-            const double screenDpi = Form->logicalDpiX() * scale;
+            const double screenDpi = Window->logicalDpiX() * scale;
             PageSize = size;
             Hints.clear();
             PrinterDialogs = 0;
-            test::Action(Form.get(), "PrintAction")->trigger();
+            test::Action(Window.get(), "PrintAction")->trigger();
             EXPECT_EQ(Hints, QStringList{QString::fromUtf8(Hint)});
             EXPECT_EQ(PrinterDialogs, 1);
 
@@ -168,8 +168,8 @@ TEST_F(PrintTest, PrintsTheCurrentScreenOnWhiteAndPutsEverythingBack) {
             EXPECT_EQ(game.BackgroundColor(), Navy);
             EXPECT_EQ(PieceStates(game), pieces);
             EXPECT_TRUE(*game.PlayBuffer() == before);
-            EXPECT_FALSE(Form->PlayArea()->Printing);
-            ASSERT_TRUE(test::WaitFor([&] { return Form->PlayArea()->FrontImage() == before; }));
+            EXPECT_FALSE(Window->PlayArea()->Printing);
+            ASSERT_TRUE(test::WaitFor([&] { return Window->PlayArea()->FrontImage() == before; }));
 
             // Image pixels per screen pixel's worth of paper: one, or less where the page is too small.
             const QSizeF paper = QPageSize(size).size(QPageSize::Point).transposed(); // landscape
@@ -230,16 +230,16 @@ TEST_F(PrintTest, CancelInEitherDialogPrintsNothingAndChangesNothing) {
         SCOPED_TRACE(c.Name);
         Hints.clear();
         PrinterDialogs = 0;
-        const Image32 before = *Form->CurrentGame().PlayBuffer();
-        const std::vector<PieceState> pieces = PieceStates(Form->CurrentGame());
+        const Image32 before = *Window->CurrentGame().PlayBuffer();
+        const std::vector<PieceState> pieces = PieceStates(Window->CurrentGame());
         Answer(c.HintOk, false);
-        test::Action(Form.get(), "PrintAction")->trigger();
+        test::Action(Window.get(), "PrintAction")->trigger();
         EXPECT_EQ(Hints.size(), 1);
         EXPECT_EQ(PrinterDialogs, c.PrinterDialogs);
         EXPECT_FALSE(std::filesystem::exists(Pdf));
-        EXPECT_EQ(Form->CurrentGame().BackgroundColor(), Navy);
-        EXPECT_TRUE(*Form->CurrentGame().PlayBuffer() == before);
-        EXPECT_EQ(PieceStates(Form->CurrentGame()), pieces);
+        EXPECT_EQ(Window->CurrentGame().BackgroundColor(), Navy);
+        EXPECT_TRUE(*Window->CurrentGame().PlayBuffer() == before);
+        EXPECT_EQ(PieceStates(Window->CurrentGame()), pieces);
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(PrintTest, AFailedPrintSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Image32 before = *Form->CurrentGame().PlayBuffer();
+        const Image32 before = *Window->CurrentGame().PlayBuffer();
         Answer(true, true);
         Pdf = c.Output;
         QString shown;
@@ -265,12 +265,13 @@ TEST_F(PrintTest, AFailedPrintSaysSo) {
             icon = box->icon();
             box->button(QMessageBox::Ok)->click();
         });
-        EXPECT_FALSE(PrintPlayArea(Form.get(), Form->CurrentGame(), Form->PlayArea(), Form->PrintHooks));
+        EXPECT_FALSE(
+            PrintPlayArea(Window.get(), Window->CurrentGame(), Window->PlayArea(), Window->PrintHooks));
         EXPECT_TRUE(*answered);
         EXPECT_EQ(shown, "Mosvik|Unable to print.");
         EXPECT_EQ(icon, QMessageBox::Critical);
-        EXPECT_EQ(Form->CurrentGame().BackgroundColor(), Navy);
-        EXPECT_TRUE(*Form->CurrentGame().PlayBuffer() == before);
+        EXPECT_EQ(Window->CurrentGame().BackgroundColor(), Navy);
+        EXPECT_TRUE(*Window->CurrentGame().PlayBuffer() == before);
     }
 }
 
@@ -290,7 +291,7 @@ TEST_F(PrintTest, RealDialogsAskAndCancel) {
         box->button(QMessageBox::Cancel)->click();
     });
     const PrintDialogs real = DefaultPrintDialogs();
-    EXPECT_FALSE(real.ConfirmHint(Form.get(), QString::fromUtf8(Hint)));
+    EXPECT_FALSE(real.ConfirmHint(Window.get(), QString::fromUtf8(Hint)));
     EXPECT_TRUE(*hintSeen);
     EXPECT_EQ(title, "Mosvik");
     EXPECT_EQ(text, QString::fromUtf8(Hint));
@@ -302,14 +303,14 @@ TEST_F(PrintTest, RealDialogsAskAndCancel) {
         wasPrintDialog = qobject_cast<QPrintDialog*>(modal) != nullptr;
         modal->close();
     });
-    Form->PrintHooks.ConfirmHint = [](QWidget*, const QString&) { return true; };
-    Form->PrintHooks.ChoosePrinter = nullptr;
-    const Image32 before = *Form->CurrentGame().PlayBuffer();
-    test::Action(Form.get(), "PrintAction")->trigger();
+    Window->PrintHooks.ConfirmHint = [](QWidget*, const QString&) { return true; };
+    Window->PrintHooks.ChoosePrinter = nullptr;
+    const Image32 before = *Window->CurrentGame().PlayBuffer();
+    test::Action(Window.get(), "PrintAction")->trigger();
     EXPECT_TRUE(*printerSeen);
     EXPECT_TRUE(wasPrintDialog);
-    EXPECT_EQ(Form->CurrentGame().BackgroundColor(), Navy);
-    EXPECT_TRUE(*Form->CurrentGame().PlayBuffer() == before);
+    EXPECT_EQ(Window->CurrentGame().BackgroundColor(), Navy);
+    EXPECT_TRUE(*Window->CurrentGame().PlayBuffer() == before);
 }
 
 } // namespace

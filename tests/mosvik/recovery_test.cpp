@@ -43,7 +43,7 @@ class RecoveryTest : public ::testing::Test {
         Kept = Dir / "data" / "recovery.mzk";
     }
     void TearDown() override {
-        for (auto& window : {std::ref(Form), std::ref(Other)})
+        for (auto& window : {std::ref(Window), std::ref(Other)})
             if (window.get()) window.get()->CurrentGame().ResetToNoGame();
     }
 
@@ -82,103 +82,103 @@ class RecoveryTest : public ::testing::Test {
 
     test::TempDir Dir;
     std::filesystem::path Picture, Kept;
-    std::unique_ptr<MainWindow> Form, Other;
+    std::unique_ptr<MainWindow> Window, Other;
     QStringList Asked;
 };
 
 TEST_F(RecoveryTest, KeptWhileChangesAreNotSavedAndGoneOnceTheyAre) {
-    Form = Open();
-    ASSERT_TRUE(Form->Recovery() && Form->Recovery()->Claimed());
-    ASSERT_TRUE(Form->StartGame(Picture.string()));
+    Window = Open();
+    ASSERT_TRUE(Window->Recovery() && Window->Recovery()->Claimed());
+    ASSERT_TRUE(Window->StartGame(Picture.string()));
     // A game just cut has nothing to lose.
     QTest::qWait(RecoveryKeeper::WriteDelay + 300);
-    EXPECT_FALSE(KeptBytes(*Form));
+    EXPECT_FALSE(KeptBytes(*Window));
 
     // A change is kept at once when nothing was written for the delay, as the game then lies;
     // the next one waits until the last write is that old.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    EXPECT_EQ(KeptBytes(*Form), Now(*Form));
-    const std::optional<std::string> arranged = KeptBytes(*Form);
-    test::Action(Form.get(), "RandomAction")->trigger();
-    EXPECT_EQ(KeptBytes(*Form), arranged) << "written before the delay";
-    ASSERT_TRUE(WaitForKept(*Form));
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    EXPECT_EQ(KeptBytes(*Window), Now(*Window));
+    const std::optional<std::string> arranged = KeptBytes(*Window);
+    test::Action(Window.get(), "RandomAction")->trigger();
+    EXPECT_EQ(KeptBytes(*Window), arranged) << "written before the delay";
+    ASSERT_TRUE(WaitForKept(*Window));
 
     // Saving removes it; the next change brings it back.
-    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), Dir / "saved.mzk", *Form, Form->ProgramSettings));
-    EXPECT_FALSE(KeptBytes(*Form));
-    test::Action(Form.get(), "RandomAction")->trigger();
-    ASSERT_TRUE(WaitForKept(*Form));
+    ASSERT_TRUE(SaveGameAs(Window->CurrentGame(), Dir / "saved.mzk", *Window, Window->ProgramSettings));
+    EXPECT_FALSE(KeptBytes(*Window));
+    test::Action(Window.get(), "RandomAction")->trigger();
+    ASSERT_TRUE(WaitForKept(*Window));
 
     // The session ending writes at once what the game is now.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    Form->KeepGameNow();
-    EXPECT_EQ(KeptBytes(*Form), Now(*Form));
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    Window->KeepGameNow();
+    EXPECT_EQ(KeptBytes(*Window), Now(*Window));
 
     // A new game started after No has nothing to lose: the file goes.
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
-    test::Action(Form.get(), "NewGameAction")->trigger();
-    EXPECT_FALSE(KeptBytes(*Form));
+    test::Action(Window.get(), "NewGameAction")->trigger();
+    EXPECT_FALSE(KeptBytes(*Window));
 
     // Closing after No lets the game go, file and all; a clean exit leaves nothing to offer.
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    ASSERT_TRUE(WaitForKept(*Form));
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(WaitForKept(*Window));
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
-    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(Window->close());
     EXPECT_FALSE(std::filesystem::exists(Kept));
-    Form.reset();
-    Form = Open(QMessageBox::Yes);
+    Window.reset();
+    Window = Open(QMessageBox::Yes);
     EXPECT_TRUE(Asked.isEmpty());
-    EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
+    EXPECT_FALSE(Window->CurrentGame().PuzzleInPlay());
 }
 
 TEST_F(RecoveryTest, NextStartOffersTheGameAndYesBringsItBack) {
-    Form = Open();
-    ASSERT_TRUE(Form->StartGame(Picture.string()));
-    test::Action(Form.get(), "NoviceAction")->trigger();
+    Window = Open();
+    ASSERT_TRUE(Window->StartGame(Picture.string()));
+    test::Action(Window.get(), "NoviceAction")->trigger();
     // Some play: a piece on the second screen, minutes on the clock.
-    SavedGame play = Form->CurrentGame().Capture();
+    SavedGame play = Window->CurrentGame().Capture();
     play.Pieces.front().Screen = 1;
     play.ElapsedSeconds += 754;
-    ASSERT_TRUE(Form->CurrentGame().Restore(play, "play"));
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    ASSERT_TRUE(WaitForKept(*Form));
-    const SavedGame kept = ParseSavedGame(*KeptBytes(*Form)).Game;
+    ASSERT_TRUE(Window->CurrentGame().Restore(play, "play"));
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(WaitForKept(*Window));
+    const SavedGame kept = ParseSavedGame(*KeptBytes(*Window)).Game;
     // A crash: the window goes without closing.
-    Form.reset();
+    Window.reset();
     ASSERT_TRUE(std::filesystem::exists(Kept));
 
-    Form = Open(QMessageBox::Yes);
+    Window = Open(QMessageBox::Yes);
     EXPECT_EQ(Asked, QStringList{Offer});
-    ASSERT_TRUE(Form->CurrentGame().PuzzleInPlay());
-    SavedGame back = Form->CurrentGame().Capture();
+    ASSERT_TRUE(Window->CurrentGame().PuzzleInPlay());
+    SavedGame back = Window->CurrentGame().Capture();
     // The clock goes on from the kept seconds.
     EXPECT_GE(back.ElapsedSeconds, kept.ElapsedSeconds);
     EXPECT_LE(back.ElapsedSeconds, kept.ElapsedSeconds + 2);
     back.ElapsedSeconds = kept.ElapsedSeconds;
     EXPECT_EQ(back, kept);
-    EXPECT_EQ(Form->CurrentGame().Level(), 2);
-    EXPECT_TRUE(test::Action(Form.get(), "NoviceAction")->isChecked());
-    EXPECT_FALSE(Form->CurrentGame().GameFileName().has_value());
+    EXPECT_EQ(Window->CurrentGame().Level(), 2);
+    EXPECT_TRUE(test::Action(Window.get(), "NoviceAction")->isChecked());
+    EXPECT_FALSE(Window->CurrentGame().GameFileName().has_value());
     // Kept nowhere else: it stays in the file, and closing asks.
-    EXPECT_TRUE(Form->CurrentGame().HasUnsavedChanges());
-    EXPECT_TRUE(KeptBytes(*Form).has_value());
+    EXPECT_TRUE(Window->CurrentGame().HasUnsavedChanges());
+    EXPECT_TRUE(KeptBytes(*Window).has_value());
     bool asked = false;
     test::WhenModalOf<QMessageBox>([&](QMessageBox* box) {
         asked = box->text() == "Do you want to save the game?";
         box->button(QMessageBox::Cancel)->click();
     });
-    EXPECT_FALSE(Form->close());
+    EXPECT_FALSE(Window->close());
     EXPECT_TRUE(asked);
 }
 
 TEST_F(RecoveryTest, NoOrAPictureThatIsGoneRemovesTheFile) {
     for (const bool pictureGone : {false, true}) {
         SCOPED_TRACE(pictureGone ? "picture gone" : "No");
-        Form = Open();
-        ASSERT_TRUE(Form->StartGame(Picture.string()));
-        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-        ASSERT_TRUE(WaitForKept(*Form));
-        Form.reset();
+        Window = Open();
+        ASSERT_TRUE(Window->StartGame(Picture.string()));
+        test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+        ASSERT_TRUE(WaitForKept(*Window));
+        Window.reset();
         std::filesystem::path moved = Dir / "moved.bmp";
         if (pictureGone) std::filesystem::rename(Picture, moved);
 
@@ -192,23 +192,23 @@ TEST_F(RecoveryTest, NoOrAPictureThatIsGoneRemovesTheFile) {
                 });
             box->button(pictureGone ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        Form = Open();
+        Window = Open();
         QStringList expected{Offer};
         if (pictureGone) expected << QString::fromStdString("Unable to open " + Picture.string() + ".");
         EXPECT_EQ(boxes, expected);
-        EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
-        EXPECT_FALSE(KeptBytes(*Form).has_value());
-        Form.reset();
+        EXPECT_FALSE(Window->CurrentGame().PuzzleInPlay());
+        EXPECT_FALSE(KeptBytes(*Window).has_value());
+        Window.reset();
         if (pictureGone) std::filesystem::rename(moved, Picture);
     }
 }
 
 TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
-    Form = Open();
-    ASSERT_TRUE(Form->StartGame(Picture.string()));
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    ASSERT_TRUE(WaitForKept(*Form));
-    const std::optional<std::string> first = KeptBytes(*Form);
+    Window = Open();
+    ASSERT_TRUE(Window->StartGame(Picture.string()));
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    ASSERT_TRUE(WaitForKept(*Window));
+    const std::optional<std::string> first = KeptBytes(*Window);
 
     // The second copy neither offers the first one's game nor writes over it.
     Other = Open(QMessageBox::Yes);
@@ -227,26 +227,26 @@ TEST_F(RecoveryTest, ASecondCopyLeavesTheFirstOnesGameAlone) {
     test::WhenModalOf<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     EXPECT_TRUE(Other->close());
     Other.reset();
-    EXPECT_EQ(KeptBytes(*Form), first);
+    EXPECT_EQ(KeptBytes(*Window), first);
 
     // Once the first copy is gone (here: a crash), the next start takes the file over and offers it.
-    Form.reset();
-    Form = Open(QMessageBox::No);
+    Window.reset();
+    Window = Open(QMessageBox::No);
     EXPECT_EQ(Asked, QStringList{Offer});
 }
 
 TEST_F(RecoveryTest, AHeldGroupIsNeverWrittenAndItsDropWritesOnceDue) {
-    Form = Open();
-    ASSERT_TRUE(Form->StartGame(Picture.string()));
-    test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-    const std::optional<std::string> arranged = KeptBytes(*Form);
-    ASSERT_EQ(arranged, Now(*Form));
+    Window = Open();
+    ASSERT_TRUE(Window->StartGame(Picture.string()));
+    test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+    const std::optional<std::string> arranged = KeptBytes(*Window);
+    ASSERT_EQ(arranged, Now(*Window));
     // A change that must wait for the delay, and a group picked up before it has passed.
-    test::Action(Form.get(), "RandomAction")->trigger();
+    test::Action(Window.get(), "RandomAction")->trigger();
     const Piece* piece = nullptr;
     QPoint grip;
-    for (auto it = Form->CurrentGame().Pieces()->rbegin();
-         it != Form->CurrentGame().Pieces()->rend() && !piece; ++it) {
+    for (auto it = Window->CurrentGame().Pieces()->rbegin();
+         it != Window->CurrentGame().Pieces()->rend() && !piece; ++it) {
         const Rect b = (*it)->Bounds;
         const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
         if ((*it)->HitTest(centre.x(), centre.y())) {
@@ -255,15 +255,15 @@ TEST_F(RecoveryTest, AHeldGroupIsNeverWrittenAndItsDropWritesOnceDue) {
         }
     }
     ASSERT_NE(piece, nullptr);
-    SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
-    ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), piece);
-    SendMouse(Form->PlayArea(), QEvent::MouseMove, grip + QPoint(7, 5), Qt::LeftButton);
+    SendMouse(Window->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    ASSERT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), piece);
+    SendMouse(Window->PlayArea(), QEvent::MouseMove, grip + QPoint(7, 5), Qt::LeftButton);
     QTest::qWait(RecoveryKeeper::WriteDelay + 3 * RecoveryKeeper::HeldRetry);
-    EXPECT_EQ(KeptBytes(*Form), arranged) << "written while a group was held";
+    EXPECT_EQ(KeptBytes(*Window), arranged) << "written while a group was held";
 
     // The drop, long after the last write, writes at once: the scattered game and the drop.
-    SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, grip + QPoint(7, 5), Qt::NoButton);
-    EXPECT_EQ(KeptBytes(*Form), Now(*Form));
+    SendMouse(Window->PlayArea(), QEvent::MouseButtonRelease, grip + QPoint(7, 5), Qt::NoButton);
+    EXPECT_EQ(KeptBytes(*Window), Now(*Window));
 }
 
 // The recovery file cannot be written: the status bar says so once, in plain words, the game goes
@@ -313,33 +313,33 @@ TEST_F(RecoveryTest, AGameThatCannotBeKeptIsSaidToBeSoOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Form = Open();
-        ASSERT_TRUE(Form->Recovery() && Form->Recovery()->Claimed());
-        ASSERT_TRUE(Form->StartGame(Picture.string()));
+        Window = Open();
+        ASSERT_TRUE(Window->Recovery() && Window->Recovery()->Claimed());
+        ASSERT_TRUE(Window->StartGame(Picture.string()));
         std::function<void()> clear = c.Obstruct();
-        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-        Form->Recovery()->Flush();
-        const bool said = WaitFor([&] { return !Form->statusBar()->currentMessage().isEmpty(); });
+        test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+        Window->Recovery()->Flush();
+        const bool said = WaitFor([&] { return !Window->statusBar()->currentMessage().isEmpty(); });
         EXPECT_TRUE(said);
-        EXPECT_EQ(Form->statusBar()->currentMessage(), c.Notice);
-        Form->statusBar()->clearMessage();
+        EXPECT_EQ(Window->statusBar()->currentMessage(), c.Notice);
+        Window->statusBar()->clearMessage();
 
         // Said once: the next failed write passes in silence, and the game goes on.
         QTest::qWait(RecoveryKeeper::WriteDelay + 100);
-        test::Action(Form.get(), "RandomAction")->trigger();
-        Form->Recovery()->Flush();
+        test::Action(Window.get(), "RandomAction")->trigger();
+        Window->Recovery()->Flush();
         QTest::qWait(50);
-        EXPECT_EQ(Form->statusBar()->currentMessage(), "");
-        EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
-        EXPECT_TRUE(Form->CurrentGame().HasUnsavedChanges());
+        EXPECT_EQ(Window->statusBar()->currentMessage(), "");
+        EXPECT_TRUE(Window->CurrentGame().PuzzleInPlay());
+        EXPECT_TRUE(Window->CurrentGame().HasUnsavedChanges());
 
         clear();
         QTest::qWait(RecoveryKeeper::WriteDelay + 100);
-        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
-        EXPECT_TRUE(WaitForKept(*Form));
-        EXPECT_EQ(Form->statusBar()->currentMessage(), "");
-        Form->CurrentGame().ResetToNoGame();
-        Form.reset();
+        test::Action(Window.get(), "ArrangeInGridAction")->trigger();
+        EXPECT_TRUE(WaitForKept(*Window));
+        EXPECT_EQ(Window->statusBar()->currentMessage(), "");
+        Window->CurrentGame().ResetToNoGame();
+        Window.reset();
         std::filesystem::remove(Kept);
     }
 }

@@ -90,18 +90,18 @@ class SendDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::EnsureApplication();
-        Form = std::make_unique<SendDialog>();
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Window = std::make_unique<SendDialog>();
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     }
-    std::unique_ptr<SendDialog> Form;
+    std::unique_ptr<SendDialog> Window;
 };
 
 TEST_F(SendDialogTest, HasItsControlsWhereTheyBelong) {
-    EXPECT_EQ(Form->windowTitle(), "Send Jigsaw to Friend");
-    EXPECT_EQ(Form->size(), QSize(341, 218));
-    EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
+    EXPECT_EQ(Window->windowTitle(), "Send Jigsaw to Friend");
+    EXPECT_EQ(Window->size(), QSize(341, 218));
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
     struct Case {
         QWidget* Control;
         QWidget* Parent;
@@ -109,13 +109,13 @@ TEST_F(SendDialogTest, HasItsControlsWhereTheyBelong) {
         QString Text;
     };
     const Case cases[] = {
-        {Of(*Form).FileNameGroup, Form.get(), {8, 8, 321, 81}, " File name "},
-        {Of(*Form).FileNameEdit, Of(*Form).FileNameGroup, {8, 24, 305, 21}, ""},
-        {Of(*Form).BrowseButton, Of(*Form).FileNameGroup, {200, 48, 115, 25}, "Browse..."},
-        {Of(*Form).MessageGroup, Form.get(), {8, 96, 321, 81}, " Message "},
-        {Of(*Form).MessageEdit, Of(*Form).MessageGroup, {16, 16, 289, 49}, ""},
-        {Of(*Form).CreateButton, Form.get(), {32, 184, 161, 25}, "Create exe file"},
-        {Of(*Form).CancelButton, Form.get(), {224, 184, 75, 25}, "Cancel"},
+        {Of(*Window).FileNameGroup, Window.get(), {8, 8, 321, 81}, " File name "},
+        {Of(*Window).FileNameEdit, Of(*Window).FileNameGroup, {8, 24, 305, 21}, ""},
+        {Of(*Window).BrowseButton, Of(*Window).FileNameGroup, {200, 48, 115, 25}, "Browse..."},
+        {Of(*Window).MessageGroup, Window.get(), {8, 96, 321, 81}, " Message "},
+        {Of(*Window).MessageEdit, Of(*Window).MessageGroup, {16, 16, 289, 49}, ""},
+        {Of(*Window).CreateButton, Window.get(), {32, 184, 161, 25}, "Create exe file"},
+        {Of(*Window).CancelButton, Window.get(), {224, 184, 75, 25}, "Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Control->metaObject()->className() + (": " + c.Text.toStdString()));
@@ -129,18 +129,18 @@ TEST_F(SendDialogTest, HasItsControlsWhereTheyBelong) {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(c.Control)) text = memo->toPlainText();
         EXPECT_EQ(text, c.Text);
     }
-    EXPECT_TRUE(Of(*Form).CreateButton->isDefault());
-    EXPECT_FALSE(Of(*Form).BrowseButton->isDefault());
-    EXPECT_FALSE(Of(*Form).CancelButton->isDefault());
+    EXPECT_TRUE(Of(*Window).CreateButton->isDefault());
+    EXPECT_FALSE(Of(*Window).BrowseButton->isDefault());
+    EXPECT_FALSE(Of(*Window).CancelButton->isDefault());
 #ifndef _WIN32
     EXPECT_EQ(ToQtNameFilters(SendDialog::ProgramFilter), QStringList{"Executable files (*)"});
 #endif
 }
 
 TEST_F(SendDialogTest, OffersAWebPageOrAProgramWhenTheBuildMakesPages) {
-    EXPECT_EQ(Of(*Form).KindGroup, nullptr);
-    EXPECT_TRUE(Form->findChildren<QRadioButton*>().isEmpty());
-    EXPECT_EQ(Form->Kind(), SentPuzzleKind::Program);
+    EXPECT_EQ(Of(*Window).KindGroup, nullptr);
+    EXPECT_TRUE(Window->findChildren<QRadioButton*>().isEmpty());
+    EXPECT_EQ(Window->Kind(), SentPuzzleKind::Program);
 
     SendDialog form(nullptr, true);
     form.show();
@@ -241,20 +241,20 @@ TEST_F(SendDialogTest, TheNameFollowsTheChoice) {
 }
 
 TEST_F(SendDialogTest, TabWalksTheControlsInOrder) {
-    EXPECT_EQ(QApplication::focusWidget(), Of(*Form).FileNameEdit);
-    const QWidget* expected[] = {Of(*Form).BrowseButton, Of(*Form).MessageEdit, Of(*Form).CreateButton,
-                                 Of(*Form).CancelButton, Of(*Form).FileNameEdit};
+    EXPECT_EQ(QApplication::focusWidget(), Of(*Window).FileNameEdit);
+    const QWidget* expected[] = {Of(*Window).BrowseButton, Of(*Window).MessageEdit, Of(*Window).CreateButton,
+                                 Of(*Window).CancelButton, Of(*Window).FileNameEdit};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
     // Return in the memo starts a new line instead of closing the dialog.
-    Of(*Form).MessageEdit->setFocus();
-    QTest::keyClicks(Of(*Form).MessageEdit, "a");
-    QTest::keyClick(Of(*Form).MessageEdit, Qt::Key_Return);
-    QTest::keyClicks(Of(*Form).MessageEdit, "b");
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(Form->MessageText(), "a\r\nb");
+    Of(*Window).MessageEdit->setFocus();
+    QTest::keyClicks(Of(*Window).MessageEdit, "a");
+    QTest::keyClick(Of(*Window).MessageEdit, Qt::Key_Return);
+    QTest::keyClicks(Of(*Window).MessageEdit, "b");
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Window->MessageText(), "a\r\nb");
 }
 
 TEST_F(SendDialogTest, TabWalksFromTheChoiceOfKind) {
@@ -332,41 +332,41 @@ TEST_F(SendDialogTest, MemoRefusesMoreThanTheMessageHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Of(*Form).MessageEdit->setPlainText(c.Before + c.After);
-        QTextCursor cursor = Of(*Form).MessageEdit->textCursor();
+        Of(*Window).MessageEdit->setPlainText(c.Before + c.After);
+        QTextCursor cursor = Of(*Window).MessageEdit->textCursor();
         cursor.setPosition(int(c.Before.size()));
-        Of(*Form).MessageEdit->setTextCursor(cursor);
-        Of(*Form).MessageEdit->setFocus();
+        Of(*Window).MessageEdit->setTextCursor(cursor);
+        Of(*Window).MessageEdit->setFocus();
         if (!c.Typed.isEmpty()) {
             if (c.Typed == "\n")
-                QTest::keyClick(Of(*Form).MessageEdit, Qt::Key_Return);
+                QTest::keyClick(Of(*Window).MessageEdit, Qt::Key_Return);
             else
-                TypeText(Of(*Form).MessageEdit, c.Typed);
+                TypeText(Of(*Window).MessageEdit, c.Typed);
         }
-        if (!c.Pasted.isEmpty()) Of(*Form).MessageEdit->insertPlainText(c.Pasted);
-        EXPECT_EQ(Of(*Form).MessageEdit->toPlainText(), c.Expected);
+        if (!c.Pasted.isEmpty()) Of(*Window).MessageEdit->insertPlainText(c.Pasted);
+        EXPECT_EQ(Of(*Window).MessageEdit->toPlainText(), c.Expected);
         // What the memo holds is stored whole.
-        EXPECT_LE(MessageFieldBytes(Form->MessageText()), MaxMessageBytes);
-        EXPECT_EQ(DecodeMessage(EncodeMessage(Form->MessageText())), Form->MessageText());
+        EXPECT_LE(MessageFieldBytes(Window->MessageText()), MaxMessageBytes);
+        EXPECT_EQ(DecodeMessage(EncodeMessage(Window->MessageText())), Window->MessageText());
     }
 }
 
 TEST_F(SendDialogTest, BrowseOffersTheNameAndTakesTheChoice) {
     QStringList proposed;
     std::optional<QString> answer = "/home/ann/for-bob";
-    Form->ChooseFile = [&](QWidget* parent, const QString& name) {
-        EXPECT_EQ(parent, Form.get());
+    Window->ChooseFile = [&](QWidget* parent, const QString& name) {
+        EXPECT_EQ(parent, Window.get());
         proposed << name;
         return answer;
     };
-    Of(*Form).FileNameEdit->setText("/pictures/tiger");
-    QTest::mouseClick(Of(*Form).BrowseButton, Qt::LeftButton);
-    EXPECT_EQ(Of(*Form).FileNameEdit->text(), "/home/ann/for-bob");
+    Of(*Window).FileNameEdit->setText("/pictures/tiger");
+    QTest::mouseClick(Of(*Window).BrowseButton, Qt::LeftButton);
+    EXPECT_EQ(Of(*Window).FileNameEdit->text(), "/home/ann/for-bob");
     answer.reset();
-    QTest::mouseClick(Of(*Form).BrowseButton, Qt::LeftButton);
-    EXPECT_EQ(Of(*Form).FileNameEdit->text(), "/home/ann/for-bob");
+    QTest::mouseClick(Of(*Window).BrowseButton, Qt::LeftButton);
+    EXPECT_EQ(Of(*Window).FileNameEdit->text(), "/home/ann/for-bob");
     EXPECT_EQ(proposed, (QStringList{"/pictures/tiger", "/home/ann/for-bob"}));
-    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Window->isVisible());
 }
 
 // Whole sends, with the dialog answered as a user would and the boxes recorded.

@@ -87,23 +87,23 @@ class TranslationTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication(true);
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
     }
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 };
 
 TEST_F(TranslationTest, MenusToolbarAndStatusAreInTheUsersLanguage) {
     const Language& language = Expected();
     QStringList titles;
-    for (const QAction* menu : Form->menuBar()->actions())
+    for (const QAction* menu : Window->menuBar()->actions())
         titles << menu->text();
     EXPECT_EQ(titles, language.MenuTitles);
-    const QMenu* gameMenu = Form->menuBar()->actions().front()->menu();
+    const QMenu* gameMenu = Window->menuBar()->actions().front()->menu();
     ASSERT_NE(gameMenu, nullptr);
     EXPECT_EQ(gameMenu->actions().front()->text(), language.NewGameItem);
 
-    const auto* toolbar = Form->findChild<QToolBar*>();
+    const auto* toolbar = Window->findChild<QToolBar*>();
     ASSERT_NE(toolbar, nullptr);
     QStringList hints;
     for (const QAction* button : toolbar->actions())
@@ -111,14 +111,14 @@ TEST_F(TranslationTest, MenusToolbarAndStatusAreInTheUsersLanguage) {
     EXPECT_TRUE(hints.contains(language.SaveButtonHint)) << hints.join(QLatin1Char('|')).toStdString();
 
     // The core forms it; the window's translation reaches it.
-    EXPECT_EQ(Form->CurrentGame().ElapsedText(), language.ElapsedAtStart);
+    EXPECT_EQ(Window->CurrentGame().ElapsedText(), language.ElapsedAtStart);
 }
 
 TEST_F(TranslationTest, DialogsAndMessagesAreInTheUsersLanguage) {
     const Language& language = Expected();
-    SendDialog send(Form.get(), true);
+    SendDialog send(Window.get(), true);
     EXPECT_EQ(send.windowTitle(), language.SendDialogTitle);
-    BestTimesDialog times(Form.get());
+    BestTimesDialog times(Window.get());
     EXPECT_EQ(times.windowTitle(), language.BestTimesTitle);
     EXPECT_EQ(Translate(ZoomOutNotice.data()), language.ZoomOutNotice);
 
@@ -130,8 +130,8 @@ TEST_F(TranslationTest, DialogsAndMessagesAreInTheUsersLanguage) {
 // Each menu's items, and the menu bar's titles, can be reached by a letter of their own.
 TEST_F(TranslationTest, AcceleratorsAreUniqueInEveryMenu) {
     std::vector<std::pair<QString, QList<QAction*>>> menus{
-        {QStringLiteral("menu bar"), Form->menuBar()->actions()}};
-    for (QAction* title : Form->menuBar()->actions())
+        {QStringLiteral("menu bar"), Window->menuBar()->actions()}};
+    for (QAction* title : Window->menuBar()->actions())
         menus.emplace_back(title->text(), title->menu()->actions());
     for (const auto& [name, actions] : menus) {
         QSet<QChar> seen;

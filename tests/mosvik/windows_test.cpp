@@ -45,79 +45,82 @@ class WindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApplication();
-        Form =
+        Window =
             std::make_unique<MainWindow>(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
-        Form->OpenUrl = [this](const QUrl& url) { Opened << url.toString(); };
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Window->OpenUrl = [this](const QUrl& url) { Opened << url.toString(); };
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
     std::string Picture(int width, int height, const char* name) {
         const auto path = Dir / name;
         test::WriteBitmap24(path, test::PatternPicture(width, height));
         return path.string();
     }
-    ThumbnailWindow* Thumbnail() const { return Form->Thumbnail(); }
+    ThumbnailWindow* Thumbnail() const { return Window->Thumbnail(); }
 
     test::TempDir Dir;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
     QStringList Opened;
 };
 
 // Changes made straight on the game, without any window command, still reach ticks, buttons,
 // command states and the status bar.
 TEST_F(WindowsTest, GameChangesReachMenusAndStatusBarWithoutAResync) {
-    Game& game = Form->CurrentGame();
+    Game& game = Window->CurrentGame();
     game.SetLevel(4);
-    EXPECT_TRUE(test::Action(Form.get(), "AdvancedAction")->isChecked());
-    EXPECT_FALSE(test::Action(Form.get(), "BeginnerAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "AdvancedAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "BeginnerAction")->isChecked());
     game.SetZoom(80);
-    EXPECT_TRUE(test::Action(Form.get(), "Zoom80Action")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "Zoom80Action")->isChecked());
     game.SetPlacement(PiecePlacement::Grid);
-    EXPECT_TRUE(test::Action(Form.get(), "ArrangeInGridAction")->isChecked());
-    EXPECT_FALSE(test::Action(Form.get(), "RandomAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "ArrangeInGridAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "RandomAction")->isChecked());
 
     const std::string path = Picture(400, 300, "p.bmp");
     ASSERT_TRUE(game.StartGame(path));
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "GridPanel")->text(), QString::fromStdString(game.GridText()));
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), QString::fromStdString(path));
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text(), "Elapsed time: 00:00:00");
-    EXPECT_TRUE(test::Action(Form.get(), "SaveGameAction")->isEnabled());
-    EXPECT_TRUE(test::Action(Form.get(), "BestTimesAction")->isEnabled());
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "GridPanel")->text(),
+              QString::fromStdString(game.GridText()));
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "PicturePanel")->text(), QString::fromStdString(path));
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "ElapsedPanel")->text(), "Elapsed time: 00:00:00");
+    EXPECT_TRUE(test::Action(Window.get(), "SaveGameAction")->isEnabled());
+    EXPECT_TRUE(test::Action(Window.get(), "BestTimesAction")->isEnabled());
 
     game.ShowScreen(1);
-    EXPECT_TRUE(test::Action(Form.get(), "Screen2Action")->isChecked());
-    EXPECT_TRUE(test::Action(Form.get(), "Screen2Action")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "Screen2Action")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "Screen2Action")->isChecked());
 
     // The clock's panel follows the timer; a failed start disables the commands again.
     SavedGame played = game.Capture();
     played.ElapsedSeconds = 125;
     ASSERT_TRUE(game.Restore(played, "played"));
-    ASSERT_TRUE(WaitFor(
-        [&] { return test::Child<QLabel>(Form.get(), "ElapsedPanel")->text() != "Elapsed time: 00:00:00"; }));
-    EXPECT_TRUE(test::Child<QLabel>(Form.get(), "ElapsedPanel")->text().startsWith("Elapsed time: 00:02:0"));
+    ASSERT_TRUE(WaitFor([&] {
+        return test::Child<QLabel>(Window.get(), "ElapsedPanel")->text() != "Elapsed time: 00:00:00";
+    }));
+    EXPECT_TRUE(
+        test::Child<QLabel>(Window.get(), "ElapsedPanel")->text().startsWith("Elapsed time: 00:02:0"));
     auto answered = WhenModal([](QWidget* box) { box->close(); });
     EXPECT_FALSE(game.StartGame((Dir / "missing.bmp").string()));
     EXPECT_TRUE(*answered);
-    EXPECT_FALSE(test::Action(Form.get(), "SaveGameAction")->isEnabled());
-    EXPECT_EQ(test::Child<QLabel>(Form.get(), "PicturePanel")->text(), " ");
+    EXPECT_FALSE(test::Action(Window.get(), "SaveGameAction")->isEnabled());
+    EXPECT_EQ(test::Child<QLabel>(Window.get(), "PicturePanel")->text(), " ");
 }
 
 TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGame) {
-    ASSERT_TRUE(Form->StartGame(Picture(501, 301, "a.bmp")));
-    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
+    ASSERT_TRUE(Window->StartGame(Picture(501, 301, "a.bmp")));
+    test::Action(Window.get(), "ShowThumbnailAction")->trigger();
     ASSERT_NE(Thumbnail(), nullptr);
-    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
-    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Thumbnail()));
     EXPECT_EQ(Thumbnail()->windowTitle(), "Thumbnail");
     EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
-    const QRect work = Form->screen()->availableGeometry();
+    const QRect work = Window->screen()->availableGeometry();
     EXPECT_EQ(Thumbnail()->frameGeometry().right(), work.right() - 1);
     EXPECT_EQ(Thumbnail()->frameGeometry().bottom(), work.bottom() - 1);
-    EXPECT_EQ(QApplication::activeWindow(), Form.get()) << "the thumbnail took the keyboard";
+    EXPECT_EQ(QApplication::activeWindow(), Window.get()) << "the thumbnail took the keyboard";
 
     // It paints the clean picture, rows and columns dropped as the game zooms.
-    const mosvik::Picture& shown = *Form->CurrentGame().ThumbnailPicture();
+    const mosvik::Picture& shown = *Window->CurrentGame().ThumbnailPicture();
     EXPECT_EQ(Thumbnail()->DisplayedPicture(), &shown);
     mosvik::Picture expected(250, 150);
     StretchColorOnColor(shown, expected);
@@ -129,27 +132,27 @@ TEST_F(WindowsTest, ThumbnailShowsHalfThePictureAtTheBottomRightAndFollowsTheGam
 
     // A new picture resizes and re-places it.
     const std::filesystem::path saved = Dir / "a.mzk";
-    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), saved, *Form, Form->ProgramSettings));
-    ASSERT_TRUE(Form->StartGame(Picture(401, 201, "b.bmp")));
+    ASSERT_TRUE(SaveGameAs(Window->CurrentGame(), saved, *Window, Window->ProgramSettings));
+    ASSERT_TRUE(Window->StartGame(Picture(401, 201, "b.bmp")));
     EXPECT_EQ(Thumbnail()->size(), QSize(200, 100));
-    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->CurrentGame().ThumbnailPicture());
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Window->CurrentGame().ThumbnailPicture());
     EXPECT_EQ(Thumbnail()->frameGeometry().right(), work.right() - 1);
 
     // A picture that cannot be opened leaves it white, never showing the freed picture.
     auto answered = WhenModal([](QWidget* box) { box->close(); });
-    EXPECT_FALSE(Form->StartGame((Dir / "missing.bmp").string()));
+    EXPECT_FALSE(Window->StartGame((Dir / "missing.bmp").string()));
     EXPECT_TRUE(*answered);
     EXPECT_EQ(Thumbnail()->DisplayedPicture(), nullptr);
     EXPECT_EQ(Thumbnail()->grab().toImage().pixel(10, 10), qRgb(255, 255, 255));
 
     // A loaded game hands it the game's picture.
-    ASSERT_TRUE(Form->LoadGameFile(QString::fromStdString(saved.string())));
-    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Form->CurrentGame().ThumbnailPicture());
+    ASSERT_TRUE(Window->LoadGameFile(QString::fromStdString(saved.string())));
+    EXPECT_EQ(Thumbnail()->DisplayedPicture(), Window->CurrentGame().ThumbnailPicture());
     EXPECT_EQ(Thumbnail()->size(), QSize(250, 150));
 }
 
 TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOne) {
-    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
+    test::Action(Window.get(), "ShowThumbnailAction")->trigger();
     QPointer<ThumbnailWindow> first = Thumbnail();
     ASSERT_TRUE(first);
     // Without a picture it is white.
@@ -158,19 +161,19 @@ TEST_F(WindowsTest, ThumbnailCloseBoxUnticksTheCommandAndTheCommandOpensAFreshOn
 
     first->close();
     EXPECT_EQ(Thumbnail(), nullptr);
-    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
-    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
     ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "the closed window was never destroyed";
 
-    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
+    test::Action(Window.get(), "ShowThumbnailAction")->trigger();
     ASSERT_NE(Thumbnail(), nullptr);
-    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
-    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_TRUE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
     // The command closes it too.
-    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
+    test::Action(Window.get(), "ShowThumbnailAction")->trigger();
     EXPECT_EQ(Thumbnail(), nullptr);
-    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
-    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_FALSE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
 }
 
 // Clicks a link of a modal About box, checks what it opened and that the box stayed, then closes it.
@@ -198,7 +201,7 @@ TEST_F(WindowsTest, EachAboutIsAFreshBoxWhoseLinksOpenTheirAddressesAndLeaveItOp
             stayedOpen = box->isVisible();
             QTest::mouseClick(box->OkButton, Qt::LeftButton);
         });
-        test::Action(Form.get(), "AboutAction")->trigger();
+        test::Action(Window.get(), "AboutAction")->trigger();
         ASSERT_TRUE(*done);
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(Opened, QStringList{QString::fromUtf8(c.Address)});
@@ -236,11 +239,11 @@ TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
     write("index.html",
           "<html><body><a href='keys.html'>Keys</a> <a href='https://example.org/x'>web</a></body></html>");
     write("keys.html", "<html><body>F2 starts a new game.</body></html>");
-    Form->HelpFolder = Dir.Path();
-    test::Action(Form.get(), "HelpContentsAction")->trigger();
-    ASSERT_NE(Form->findChild<HelpWindow*>(), nullptr);
-    EXPECT_TRUE(Form->findChild<HelpWindow*>()->isVisible());
-    QTextBrowser* browser = Form->findChild<HelpWindow*>()->Browser;
+    Window->HelpFolder = Dir.Path();
+    test::Action(Window.get(), "HelpContentsAction")->trigger();
+    ASSERT_NE(Window->findChild<HelpWindow*>(), nullptr);
+    EXPECT_TRUE(Window->findChild<HelpWindow*>()->isVisible());
+    QTextBrowser* browser = Window->findChild<HelpWindow*>()->Browser;
     const QUrl contents = QUrl::fromLocalFile(QString::fromStdString((Dir / "index.html").string()));
     EXPECT_EQ(browser->source(), contents);
 
@@ -251,35 +254,35 @@ TEST_F(WindowsTest, HelpOpensOnItsContentsAndHandsOtherAddressesToTheDesktop) {
     EXPECT_TRUE(browser->toPlainText().contains("F2 starts a new game.")) << "the web page replaced the help";
 
     // The command again brings the same window back to its contents.
-    HelpWindow* open = Form->findChild<HelpWindow*>();
-    test::Action(Form.get(), "HelpContentsAction")->trigger();
-    EXPECT_EQ(Form->findChild<HelpWindow*>(), open);
+    HelpWindow* open = Window->findChild<HelpWindow*>();
+    test::Action(Window.get(), "HelpContentsAction")->trigger();
+    EXPECT_EQ(Window->findChild<HelpWindow*>(), open);
     EXPECT_EQ(browser->source(), contents);
 }
 
 TEST_F(WindowsTest, HelpWithoutItsFilesShowsNothingAndWebCommandsOnlyHandOverAddresses) {
-    ASSERT_TRUE(Form->StartGame(Picture(300, 200, "p.bmp")));
-    Form->HelpFolder = Dir.Path() / "no-help-here";
+    ASSERT_TRUE(Window->StartGame(Picture(300, 200, "p.bmp")));
+    Window->HelpFolder = Dir.Path() / "no-help-here";
     const int windows = int(QApplication::topLevelWidgets().size());
-    test::Action(Form.get(), "HelpContentsAction")->trigger();
+    test::Action(Window.get(), "HelpContentsAction")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form->findChild<HelpWindow*>(), nullptr);
+    EXPECT_EQ(Window->findChild<HelpWindow*>(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
-    EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
+    EXPECT_TRUE(Window->CurrentGame().PuzzleInPlay());
 
-    test::Action(Form.get(), "CorvaneHomePageAction")->trigger();
-    test::Action(Form.get(), "MosvikHomePageAction")->trigger();
-    test::Action(Form.get(), "FreePicturesAction")->trigger();
+    test::Action(Window.get(), "CorvaneHomePageAction")->trigger();
+    test::Action(Window.get(), "MosvikHomePageAction")->trigger();
+    test::Action(Window.get(), "FreePicturesAction")->trigger();
     EXPECT_EQ(Opened, (QStringList{QString::fromUtf8(MakerHomePageUrl), QString::fromUtf8(ProductPageUrl),
                                    QString::fromUtf8(FreePicturesPageUrl)}));
 }
 
 // Drops a file on the play area as a file manager would.
 TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
-    ASSERT_TRUE(Form->StartGame(Picture(300, 200, "first.bmp")));
+    ASSERT_TRUE(Window->StartGame(Picture(300, 200, "first.bmp")));
     const std::filesystem::path saved = Dir / "first.mzk";
-    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), saved, *Form, Form->ProgramSettings));
+    ASSERT_TRUE(SaveGameAs(Window->CurrentGame(), saved, *Window, Window->ProgramSettings));
     const std::string second = Picture(400, 300, "second.bmp");
 
     struct Case {
@@ -296,7 +299,7 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         // Something to lose, or there is no question.
-        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+        test::Action(Window.get(), "ArrangeInGridAction")->trigger();
         QString asked;
         auto answered = WhenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -304,14 +307,14 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
             asked = box->text();
             box->button(c.Answer)->click();
         });
-        test::DropFile(Form->PlayArea(), c.File);
+        test::DropFile(Window->PlayArea(), c.File);
         ASSERT_TRUE(WaitFor([&] { return *answered; }));
         EXPECT_EQ(asked, "Do you want to save the game?");
         QCoreApplication::processEvents();
-        EXPECT_EQ(Form->CurrentGame().ImageFileName(), c.Picture);
-        EXPECT_TRUE(Form->CurrentGame().PuzzleInPlay());
+        EXPECT_EQ(Window->CurrentGame().ImageFileName(), c.Picture);
+        EXPECT_TRUE(Window->CurrentGame().PuzzleInPlay());
     }
-    EXPECT_EQ(Form->CurrentGame().GameFileName(), saved.string());
+    EXPECT_EQ(Window->CurrentGame().GameFileName(), saved.string());
 }
 
 // A big picture is decoded on a thread of its own: meanwhile the window's timers run, it repaints
@@ -319,8 +322,8 @@ TEST_F(WindowsTest, DroppedPictureOrSavedGameOpensAfterTheSaveQuestion) {
 TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     const auto path = Dir / "big.png";
     test::WriteFlatPng(path, 6000, 6000, test::PngLayout::Grey8, 0xFF808080);
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     auto zoomedOut =
         WhenModal([](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); },
                   [](QWidget* modal) {
@@ -340,43 +343,43 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     // What reaches the play area while the picture is read.
     struct Watch : QObject {
         Seen& What;
-        GameWindow& Window;
-        Watch(Seen& what, GameWindow& window) : What(what), Window(window) {}
+        GameWindow& Watched;
+        Watch(Seen& what, GameWindow& window) : What(what), Watched(window) {}
         bool eventFilter(QObject*, QEvent* event) override {
-            if (!Window.PictureSource().Waiting()) return false;
+            if (!Watched.PictureSource().Waiting()) return false;
             if (event->type() == QEvent::Paint) ++What.Paints;
             if (event->type() == QEvent::MouseButtonPress) ++What.Presses;
             return false;
         }
-    } watch(seen, *Form);
-    Form->PlayArea()->installEventFilter(&watch);
+    } watch(seen, *Window);
+    Window->PlayArea()->installEventFilter(&watch);
     for (QAction* command :
-         {test::Action(Form.get(), "Screen2Action"), test::Action(Form.get(), "OpenPictureAction")})
-        QObject::connect(command, &QAction::triggered, Form.get(), [&] { ++seen.Commands; });
+         {test::Action(Window.get(), "Screen2Action"), test::Action(Window.get(), "OpenPictureAction")})
+        QObject::connect(command, &QAction::triggered, Window.get(), [&] { ++seen.Commands; });
 
     QTimer timer;
     timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, Form.get(), [&] {
-        if (!Form->PictureSource().Waiting()) return;
+    QObject::connect(&timer, &QTimer::timeout, Window.get(), [&] {
+        if (!Window->PictureSource().Waiting()) return;
         if (++seen.Ticks > 1) return;
         const QCursor* cursor = QGuiApplication::overrideCursor();
         seen.BusyCursor = cursor && cursor->shape() == Qt::WaitCursor;
-        Form->PlayArea()->update();
-        SendMouse(Form->PlayArea(), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
-        SendMouse(Form->PlayArea(), QEvent::MouseButtonRelease, QPoint(40, 40), Qt::NoButton);
-        QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
-        QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
-        seen.Closed = Form->close();
+        Window->PlayArea()->update();
+        SendMouse(Window->PlayArea(), QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+        SendMouse(Window->PlayArea(), QEvent::MouseButtonRelease, QPoint(40, 40), Qt::NoButton);
+        QTest::keyClick(Window.get(), Qt::Key_F2, Qt::ControlModifier);
+        QTest::keyClick(Window.get(), Qt::Key_O, Qt::ControlModifier);
+        seen.Closed = Window->close();
         // A box a timer opens meanwhile (an error of the music, say) takes the keyboard as usual.
-        QMessageBox box(QMessageBox::Warning, "Mosvik", "Meanwhile", QMessageBox::Ok, Form.get());
+        QMessageBox box(QMessageBox::Warning, "Mosvik", "Meanwhile", QMessageBox::Ok, Window.get());
         QTimer::singleShot(50, &box, [&] { QTest::keyClick(&box, Qt::Key_Escape); });
         QTimer::singleShot(5000, &box, [&] { box.done(-1); });
         seen.BoxAnswered = box.exec() != -1;
     });
     timer.start();
-    EXPECT_TRUE(Form->StartGame(path.string()));
+    EXPECT_TRUE(Window->StartGame(path.string()));
     timer.stop();
-    Form->PlayArea()->removeEventFilter(&watch);
+    Window->PlayArea()->removeEventFilter(&watch);
 
     EXPECT_TRUE(*zoomedOut);
     EXPECT_GT(seen.Ticks, 1);
@@ -386,14 +389,14 @@ TEST_F(WindowsTest, TheWindowStaysResponsiveWhileABigPictureLoads) {
     EXPECT_EQ(seen.Commands, 0);
     EXPECT_FALSE(seen.Closed);
     EXPECT_TRUE(seen.BoxAnswered);
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(Form->CurrentGame().CurrentScreen(), 0);
-    EXPECT_EQ(Form->CurrentGame().PictureWidth(), 1200);
-    EXPECT_EQ(Form->CurrentGame().ThumbnailPicture()->PixelRgb(0, 0), 0x808080u);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Window->CurrentGame().CurrentScreen(), 0);
+    EXPECT_EQ(Window->CurrentGame().PictureWidth(), 1200);
+    EXPECT_EQ(Window->CurrentGame().ThumbnailPicture()->PixelRgb(0, 0), 0x808080u);
     // Once loaded, the window takes commands again.
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    QTest::keyClick(Form.get(), Qt::Key_F2, Qt::ControlModifier);
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_F2, Qt::ControlModifier);
     EXPECT_EQ(seen.Commands, 1);
 }
 
@@ -411,12 +414,12 @@ TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
         EXPECT_TRUE(*answered);
         return folder.toStdString();
     };
-    EXPECT_NE(startFolder(test::Action(Form.get(), "OpenPictureAction")), Form->ProgramFolder.string());
-    EXPECT_NE(startFolder(test::Action(Form.get(), "LoadGameAction")), Form->ProgramFolder.string());
+    EXPECT_NE(startFolder(test::Action(Window.get(), "OpenPictureAction")), Window->ProgramFolder.string());
+    EXPECT_NE(startFolder(test::Action(Window.get(), "LoadGameAction")), Window->ProgramFolder.string());
 
     // With a game in play the commands ask first; No lets them go on to their dialogs.
     const auto startFolderAfterNo = [&](QAction* command) {
-        test::Action(Form.get(), "ArrangeInGridAction")->trigger();
+        test::Action(Window.get(), "ArrangeInGridAction")->trigger();
         QString folder;
         bool asked = false;
         std::shared_ptr<bool> answered;
@@ -436,13 +439,13 @@ TEST_F(WindowsTest, OpenAndSaveDialogsStartInTheLastFilesFolder) {
         EXPECT_TRUE(answered && *answered);
         return folder.toStdString();
     };
-    ASSERT_TRUE(Form->StartGame(picture));
-    EXPECT_EQ(startFolderAfterNo(test::Action(Form.get(), "OpenPictureAction")), Dir.Path().string());
-    ASSERT_TRUE(SaveGameAs(Form->CurrentGame(), games / "g.mzk", *Form, Form->ProgramSettings));
-    Form->CurrentGame().SetGameFileName(std::nullopt);
-    EXPECT_EQ(startFolderAfterNo(test::Action(Form.get(), "LoadGameAction")), games.Path().string())
+    ASSERT_TRUE(Window->StartGame(picture));
+    EXPECT_EQ(startFolderAfterNo(test::Action(Window.get(), "OpenPictureAction")), Dir.Path().string());
+    ASSERT_TRUE(SaveGameAs(Window->CurrentGame(), games / "g.mzk", *Window, Window->ProgramSettings));
+    Window->CurrentGame().SetGameFileName(std::nullopt);
+    EXPECT_EQ(startFolderAfterNo(test::Action(Window.get(), "LoadGameAction")), games.Path().string())
         << "the last game's folder";
-    EXPECT_EQ(startFolder(test::Action(Form.get(), "SaveGameAction")), games.Path().string());
+    EXPECT_EQ(startFolder(test::Action(Window.get(), "SaveGameAction")), games.Path().string());
 }
 
 } // namespace

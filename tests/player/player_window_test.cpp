@@ -47,7 +47,7 @@ class PlayerWindowTest : public ::testing::Test {
         });
         Answerer.start(10);
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override { Window.reset(); }
 
     // A player file of a 240 x 160 pattern (6 x 4 pieces at level 4) with the given settings.
     fs::path PlayerFile(const PlayerTrailer& settings) {
@@ -68,16 +68,16 @@ class PlayerWindowTest : public ::testing::Test {
     }
     // Opens the window on a file and waits for the start-up to end.
     void Open(const fs::path& file) {
-        Form = std::make_unique<PlayerWindow>(file);
+        Window = std::make_unique<PlayerWindow>(file);
         bool started = false;
         QObject watching; // the connection ends with it
-        QObject::connect(Form.get(), &PlayerWindow::Started, &watching, [&] { started = true; });
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QObject::connect(Window.get(), &PlayerWindow::Started, &watching, [&] { started = true; });
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         ASSERT_TRUE(WaitFor([&] { return started; }));
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QWidget* area = Form->PlayArea();
+        QWidget* area = Window->PlayArea();
         QMouseEvent event(type, QPointF(at), QPointF(area->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(area, &event);
     }
@@ -88,21 +88,21 @@ class PlayerWindowTest : public ::testing::Test {
         const QPoint grip = Centre(piece);
         const QPoint end = grip + target - QPoint(piece.Bounds.Left, piece.Bounds.Top);
         Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
-        ASSERT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), &piece);
+        ASSERT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), &piece);
         for (int step = 1; step <= 4; ++step)
             Mouse(QEvent::MouseMove, grip + (end - grip) * step / 4, Qt::NoButton, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     }
     const Piece* PieceAt(int column, int row) const {
-        for (const auto& p : *Form->CurrentGame().Pieces())
+        for (const auto& p : *Window->CurrentGame().Pieces())
             if (p->Column == column && p->Row == row) return p;
         return nullptr;
     }
     // The knob flags of all pieces in grid order: they differ between two cuts.
     std::vector<bool> Knobs() const {
         std::vector<bool> knobs;
-        for (int row = 0; row < Form->CurrentGame().Rows(); ++row)
-            for (int column = 0; column < Form->CurrentGame().Columns(); ++column) {
+        for (int row = 0; row < Window->CurrentGame().Rows(); ++row)
+            for (int column = 0; column < Window->CurrentGame().Columns(); ++column) {
                 const Piece* p = PieceAt(column, row);
                 knobs.insert(knobs.end(), {p->TopKnob, p->LeftKnob, p->RightKnob, p->BottomKnob});
             }
@@ -112,18 +112,18 @@ class PlayerWindowTest : public ::testing::Test {
     test::TempDir Dir;
     QTimer Answerer;
     QStringList Shown;
-    std::unique_ptr<PlayerWindow> Form;
+    std::unique_ptr<PlayerWindow> Window;
 };
 
 TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
-    Form = std::make_unique<PlayerWindow>(Dir / "none");
-    EXPECT_EQ(Form->windowTitle(), "Mosvik Lite Edition");
-    EXPECT_EQ(Form->CurrentGame().BackgroundColor(), 0x808000u);
-    EXPECT_EQ(Form->CurrentGame().Placement(), PiecePlacement::Random);
-    EXPECT_EQ(Form->CurrentGame().Variant().PanelWidth, 0);
-    EXPECT_FALSE(Form->CurrentGame().Variant().HasScreens);
+    Window = std::make_unique<PlayerWindow>(Dir / "none");
+    EXPECT_EQ(Window->windowTitle(), "Mosvik Lite Edition");
+    EXPECT_EQ(Window->CurrentGame().BackgroundColor(), 0x808000u);
+    EXPECT_EQ(Window->CurrentGame().Placement(), PiecePlacement::Random);
+    EXPECT_EQ(Window->CurrentGame().Variant().PanelWidth, 0);
+    EXPECT_FALSE(Window->CurrentGame().Variant().HasScreens);
     QStringList menus;
-    for (QAction* menu : Form->menuBar()->actions()) {
+    for (QAction* menu : Window->menuBar()->actions()) {
         QStringList items;
         for (QAction* item : menu->menu()->actions())
             items << (item->isSeparator()
@@ -135,16 +135,16 @@ TEST_F(PlayerWindowTest, HasOnlyThePlayersCommands) {
     }
     EXPECT_EQ(menus, (QStringList{"&Game: &New game F2, -, E&xit Ctrl+Q", "&Options: Show &thumbnail [x]",
                                   "&Help: &About"}));
-    EXPECT_TRUE(Form->findChildren<QToolBar*>().isEmpty());
-    EXPECT_EQ(Form->findChild<QStatusBar*>(), nullptr);
-    EXPECT_EQ(Form->centralWidget(), Form->PlayArea());
+    EXPECT_TRUE(Window->findChildren<QToolBar*>().isEmpty());
+    EXPECT_EQ(Window->findChild<QStatusBar*>(), nullptr);
+    EXPECT_EQ(Window->centralWidget(), Window->PlayArea());
 }
 
 TEST_F(PlayerWindowTest, StartsThePuzzleFromThePayload) {
     Open(PlayerFile(Settings()));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Hi Bob"});
-    EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
-    const Game& game = Form->CurrentGame();
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+    const Game& game = Window->CurrentGame();
     EXPECT_EQ(game.Level(), 4);
     EXPECT_EQ(game.Placement(), PiecePlacement::Grid);
     EXPECT_EQ(game.ZoomPercent(), 100);
@@ -153,12 +153,12 @@ TEST_F(PlayerWindowTest, StartsThePuzzleFromThePayload) {
     EXPECT_EQ(game.Columns() * game.Rows(), int(game.Pieces()->size()));
     EXPECT_TRUE(game.PuzzleInPlay());
 
-    ASSERT_TRUE(Form->Picture());
-    const fs::path picture = Form->Picture()->File();
+    ASSERT_TRUE(Window->Picture());
+    const fs::path picture = Window->Picture()->File();
     EXPECT_EQ(game.ImageFileName(), picture.string());
     EXPECT_EQ(picture.filename(), "mosvik.bmp");
     EXPECT_EQ(test::ReadBytes(picture), test::ReadBytes(Dir / "small.bmp"));
-    test::Action(Form.get(), "ExitAction")->trigger();
+    test::Action(Window.get(), "ExitAction")->trigger();
     EXPECT_FALSE(fs::exists(picture));
     EXPECT_FALSE(fs::exists(picture.parent_path()));
 }
@@ -167,15 +167,15 @@ TEST_F(PlayerWindowTest, NewGameCutsAgainWithoutAQuestion) {
     Open(PlayerFile(Settings()));
     Shown.clear();
     const std::vector<bool> first = Knobs();
-    const std::string picture = *Form->CurrentGame().ImageFileName();
+    const std::string picture = *Window->CurrentGame().ImageFileName();
     // In the middle of a game as well.
     DragTo(*PieceAt(2, 2), QPoint(300, 300));
-    test::Action(Form.get(), "NewGameAction")->trigger();
+    test::Action(Window.get(), "NewGameAction")->trigger();
     QTest::qWait(50);
     EXPECT_TRUE(Shown.isEmpty());
-    EXPECT_EQ(Form->CurrentGame().ImageFileName(), picture);
-    EXPECT_EQ(int(Form->CurrentGame().Pieces()->size()),
-              Form->CurrentGame().Columns() * Form->CurrentGame().Rows());
+    EXPECT_EQ(Window->CurrentGame().ImageFileName(), picture);
+    EXPECT_EQ(int(Window->CurrentGame().Pieces()->size()),
+              Window->CurrentGame().Columns() * Window->CurrentGame().Rows());
     EXPECT_NE(Knobs(), first);
 }
 
@@ -201,28 +201,28 @@ TEST_F(PlayerWindowTest, AFileWithoutPayloadLeavesAnEmptyWindow) {
         Shown.clear();
         Open(c.File());
         EXPECT_EQ(Shown, QStringList{c.Box});
-        EXPECT_FALSE(Form->CurrentGame().HasPicture());
-        EXPECT_EQ(Form->CurrentGame().BackgroundColor(), 0x808000u);
-        EXPECT_EQ(Form->Picture(), nullptr);
-        test::Action(Form.get(), "NewGameAction")->trigger();
+        EXPECT_FALSE(Window->CurrentGame().HasPicture());
+        EXPECT_EQ(Window->CurrentGame().BackgroundColor(), 0x808000u);
+        EXPECT_EQ(Window->Picture(), nullptr);
+        test::Action(Window.get(), "NewGameAction")->trigger();
         QTest::qWait(50);
         EXPECT_EQ(Shown, QStringList{c.Box});
-        EXPECT_FALSE(Form->CurrentGame().HasPieces());
+        EXPECT_FALSE(Window->CurrentGame().HasPieces());
     }
 }
 
 TEST_F(PlayerWindowTest, ThumbnailAndAboutBox) {
     Open(PlayerFile(Settings()));
-    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
-    ASSERT_NE(Form->Thumbnail(), nullptr);
-    EXPECT_TRUE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
-    EXPECT_EQ(Form->Thumbnail()->DisplayedPicture(), Form->CurrentGame().ThumbnailPicture());
-    test::Action(Form.get(), "ShowThumbnailAction")->trigger();
-    EXPECT_EQ(Form->Thumbnail(), nullptr);
-    EXPECT_FALSE(test::Action(Form.get(), "ShowThumbnailAction")->isChecked());
+    test::Action(Window.get(), "ShowThumbnailAction")->trigger();
+    ASSERT_NE(Window->Thumbnail(), nullptr);
+    EXPECT_TRUE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
+    EXPECT_EQ(Window->Thumbnail()->DisplayedPicture(), Window->CurrentGame().ThumbnailPicture());
+    test::Action(Window.get(), "ShowThumbnailAction")->trigger();
+    EXPECT_EQ(Window->Thumbnail(), nullptr);
+    EXPECT_FALSE(test::Action(Window.get(), "ShowThumbnailAction")->isChecked());
 
     Shown.clear();
-    test::Action(Form.get(), "AboutAction")->trigger();
+    test::Action(Window.get(), "AboutAction")->trigger();
     EXPECT_EQ(Shown, QStringList{"About|Mosvik Lite Edition"});
 }
 
@@ -236,14 +236,14 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
     const Rect before = anchor->Bounds;
     Mouse(QEvent::MouseButtonPress, Centre(*anchor), Qt::RightButton, Qt::RightButton);
     Mouse(QEvent::MouseButtonRelease, Centre(*anchor), Qt::RightButton, Qt::NoButton);
-    EXPECT_EQ(Form->CurrentGame().Surface().GrabbedPiece(), nullptr);
+    EXPECT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), nullptr);
     EXPECT_EQ(anchor->Bounds, before);
 
     // Below the grid's rows, with room for the whole picture.
     DragTo(*anchor, QPoint(200, 300));
-    const int step = Form->CurrentGame().PieceSize() - Form->CurrentGame().KnobSize();
-    for (int row = 0; row < Form->CurrentGame().Rows(); ++row)
-        for (int column = 0; column < Form->CurrentGame().Columns(); ++column) {
+    const int step = Window->CurrentGame().PieceSize() - Window->CurrentGame().KnobSize();
+    for (int row = 0; row < Window->CurrentGame().Rows(); ++row)
+        for (int column = 0; column < Window->CurrentGame().Columns(); ++column) {
             if (row == 0 && column == 0) continue;
             const Piece* piece = PieceAt(column, row);
             DragTo(*piece,
@@ -252,7 +252,7 @@ TEST_F(PlayerWindowTest, SolvingThePuzzleCongratulatesOnce) {
         }
     ASSERT_TRUE(WaitFor([&] { return !Shown.isEmpty(); }));
     EXPECT_EQ(Shown, QStringList{"Mosvik|Congratulations. You've solved the puzzle."});
-    EXPECT_FALSE(Form->CurrentGame().PuzzleInPlay());
+    EXPECT_FALSE(Window->CurrentGame().PuzzleInPlay());
     DragTo(*anchor, QPoint(220, 310));
     QTest::qWait(50);
     EXPECT_EQ(Shown.size(), 1);
