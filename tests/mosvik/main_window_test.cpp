@@ -503,18 +503,7 @@ TEST_F(MainWindowGameTest, ActivationPausesAndResumesTheClockInPairs) {
 
 TEST_F(MainWindowGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_TRUE(Window->StartGame(PicturePath));
-    // A point on the topmost piece.
-    const Piece* piece = nullptr;
-    QPoint grip;
-    for (auto it = Window->CurrentGame().Pieces()->rbegin();
-         it != Window->CurrentGame().Pieces()->rend() && !piece; ++it) {
-        const Rect b = (*it)->Bounds;
-        const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
-        if ((*it)->HitTest(centre.x(), centre.y())) {
-            piece = *it;
-            grip = centre;
-        }
-    }
+    const auto [piece, grip] = test::TopmostGrip(Window->CurrentGame());
     ASSERT_NE(piece, nullptr);
     const Rect before = piece->Bounds;
 

@@ -243,17 +243,7 @@ TEST_F(RecoveryTest, AHeldGroupIsNeverWrittenAndItsDropWritesOnceDue) {
     ASSERT_EQ(arranged, Now(*Window));
     // A change that must wait for the delay, and a group picked up before it has passed.
     test::Action(Window.get(), "RandomAction")->trigger();
-    const Piece* piece = nullptr;
-    QPoint grip;
-    for (auto it = Window->CurrentGame().Pieces()->rbegin();
-         it != Window->CurrentGame().Pieces()->rend() && !piece; ++it) {
-        const Rect b = (*it)->Bounds;
-        const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
-        if ((*it)->HitTest(centre.x(), centre.y())) {
-            piece = *it;
-            grip = centre;
-        }
-    }
+    const auto [piece, grip] = test::TopmostGrip(Window->CurrentGame());
     ASSERT_NE(piece, nullptr);
     SendMouse(Window->PlayArea(), QEvent::MouseButtonPress, grip, Qt::LeftButton);
     ASSERT_EQ(Window->CurrentGame().Surface().GrabbedPiece(), piece);

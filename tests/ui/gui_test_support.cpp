@@ -12,9 +12,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include "game/game.h"
 #include "ui/application.h"
 
 namespace mosvik::test {
+
+Grip TopmostGrip(const Game& game) {
+    if (!game.Pieces()) return {};
+    for (auto it = game.Pieces()->rbegin(); it != game.Pieces()->rend(); ++it) {
+        const Rect b = (*it)->Bounds;
+        const QPoint centre((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+        if ((*it)->HitTest(centre.x(), centre.y())) return {*it, centre};
+    }
+    return {};
+}
 
 QString SettingsFolder() {
     static QTemporaryDir folder;

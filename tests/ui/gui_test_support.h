@@ -14,6 +14,11 @@
 class QAction;
 class QWidget;
 
+namespace mosvik {
+class Game;
+class Piece;
+} // namespace mosvik
+
 namespace mosvik::test {
 
 // Creates the program's application object once per test process (GUI tests run offscreen). The
@@ -41,6 +46,14 @@ template <class T> std::shared_ptr<bool> WhenModalOf(std::function<void(T*)> ans
 // Sends one mouse event to a widget at a position in its own coordinates: a press or release of the
 // left button, or a move; held is the set of buttons down after the event.
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held);
+
+// The topmost piece whose bounds' centre lies on the piece itself, and that centre: a press there
+// picks it up. Held is null when no piece has its centre on itself.
+struct Grip {
+    const Piece* Held = nullptr;
+    QPoint At;
+};
+Grip TopmostGrip(const Game& game);
 
 // Drops a file on a widget as a file manager would (throws when the widget refuses it).
 void DropFile(QWidget* target, const std::filesystem::path& file);
