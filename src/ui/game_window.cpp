@@ -67,6 +67,8 @@ bool GameWindow::event(QEvent* event) {
     // activation (if it does at all), and unblocks it when it closes; either keeps the clock paused.
     // A gain without a loss before it changes nothing: a window system may activate the window for
     // the first time long after a game has started.
+    // Other events leave the game alone: the children the constructor makes send theirs before the
+    // game exists.
     const bool pausedBefore = ClockPausedByFocus || ClockPausedByDialog;
     switch (event->type()) {
     case QEvent::WindowActivate:
@@ -82,7 +84,7 @@ bool GameWindow::event(QEvent* event) {
         ClockPausedByDialog = false;
         break;
     default:
-        break;
+        return QMainWindow::event(event);
     }
     const bool paused = ClockPausedByFocus || ClockPausedByDialog;
     if (paused && !pausedBefore)

@@ -97,6 +97,11 @@ class GameWindow : public QMainWindow, public Host {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // True between losing and regaining activation. Set before the members below: event() reads
+    // them, and the children the constructor makes already send the window events.
+    bool ClockPausedByFocus = false;
+    // True while a modal window blocks this one.
+    bool ClockPausedByDialog = false;
     TickSource Ticks;
     QTimer* ClockTick = nullptr;
     QAction* ShowThumbnail = nullptr;
@@ -109,10 +114,6 @@ class GameWindow : public QMainWindow, public Host {
     // They show the game's pictures, so they go before the game.
     std::unique_ptr<ProgressWindow> ProgressShown;
     std::unique_ptr<ThumbnailWindow> ThumbnailShown;
-    // True between losing and regaining activation.
-    bool ClockPausedByFocus = false;
-    // True while a modal window blocks this one.
-    bool ClockPausedByDialog = false;
     bool BorderNone = false;
     // The frame size the window was last fitted for; the window system may report the real one later.
     QSize FittedFrame;

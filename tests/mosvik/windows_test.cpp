@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -65,6 +67,29 @@ class WindowsTest : public ::testing::Test {
 
 // Changes made straight on the game, without any window command, still reach ticks, buttons,
 // command states and the status bar.
+// The window's children send it events while its constructor makes them, before the game exists:
+// whatever the memory under the window held before, its clock starts as any new window's does.
+TEST(GameWindowBuildTest, MemoryThatHeldAnythingLeavesTheClockAsNew) {
+    EnsureApplication();
+    const auto make = [] {
+        return std::make_unique<MainWindow>(QStringList(), nullptr,
+                                            std::make_unique<test::FakeSynthesiser>());
+    };
+    const auto fresh = make();
+    const bool paused = fresh->CurrentGame().Clock().IsPaused();
+    const bool ticking = fresh->CurrentGame().Clock().IsTicking();
+    for (const unsigned char fill : {0x00, 0x01, 0x02, 0x7f, 0xfe, 0xff}) {
+        SCOPED_TRACE(int(fill));
+        std::unique_ptr<std::byte[]> memory(new std::byte[sizeof(MainWindow)]);
+        std::memset(memory.get(), fill, sizeof(MainWindow));
+        MainWindow* window =
+            new (memory.get()) MainWindow(QStringList(), nullptr, std::make_unique<test::FakeSynthesiser>());
+        EXPECT_EQ(window->CurrentGame().Clock().IsPaused(), paused);
+        EXPECT_EQ(window->CurrentGame().Clock().IsTicking(), ticking);
+        window->~MainWindow();
+    }
+}
+
 TEST_F(WindowsTest, GameChangesReachMenusAndStatusBarWithoutAResync) {
     Game& game = Window->CurrentGame();
     game.SetLevel(4);
