@@ -24,6 +24,15 @@ def write_bitmap(path, width, height, colour):
             out.write(row)
 
 
+def write_settings(config, level=1, placement=1):
+    """A complete set of the program's settings (or it resets them all) in the configuration folder
+    config: the level and placement given, no music (a missing sound output would be reported in a
+    message box), not full screen."""
+    os.makedirs(os.path.join(config, "Corvane"), exist_ok=True)
+    with open(os.path.join(config, "Corvane", "Mosvik.conf"), "w") as out:
+        out.write(f"[DWORD]\nFullScreen=0\nLevel={level}\nPlacement={placement}\nColor=8421376\nNumOfMusic=0\n")
+
+
 def wait_for(what, condition, seconds=20.0):
     end = time.monotonic() + seconds
     while time.monotonic() < end:

@@ -10,7 +10,7 @@ import os
 import sys
 import time
 
-from desktop_session import Session, wait_for, write_bitmap
+from desktop_session import Session, wait_for, write_bitmap, write_settings
 
 # A big screen and the smallest pieces make cutting take long enough to find the progress window.
 WIDTH, HEIGHT = 4096, 3072
@@ -23,21 +23,13 @@ CLOCK_WIDTH, CLOCK_HEIGHT = 200, 18
 STILL_SECONDS = 3.5
 
 
-def write_settings(config):
-    # A complete set, or the program resets it all: level 4 (Advanced) and no music, whose missing
-    # sound output would otherwise be reported in a message box.
-    os.makedirs(os.path.join(config, "Corvane"))
-    with open(os.path.join(config, "Corvane", "Mosvik.conf"), "w") as out:
-        out.write("[DWORD]\nFullScreen=0\nLevel=4\nPlacement=2\nColor=8421376\nNumOfMusic=0\n")
-
-
 def main():
     program = os.path.abspath(sys.argv[1])
     with Session(WIDTH, HEIGHT, tools=("xmessage",)) as session:
         run = session.run
         picture = os.path.join(session.home, "picture.bmp")
         write_bitmap(picture, PICTURE_WIDTH, PICTURE_HEIGHT, lambda x: (x * 7 % 256, x * 3 % 256, 128))
-        write_settings(session.env["XDG_CONFIG_HOME"])
+        write_settings(session.env["XDG_CONFIG_HOME"], level=4, placement=2)
         mosvik = session.start([program, picture], log="mosvik", cwd=session.home)
 
         def fail(message):

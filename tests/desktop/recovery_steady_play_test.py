@@ -18,7 +18,7 @@ import sys
 import threading
 import time
 
-from desktop_session import Session, wait_for, write_bitmap
+from desktop_session import Session, wait_for, write_bitmap, write_settings
 
 WIDTH, HEIGHT = 1280, 1024
 HEADER, RECORD = 272, 28
@@ -29,13 +29,6 @@ STEADY_SECONDS = 30.0
 # No write may be further apart than this, and no drop this old may be lost.
 LIMIT = 4.0
 KILLS = 6
-
-
-def write_settings(config):
-    # A complete set, or the program resets it all: Beginner, pieces in a grid, no music.
-    os.makedirs(os.path.join(config, "Corvane"), exist_ok=True)
-    with open(os.path.join(config, "Corvane", "Mosvik.conf"), "w") as out:
-        out.write("[DWORD]\nFullScreen=0\nLevel=1\nPlacement=1\nColor=8421376\nNumOfMusic=0\n")
 
 
 def box_centres(path):

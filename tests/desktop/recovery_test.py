@@ -12,19 +12,12 @@ import struct
 import sys
 import time
 
-from desktop_session import Session, wait_for, write_bitmap
+from desktop_session import Session, wait_for, write_bitmap, write_settings
 
 WIDTH, HEIGHT = 1280, 1024
 HEADER, RECORD = 272, 28
 # Beginner: 96-pixel boxes laid out from (10, 10) of the play area, 5 pixels apart.
 PIECE, GAP = 96, 5
-
-
-def write_settings(config):
-    # A complete set, or the program resets it all: Beginner, pieces in a grid, no music.
-    os.makedirs(os.path.join(config, "Corvane"), exist_ok=True)
-    with open(os.path.join(config, "Corvane", "Mosvik.conf"), "w") as out:
-        out.write("[DWORD]\nFullScreen=0\nLevel=1\nPlacement=1\nColor=8421376\nNumOfMusic=0\n")
 
 
 def read_game(path):

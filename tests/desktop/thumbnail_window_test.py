@@ -12,16 +12,9 @@ import signal
 import sys
 import time
 
-from desktop_session import Session, cardinals, wait_for
+from desktop_session import Session, cardinals, wait_for, write_settings
 
 WIDTH, HEIGHT = 1024, 768
-
-
-def write_settings(config):
-    # No music: a missing sound output would be reported in a message box.
-    os.makedirs(os.path.join(config, "Corvane"))
-    with open(os.path.join(config, "Corvane", "Mosvik.conf"), "w") as out:
-        out.write("[DWORD]\nFullScreen=0\nLevel=1\nPlacement=1\nColor=8421376\nNumOfMusic=0\n")
 
 
 def main():

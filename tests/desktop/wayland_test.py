@@ -13,7 +13,7 @@ import struct
 import sys
 import time
 
-from desktop_session import wait_for
+from desktop_session import wait_for, write_settings
 from wayland_session import WaylandSession
 
 WIDTH, HEIGHT = 1280, 800
@@ -42,13 +42,6 @@ def write_checkerboard(path):
         out.write(struct.pack("<IiiHHIIiiII", 40, PICTURE_WIDTH, PICTURE_HEIGHT, 1, 24, 0, 0, 2835, 2835, 0, 0))
         for y in range(PICTURE_HEIGHT):
             out.write(row if y % 2 == 0 else shifted)
-
-
-def write_settings(config):
-    # No music (a missing sound output would be reported in a message box); Beginner, in a grid.
-    os.makedirs(os.path.join(config, "Corvane"))
-    with open(os.path.join(config, "Corvane", "Mosvik.conf"), "w") as out:
-        out.write("[DWORD]\nFullScreen=0\nLevel=1\nPlacement=1\nColor=8421376\nNumOfMusic=0\n")
 
 
 def outer(view):

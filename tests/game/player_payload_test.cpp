@@ -10,7 +10,6 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,14 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 engine(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = std::uint8_t(engine());
-    return bytes;
-}
 
 Bytes Concat(std::initializer_list<const Bytes*> parts) {
     Bytes all;
@@ -289,7 +280,7 @@ class PlayerFileTest : public ::testing::Test {
 
     test::TempDir Dir;
     // Holds zero bytes, so a copy that stops at one shows.
-    const Bytes StubBytes = RandomBytes(3000, 1);
+    const Bytes StubBytes = test::RandomBytes(3000, 1);
     const fs::path Stub = Dir / "mosvik.e32";
     const fs::path Target = Dir / "friend";
 };
@@ -303,7 +294,7 @@ TEST_F(PlayerFileTest, IsStubPictureAndTrailer) {
     };
     auto sized = [](std::size_t size) {
         return [size](const fs::path& path) {
-            test::WriteBytes(path, RandomBytes(size, std::uint32_t(size)));
+            test::WriteBytes(path, test::RandomBytes(size, std::uint32_t(size)));
             return test::ReadBytes(path);
         };
     };
@@ -346,7 +337,7 @@ TEST_F(PlayerFileTest, IsStubPictureAndTrailer) {
 
 #ifndef _WIN32
 TEST_F(PlayerFileTest, IsExecutableForTheUser) {
-    test::WriteBytes(Dir / "p.jpg", RandomBytes(10, 2));
+    test::WriteBytes(Dir / "p.jpg", test::RandomBytes(10, 2));
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
         SCOPED_TRACE(mask);
         const mode_t previous = ::umask(mask);
@@ -363,8 +354,8 @@ TEST_F(PlayerFileTest, IsExecutableForTheUser) {
 
 TEST_F(PlayerFileTest, ReplacesAnOldFileWhole) {
     const fs::path picture = Dir / "p.jpg";
-    test::WriteBytes(picture, RandomBytes(100, 3));
-    test::WriteBytes(Target, RandomBytes(50000, 4));
+    test::WriteBytes(picture, test::RandomBytes(100, 3));
+    test::WriteBytes(Target, test::RandomBytes(50000, 4));
     ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), Target), BuildResult::Built);
     PlayerTrailer trailer = Settings();
     trailer.PictureSize = 100;
@@ -375,7 +366,7 @@ TEST_F(PlayerFileTest, ReplacesAnOldFileWhole) {
     // Through a symbolic link, the file it names is replaced and the link stays.
     const fs::path link = Dir / "link";
     fs::create_symlink(Target, link);
-    test::WriteBytes(picture, RandomBytes(7, 5));
+    test::WriteBytes(picture, test::RandomBytes(7, 5));
     ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), link), BuildResult::Built);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(test::ReadBytes(Target).size(), 3000u + 7 + 280);
@@ -393,7 +384,7 @@ TEST_F(PlayerFileTest, FailureLeavesNoFileAndTheOldOneUntouched) {
     const fs::path picture = Dir / "p.bmp";
     const fs::path old = Dir / "old";
     const fs::path plainFile = Dir / "plain";
-    const Bytes oldBytes = RandomBytes(4000, 6);
+    const Bytes oldBytes = test::RandomBytes(4000, 6);
     const Case cases[] = {
         {"missing stub", {}, Dir / "none.e32", picture, old, BuildResult::StubUnreadable},
         {"stub is a folder", [&] { fs::create_directory(Dir / "stubdir"); }, Dir / "stubdir", picture, old,
@@ -414,7 +405,7 @@ TEST_F(PlayerFileTest, FailureLeavesNoFileAndTheOldOneUntouched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::WriteBytes(picture, RandomBytes(4000, 7));
+        test::WriteBytes(picture, test::RandomBytes(4000, 7));
         test::WriteBytes(old, oldBytes);
         test::WriteBytes(plainFile, {1, 2, 3});
         if (c.Prepare) c.Prepare();
@@ -470,7 +461,7 @@ bool PutInPlace(const fs::path& file, const fs::path& path) {
 
 TEST_F(PlayerFileTest, AFifoInPlaceOfAnyInputFailsPromptly) {
     const fs::path picture = Dir / "p.jpg";
-    test::WriteBytes(picture, RandomBytes(5000, 12));
+    test::WriteBytes(picture, test::RandomBytes(5000, 12));
     const fs::path player = Dir / "player";
     ASSERT_EQ(BuildPlayerFile(Stub, picture, Settings(), player), BuildResult::Built);
     const PlayerPayload payload = ReadPlayerPayload(player);
@@ -562,13 +553,13 @@ std::optional<std::chrono::steady_clock::duration> RunKilledAfter(std::chrono::s
 TEST_F(PlayerFileTest, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNewOneAndNothingElse) {
     // Large enough that a write takes a while, so most kills land inside one.
     const fs::path picture = Dir / "big.jpg";
-    const Bytes pictureBytes = RandomBytes(24 << 20, 13);
+    const Bytes pictureBytes = test::RandomBytes(24 << 20, 13);
     test::WriteBytes(picture, pictureBytes);
     PlayerTrailer trailer = Settings();
     trailer.PictureSize = std::int32_t(pictureBytes.size());
     const Bytes trailerBytes = Encoded(trailer);
     const Bytes newBytes = Concat({&StubBytes, &pictureBytes, &trailerBytes});
-    const Bytes oldBytes = RandomBytes(4000, 14);
+    const Bytes oldBytes = test::RandomBytes(4000, 14);
     auto build = [&] { BuildPlayerFile(Stub, picture, Settings(), Target); };
 
     // A whole write first, with time enough to finish, to spread the kills over its length.
@@ -636,7 +627,7 @@ TEST_F(PayloadReadTest, FindsTheSettingsAndThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Bytes stub = RandomBytes(c.StubSize, 8);
+        const Bytes stub = test::RandomBytes(c.StubSize, 8);
         const Bytes trailer = c.Trailer.Make();
         const fs::path file = Write(Concat({&stub, &c.Picture, &trailer}));
         const PlayerPayload payload = ReadPlayerPayload(file);
@@ -657,8 +648,8 @@ TEST_F(PayloadReadTest, FindsTheSettingsAndThePicture) {
 }
 
 TEST_F(PayloadReadTest, RefusesAFileWithoutACompletePayload) {
-    const Bytes stub = RandomBytes(2000, 9);
-    const Bytes picture = RandomBytes(700, 10);
+    const Bytes stub = test::RandomBytes(2000, 9);
+    const Bytes picture = test::RandomBytes(700, 10);
     auto player = [&](const RawTrailer& trailer) {
         const Bytes bytes = trailer.Make();
         return Concat({&stub, &picture, &bytes});
@@ -714,7 +705,7 @@ TEST_F(PayloadReadTest, RefusesAFileWithoutACompletePayload) {
 }
 
 TEST_F(PayloadReadTest, ExtractingFailsWithoutLeavingAPicture) {
-    const Bytes picture = RandomBytes(3000, 11);
+    const Bytes picture = test::RandomBytes(3000, 11);
     const Bytes trailer = RawTrailer{"", 1, 3000, 0, 1, 100, 0, 0}.Make();
     const fs::path file = Write(Concat({&picture, &trailer}));
     const PlayerPayload payload = ReadPlayerPayload(file);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 engine(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = std::uint8_t(engine());
-    return bytes;
-}
 
 Bytes BytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
@@ -96,7 +87,7 @@ TEST(Base64Test, EncodesAsTheStandardSays) {
 }
 
 TEST(Base64Test, PiecesOfAnyLengthGiveTheTextOfTheWhole) {
-    const Bytes bytes = RandomBytes(50, 1);
+    const Bytes bytes = test::RandomBytes(50, 1);
     for (std::size_t length = 0; length <= bytes.size(); ++length) {
         const std::span<const std::uint8_t> whole(bytes.data(), length);
         const std::string expected = Base64(whole);
@@ -189,14 +180,14 @@ TEST_F(WebPageTest, HoldsThePictureAndTheTrailerAsAPlayerFileEndsInBase64) {
         {"several reads", "a.jpeg", 200'000, false},
     };
     const fs::path stub = Dir / "mosvik.e32";
-    test::WriteBytes(stub, RandomBytes(700, 2));
+    test::WriteBytes(stub, test::RandomBytes(700, 2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const fs::path picture = Dir / c.PictureName;
         if (c.Size == 0)
             test::WriteJpeg(picture, test::PatternPicture(64, 48));
         else
-            test::WriteBytes(picture, RandomBytes(c.Size, std::uint32_t(c.Size)));
+            test::WriteBytes(picture, test::RandomBytes(c.Size, std::uint32_t(c.Size)));
         const Bytes pictureBytes = test::ReadBytes(picture);
         ASSERT_EQ(BuildWebPage(Template, picture, Settings(), Target), BuildResult::Built);
 
@@ -232,7 +223,7 @@ TEST_F(WebPageTest, HoldsThePictureAndTheTrailerAsAPlayerFileEndsInBase64) {
 
 #ifndef _WIN32
 TEST_F(WebPageTest, IsNotExecutableWhateverItReplaces) {
-    test::WriteBytes(Dir / "p.jpg", RandomBytes(10, 3));
+    test::WriteBytes(Dir / "p.jpg", test::RandomBytes(10, 3));
     test::WriteBytes(Target, {1});
     ASSERT_EQ(::chmod(Target.c_str(), 0755), 0);
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
@@ -270,8 +261,8 @@ TEST_F(WebPageTest, AnUnusableTemplateWritesNothing) {
          [&] { test::WriteBytes(Template, BytesOf(Head + std::string(PagePlaceholder.substr(1)) + Tail)); }},
         {"empty", [&] { test::WriteBytes(Template, {}); }},
     };
-    test::WriteBytes(Dir / "p.jpg", RandomBytes(100, 4));
-    const Bytes old = RandomBytes(300, 5);
+    test::WriteBytes(Dir / "p.jpg", test::RandomBytes(100, 4));
+    const Bytes old = test::RandomBytes(300, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::error_code ignored;
@@ -297,7 +288,7 @@ TEST_F(WebPageTest, StaysWithinItsSizeBound) {
     for (std::size_t size :
          {std::size_t(1), std::size_t(10'000), std::size_t(106'000), std::size_t(3'000'000)}) {
         SCOPED_TRACE(size);
-        test::WriteBytes(Dir / "p.jpg", RandomBytes(size, 6));
+        test::WriteBytes(Dir / "p.jpg", test::RandomBytes(size, 6));
         ASSERT_EQ(BuildWebPage(Template, Dir / "p.jpg", Settings(), Target), BuildResult::Built);
         const std::uintmax_t page = fs::file_size(Target);
         EXPECT_EQ(page, templateSize - PagePlaceholder.size() + (size + PlayerTrailerSize + 2) / 3 * 4);
@@ -308,9 +299,9 @@ TEST_F(WebPageTest, StaysWithinItsSizeBound) {
 // The two kinds of sent puzzle fail alike where their file cannot be written, and say why.
 TEST_F(WebPageTest, BothKindsTellWhyTheirFileCannotBeWritten) {
     const fs::path stub = Dir / "mosvik.e32";
-    test::WriteBytes(stub, RandomBytes(3000, 7));
+    test::WriteBytes(stub, test::RandomBytes(3000, 7));
     const fs::path picture = Dir / "p.jpg";
-    test::WriteBytes(picture, RandomBytes(4000, 8));
+    test::WriteBytes(picture, test::RandomBytes(4000, 8));
     const fs::path plain = Dir / "plain";
     test::WriteBytes(plain, {1});
     fs::create_directory(Dir / "taken");

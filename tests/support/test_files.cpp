@@ -193,6 +193,14 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 engine(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& b : bytes)
+        b = std::uint8_t(engine());
+    return bytes;
+}
+
 Picture PatternPicture(int width, int height) {
     Picture p(width, height);
     for (int y = 0; y < height; ++y)

@@ -41,6 +41,8 @@ void WriteGif(const std::filesystem::path& path, const std::vector<Picture>& fra
 // Writes bytes to a file.
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+// Bytes that look like no format, the same for the same seed.
+std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed);
 
 // A picture with a smooth pattern that makes every pixel distinct enough to catch misplaced copies.
 Picture PatternPicture(int width, int height);
