@@ -133,9 +133,18 @@ void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, i
     paint.EndRow();
 }
 
+// Copies n pixels of the game's into a frame of the byte order Bytes.
+template <FrameBytes Bytes> void CopyToFrame(const std::uint32_t* from, std::uint32_t* to, int n) {
+    if constexpr (Bytes == FrameBytes::Rgba)
+        CopyRedBlueSwapped(from, to, n);
+    else
+        std::copy(from, from + n, to);
+}
+
 // Writes area of frame: under with the sprite (paint runs, pixels, placed at x, y) over it, each
-// pixel once. With Exchange the group's pixels are exchanged between under and pixels first.
-template <bool Exchange, class Pixels, class Under>
+// pixel once, in the byte order Bytes (the shadow's black is the same in both). With Exchange the
+// group's pixels are exchanged between under and pixels first.
+template <bool Exchange, FrameBytes Bytes, class Pixels, class Under>
 void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels, Under& under, Image32& frame,
                  const Rect& area) {
     const int rows = paint.Rows();
@@ -149,19 +158,22 @@ void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels,
                 const int x0 = std::max(spriteX + r->First, x), x1 = std::min(spriteX + r->End, area.Right);
                 if (x0 >= area.Right) break;
                 if (x0 >= x1) continue;
-                std::copy(below + x, below + x0, dst + x);
+                CopyToFrame<Bytes>(below + x, dst + x, x0 - x);
                 auto* group = pixels.Row(sy) + (x0 - spriteX);
                 if (r->Shadow) {
                     FillPixels(dst + x0, x1 - x0, 0xFF000000u);
-                } else if constexpr (Exchange) {
+                } else if constexpr (Exchange && Bytes == FrameBytes::Bgra) {
                     ExchangeOut(below + x0, group, dst + x0, x1 - x0);
+                } else if constexpr (Exchange) {
+                    SwapPixels(below + x0, group, x1 - x0);
+                    CopyToFrame<Bytes>(group, dst + x0, x1 - x0);
                 } else {
-                    std::copy(group, group + (x1 - x0), dst + x0);
+                    CopyToFrame<Bytes>(group, dst + x0, x1 - x0);
                 }
                 x = x1;
             }
         }
-        std::copy(below + x, below + area.Right, dst + x);
+        CopyToFrame<Bytes>(below + x, dst + x, area.Right - x);
     }
 }
 
@@ -294,12 +306,19 @@ void DragSprite::TakeFrom(Image32& play, const Picture& picture, std::uint32_t b
     }
 }
 
-void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area) const {
-    ComposeRows<false>(Paint, X, Y, Pixels, under, frame, area);
+void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
+                              FrameBytes bytes) const {
+    if (bytes == FrameBytes::Rgba)
+        ComposeRows<false, FrameBytes::Rgba>(Paint, X, Y, Pixels, under, frame, area);
+    else
+        ComposeRows<false, FrameBytes::Bgra>(Paint, X, Y, Pixels, under, frame, area);
 }
 
-void DragSprite::ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area) {
-    ComposeRows<true>(Paint, X, Y, Pixels, play, frame, area);
+void DragSprite::ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area, FrameBytes bytes) {
+    if (bytes == FrameBytes::Rgba)
+        ComposeRows<true, FrameBytes::Rgba>(Paint, X, Y, Pixels, play, frame, area);
+    else
+        ComposeRows<true, FrameBytes::Bgra>(Paint, X, Y, Pixels, play, frame, area);
 }
 
 } // namespace mosvik

@@ -38,6 +38,10 @@ struct RunRows {
     const Run* RowEnd(int y) const { return Runs.data() + RowStart[std::size_t(y) + 1]; }
 };
 
+// The byte order of the frame a drag frame is composed into: the game's own pixels, or the bytes
+// R, G, B, A of a web canvas (red and blue in each other's places).
+enum class FrameBytes { Bgra, Rgba };
+
 // Exchanges n pixels of a and b, which do not overlap.
 void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n);
 
@@ -87,12 +91,14 @@ struct DragSprite {
     void TakeFrom(Image32& play, const Picture& picture, std::uint32_t background,
                   const std::vector<Rect>& covered);
     // Writes area (device pixels, inside both images) of frame: under with the sprite over it,
-    // each pixel once.
-    void ComposeFrame(const Image32& under, Image32& frame, const Rect& area) const;
+    // each pixel once, in the byte order bytes.
+    void ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
+                      FrameBytes bytes = FrameBytes::Bgra) const;
     // ComposeFrame for a sprite whose Pixels hold what lies under the group, kept at a drop: on the
     // way the group's pixels in play and Pixels are exchanged, as SwapPixels over every body run
     // would before. area must hold every body run that lies in play.
-    void ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area);
+    void ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area,
+                            FrameBytes bytes = FrameBytes::Bgra);
 
     // Writes the group's pixels of sprite row y, columns x0 to x1, to dst.
     void PutBody(int y, int x0, int x1, std::uint32_t* dst) const {

@@ -22,8 +22,12 @@ void PieceIndex::Build(PieceList& list, const Rect& area) {
     }
     Left = area.Left;
     Top = area.Top;
-    Columns = std::max(1, (area.Width() + CellSide - 1) / CellSide);
-    Rows = std::max(1, (area.Height() + CellSide - 1) / CellSide);
+    // Without pieces one cell does: a cell a pixel would cost a game that has not started yet
+    // hundreds of thousands of empty cells to make and to throw away at the next Build.
+    if (!Entries.empty()) {
+        Columns = std::max(1, (area.Width() + CellSide - 1) / CellSide);
+        Rows = std::max(1, (area.Height() + CellSide - 1) / CellSide);
+    }
     Cells.assign(std::size_t(Columns) * Rows, {});
     GridCells.reserve(Entries.size());
     for (Slot s = 0; s < Slot(Entries.size()); ++s) {

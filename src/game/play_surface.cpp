@@ -283,16 +283,23 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
     sprite.Active = true;
 }
 
-// The area (logical) of Background is Play with the group over it. With exchange, the sprite holds
-// what lies under the group, and the group's pixels in Play are exchanged with it first.
+// The area (logical) of Background, or of the view's RGBA screen, is Play with the group over it.
+// With exchange, the sprite holds what lies under the group, and the group's pixels in Play are
+// exchanged with it first.
 void PlaySurface::ComposeDragFrame(const Rect& area, bool exchange) {
-    const Rect clipped = Intersect(Device(area), Intersect(Background->Bounds(), Play->Bounds()));
+    Image32* const screen = View.RgbaScreen();
+    Image32& frame = screen ? *screen : *Background;
+    const FrameBytes bytes = screen ? FrameBytes::Rgba : FrameBytes::Bgra;
+    const Rect clipped = Intersect(Device(area), Intersect(frame.Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
     if (exchange)
-        Sprite->ExchangeAndCompose(*Play, *Background, clipped);
+        Sprite->ExchangeAndCompose(*Play, frame, clipped, bytes);
     else
-        Sprite->ComposeFrame(*Play, *Background, clipped);
-    View.ShowRect(*Background, clipped);
+        Sprite->ComposeFrame(*Play, frame, clipped, bytes);
+    if (screen)
+        View.ShowComposed(clipped);
+    else
+        View.ShowRect(*Background, clipped);
 }
 
 void PlaySurface::Press(const Scene& scene, int x, int y) {

@@ -88,6 +88,14 @@ class PlayAreaView {
     virtual void ShowWhole(const Image32* image) = 0;
     // Copies the part area (in the image's device pixels) of an image to the screen at once.
     virtual void ShowRect(const Image32& from, const Rect& area) = 0;
+    // The view's own image of the play area in device pixels, shown as it stands, holding each pixel
+    // with red and blue in each other's places (the bytes R, G, B, A of a web canvas); null when the
+    // view has none or it is not to be drawn into now. Drag frames are then composed straight into
+    // it and shown through ShowComposed, rather than composed in the surface's image and handed to
+    // ShowRect: the page saves a pass over every frame.
+    virtual Image32* RgbaScreen() { return nullptr; }
+    // Says that area of RgbaScreen (device pixels, inside it) was drawn.
+    virtual void ShowComposed(const Rect&) {}
     // Keeps the mouse position used for dragging inside area until ReleaseCursor.
     virtual void ConfineCursor(const Rect& area) = 0;
     virtual void ReleaseCursor() = 0;

@@ -88,6 +88,27 @@ void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
 #endif
 }
 
+void CopyRedBlueSwapped(const std::uint32_t* src, std::uint32_t* dst, int n) {
+    int i = 0;
+#if defined(__wasm_simd128__)
+    // The page converts every drag frame. A swizzle by a mask held in a register runs about as fast
+    // as a plain copy in the engines we measured; the same shuffle with its pattern written into the
+    // instruction took half as long again.
+    const v128_t order = wasm_i8x16_make(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    for (; i + 8 <= n; i += 8) {
+        const v128_t a = wasm_v128_load(src + i), b = wasm_v128_load(src + i + 4);
+        wasm_v128_store(dst + i, wasm_i8x16_swizzle(a, order));
+        wasm_v128_store(dst + i + 4, wasm_i8x16_swizzle(b, order));
+    }
+    for (; i + 4 <= n; i += 4)
+        wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t p = src[i];
+        dst[i] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+    }
+}
+
 // Bits [from, to) of one byte, counted from the left (bit 7 = pixel 0).
 static inline std::uint8_t BitRange(int from, int to) {
     return std::uint8_t((0xFF >> from) & (0xFF << (8 - to)));
@@ -360,6 +381,29 @@ void Invert(Mask& dst, const Rect& area) {
             dst.Row(y)[bi] ^= BitRange(std::max(r.Left - bi * 8, 0), std::min(r.Right - bi * 8, 8));
 }
 
+namespace {
+
+// One row of StretchColorOnColor, a call of its own: a WebAssembly engine compiles a function it
+// finds hot into fast code only for its next call, so a picture stretched in one call would run in
+// the engine's first, slow code from start to end (four times as long, measured in node).
+[[gnu::noinline]] void StretchRow(const std::uint8_t* s, std::uint8_t* d, const int* columns, int wide,
+                                  int width) {
+    int x = 0;
+    for (; x < wide; ++x) {
+        std::uint32_t four;
+        std::memcpy(&four, s + 3 * columns[x], 4);
+        std::memcpy(d + 3 * x, &four, 4);
+    }
+    for (; x < width; ++x) {
+        const std::uint8_t* p = s + 3 * columns[x];
+        d[3 * x] = p[0];
+        d[3 * x + 1] = p[1];
+        d[3 * x + 2] = p[2];
+    }
+}
+
+} // namespace
+
 void StretchColorOnColor(const Picture& src, Picture& dst) {
     if (dst.IsEmpty() || src.IsEmpty()) return;
     std::vector<int> columns(dst.Width());
@@ -370,22 +414,9 @@ void StretchColorOnColor(const Picture& src, Picture& dst) {
     int wide = std::max(dst.Width() - 1, 0);
     while (wide > 0 && columns[std::size_t(wide) - 1] >= src.Width() - 1)
         --wide;
-    for (int y = 0; y < dst.Height(); ++y) {
-        const std::uint8_t* s = src.Row(int((long long)y * src.Height() / dst.Height()));
-        std::uint8_t* d = dst.Row(y);
-        int x = 0;
-        for (; x < wide; ++x) {
-            std::uint32_t four;
-            std::memcpy(&four, s + 3 * columns[std::size_t(x)], 4);
-            std::memcpy(d + 3 * x, &four, 4);
-        }
-        for (; x < dst.Width(); ++x) {
-            const std::uint8_t* p = s + 3 * columns[std::size_t(x)];
-            d[3 * x] = p[0];
-            d[3 * x + 1] = p[1];
-            d[3 * x + 2] = p[2];
-        }
-    }
+    for (int y = 0; y < dst.Height(); ++y)
+        StretchRow(src.Row(int((long long)y * src.Height() / dst.Height())), dst.Row(y), columns.data(), wide,
+                   dst.Width());
 }
 
 } // namespace mosvik

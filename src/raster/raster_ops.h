@@ -23,6 +23,9 @@ enum class Rop {
 void Fill(Image32& dst, const Rect& area, Color color);
 // Sets n pixels (none when n is not positive).
 void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel);
+// Copies n pixels (none when n is not positive) with red and blue exchanged: a pixel 0xFFRRGGBB
+// becomes the bytes R, G, B, 255 a web canvas takes. src and dst do not overlap.
+void CopyRedBlueSwapped(const std::uint32_t* src, std::uint32_t* dst, int n);
 // Fills a rectangle (clipped to the mask) black (true) or white (false).
 void Fill(Mask& dst, const Rect& area, bool black);
 // Fills a rectangle (clipped to the map) with a palette index.

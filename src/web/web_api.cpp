@@ -3,7 +3,6 @@
 // throws and turns it into a message, so a failure never leaves the page without an answer.
 
 #include <emscripten/emscripten.h>
-#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "raster/bitmap_file.h"
 #include "raster/color.h"
 #include "raster/image32.h"
+#include "raster/raster_ops.h"
 
 namespace mosvik::web {
 
@@ -46,19 +46,20 @@ inline std::uint32_t CanvasPixel(std::uint32_t p) {
 }
 
 // The screen the canvas shows, in device pixels, as the canvas's RGBA bytes: what the game shows is
-// turned into them as it comes, and the page copies what changed since it last asked.
+// turned into them as it comes, drag frames are composed straight into them, and the page copies
+// what changed since it last asked.
 class Screen : public PlayAreaView {
   public:
     void Resize(int width, int height) {
         // The old image goes first: a phone's memory need not hold both.
-        std::vector<std::uint32_t>().swap(Pixels);
-        Pixels.resize(std::size_t(width) * std::size_t(height));
+        Pixels = Image32();
+        Pixels = Image32(width, height);
         W = width;
         H = height;
         Dirty = {0, 0, W, H};
     }
     void Fill(Color color) {
-        std::fill(Pixels.begin(), Pixels.end(), CanvasPixel(ToPixel(color)));
+        FillPixels(Pixels.Row(0), W * H, CanvasPixel(ToPixel(color)));
         Dirty = {0, 0, W, H};
     }
     void ShowWhole(const Image32* image) override {
@@ -70,29 +71,14 @@ class Screen : public PlayAreaView {
     }
     void ShowRect(const Image32& from, const Rect& area) override {
         if (Quiet) return;
-        const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-        const int right = std::min({area.Right, from.Width(), W}),
-                  bottom = std::min({area.Bottom, from.Height(), H});
-        if (right <= left || bottom <= top) return;
-        const int n = right - left;
-        for (int y = top; y < bottom; ++y) {
-            const std::uint32_t* in = from.Row(y) + left;
-            std::uint32_t* out = Pixels.data() + std::size_t(y) * std::size_t(W) + std::size_t(left);
-            int x = 0;
-            // Four pixels a shuffle; a drag shows a rectangle at every step.
-            for (; x + 4 <= n; x += 4) {
-                const v128_t four = wasm_v128_load(in + x);
-                wasm_v128_store(out + x, wasm_i8x16_shuffle(four, four, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
-                                                            14, 13, 12, 15));
-            }
-            for (; x < n; ++x)
-                out[x] = CanvasPixel(in[x]);
-        }
-        const Rect shown{left, top, right, bottom};
-        Dirty = Dirty.IsEmpty() ? shown
-                                : Rect{std::min(Dirty.Left, left), std::min(Dirty.Top, top),
-                                       std::max(Dirty.Right, right), std::max(Dirty.Bottom, bottom)};
+        const Rect shown = Intersect(area, Intersect(from.Bounds(), Pixels.Bounds()));
+        if (shown.IsEmpty()) return;
+        for (int y = shown.Top; y < shown.Bottom; ++y)
+            CopyRedBlueSwapped(from.Row(y) + shown.Left, Pixels.Row(y) + shown.Left, shown.Width());
+        MarkDirty(shown);
     }
+    Image32* RgbaScreen() override { return Quiet ? nullptr : &Pixels; }
+    void ShowComposed(const Rect& area) override { MarkDirty(Intersect(area, Pixels.Bounds())); }
     // What changed since the last call; nothing afterwards.
     Rect TakeDirty() {
         const Rect d = Dirty;
@@ -114,11 +100,20 @@ class Screen : public PlayAreaView {
     // While set, what the game shows is not copied: a call that ends by showing the whole play
     // area from the game's buffer sets it for what the game shows on the way.
     bool Quiet = false;
-    // RGBA bytes, a pixel a word.
-    std::vector<std::uint32_t> Pixels;
+    // RGBA bytes, a pixel a word (red and blue in each other's places in the game's pixel).
+    Image32 Pixels;
     Rect Dirty;
     Color Background = 0x808000;
     std::optional<Rect> Confinement;
+
+  private:
+    void MarkDirty(const Rect& shown) {
+        if (shown.IsEmpty()) return;
+        Dirty = Dirty.IsEmpty()
+                    ? shown
+                    : Rect{std::min(Dirty.Left, shown.Left), std::min(Dirty.Top, shown.Top),
+                           std::max(Dirty.Right, shown.Right), std::max(Dirty.Bottom, shown.Bottom)};
+    }
 };
 
 class Page : public Host {
@@ -393,7 +388,7 @@ EMSCRIPTEN_KEEPALIVE int MosvikState(int what) {
 
 // The screen image: RGBA bytes, width x height device pixels.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* MosvikScreen() {
-    return reinterpret_cast<std::uint8_t*>(ThePage().View.Pixels.data());
+    return reinterpret_cast<std::uint8_t*>(ThePage().View.Pixels.Row(0));
 }
 EMSCRIPTEN_KEEPALIVE int MosvikScreenWidth() {
     return ThePage().View.W;

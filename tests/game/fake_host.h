@@ -46,6 +46,20 @@ class FakeHost : public Host, public PlayAreaView {
             for (int x = area.Left; x < area.Right; ++x)
                 Screen.Row(y)[x] = from.Row(y)[x];
     }
+    // With Rgba sized, the view offers it as its RGBA screen; what is composed into it reaches
+    // Screen and Shown as a ShowRect would, red and blue swapped back.
+    Image32* RgbaScreen() override { return Rgba.Width() > 0 ? &Rgba : nullptr; }
+    void ShowComposed(const Rect& area) override {
+        ++Composed;
+        Shown.push_back(area);
+        if (Screen.Width() != Rgba.Width() || Screen.Height() != Rgba.Height())
+            Screen = Image32(Rgba.Width(), Rgba.Height());
+        for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x) {
+                const std::uint32_t p = Rgba.Row(y)[x];
+                Screen.Row(y)[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            }
+    }
     void ConfineCursor(const Rect& area) override {
         Confined = true;
         Confinement = area;
@@ -73,6 +87,8 @@ class FakeHost : public Host, public PlayAreaView {
     // whole images it is told to repaint from.
     Image32 Screen;
     bool ScreenTakesWhole = false;
+    Image32 Rgba;
+    int Composed = 0;
     bool Confined = false;
     Rect Confinement;
     std::uint32_t Now = 1000;
