@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     game.SetDeviceScale(scale);
     game.RecreateBuffers(width, height);
     double start = CpuMs();
+    // The start renders the play area, as the page's does.
     if (!game.StartGame("the picture")) return 2;
-    game.RenderPlayArea();
     const double cut = CpuMs() - start;
     const Piece* first = *game.Pieces()->begin();
     const int x = (first->Bounds.Left + first->Bounds.Right) / 2,

@@ -234,7 +234,11 @@ bool Game::StartGame(const std::optional<std::string>& path) {
     bool ok = LoadPicture(path, true);
     Unsaved = false;
     if (ok) {
-        if (Kind.HasScreens) ShowScreen(0);
+        // The cut has just rendered the play area: only a change of screen needs it again.
+        if (Kind.HasScreens && Screen != 0)
+            ShowScreen(0);
+        else if (Kind.HasScreens)
+            Window.GameChanged(Change::Screen);
         PlayClock.Start(Window.TickCount());
         Window.GameChanged(Change::GameStarted);
     }

@@ -67,6 +67,56 @@ struct BevelAt {
     bool Darken;
 };
 
+// The loops over a box below run a call per row, kept out of their callers: a WebAssembly engine
+// optimises a function it finds hot only for the function's next call, so a box gone through in one
+// call would run in the engine's baseline code all the way, for the shapes of a first cut.
+
+// Sets columns [from, to) of a mask row white or black, as Fill does on a mask.
+[[gnu::noinline]] void FillMaskRow(std::uint8_t* row, int from, int to, bool black) {
+    if (from >= to) return;
+    const auto bits = [black](std::uint8_t& byte, std::uint8_t m) {
+        byte = black ? std::uint8_t(byte & ~m) : std::uint8_t(byte | m);
+    };
+    const int first = from >> 3, last = (to - 1) >> 3;
+    const std::uint8_t head = std::uint8_t(0xFF >> (from & 7));
+    const std::uint8_t tail = std::uint8_t(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        bits(row[first], std::uint8_t(head & tail));
+        return;
+    }
+    bits(row[first], head);
+    if (last - first > 1) std::memset(row + first + 1, black ? 0x00 : 0xFF, std::size_t(last - first - 1));
+    bits(row[last], tail);
+}
+
+void FillMask(mosvik::Mask& mask, const Rect& area, bool black) {
+    const Rect r = Intersect(area, mask.Bounds());
+    if (r.IsEmpty()) return;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        FillMaskRow(mask.Row(y), r.Left, r.Right, black);
+}
+
+// Maroon lightens, green darkens, every other index leaves the pixel alone. Most of a box is
+// neither, so eight pixels at a time are passed over unless one of them has low bits 001 or 010
+// (bits 0 and 1 differ, bit 2 clear).
+[[gnu::noinline]] void FindBevelRow(const std::uint8_t* row, int w, int i, std::vector<BevelAt>& bevel) {
+    int j = 0;
+    while (j < w) {
+        if (j + 8 <= w) {
+            std::uint64_t eight;
+            std::memcpy(&eight, row + j, 8);
+            if ((((eight ^ (eight >> 1)) & ~(eight >> 2)) & 0x0101010101010101u) == 0) {
+                j += 8;
+                continue;
+            }
+        }
+        for (const int end = std::min(j + 8, w); j < end; ++j) {
+            const int u = row[j] & 7;
+            if (u == Green16 || u == Maroon16) bevel.push_back({i, j, u == Green16});
+        }
+    }
+}
+
 // Draws a line scale pixels thick: the one-pixel line from (x0, y0) to (x1, y1), given in logical
 // pixels, as scale parallel lines of device pixels.
 void DrawThickLine(ShadeMap& shade, int x0, int y0, int x1, int y1, int scale, std::uint8_t index) {
@@ -88,8 +138,8 @@ void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int
     const Rect inner{logicalInner.Left * scale, logicalInner.Top * scale, logicalInner.Right * scale,
                      logicalInner.Bottom * scale};
     mask = mosvik::Mask(w, h);
-    Fill(mask, mask.Bounds(), false);
-    Fill(mask, inner, true);
+    FillMask(mask, mask.Bounds(), false);
+    FillMask(mask, inner, true);
     if (!withBevel) return;
     ShadeMap shade(w, h);
     Fill(shade, shade.Bounds(), White16);
@@ -116,55 +166,37 @@ void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int
     const int b = rightMargin;
     if (piece.TopFlat) {
         Rect band{0, 0, w, k * scale};
-        Fill(mask, band, false);
+        FillMask(mask, band, false);
         Fill(shade, band, White16);
         DrawThickLine(shade, k, k, lw, k, scale, Maroon16);
     }
     if (piece.BottomFlat) {
         Rect band{0, (lh - a) * scale, w, h};
-        Fill(mask, band, false);
+        FillMask(mask, band, false);
         Fill(shade, band, White16);
         DrawThickLine(shade, 0, lh - a - 1, lw, lh - a - 1, scale, Green16);
     }
     if (piece.LeftFlat) {
         Rect band{0, 0, k * scale, h};
-        Fill(mask, band, false);
+        FillMask(mask, band, false);
         Fill(shade, band, White16);
         DrawThickLine(shade, k, 0, k, lh - a - 1, scale, Maroon16);
     }
     if (piece.RightFlat) {
         Rect band{(lw - b) * scale, 0, w, h};
-        Fill(mask, band, false);
+        FillMask(mask, band, false);
         Fill(shade, band, White16);
         DrawThickLine(shade, lw - b - 1, 0, lw - b - 1, lh - a - 1, scale, Green16);
     }
-    // Maroon lightens, green darkens, every other index leaves the pixel alone. Most of a box is
-    // neither, so eight pixels at a time are passed over unless one of them has low bits 001 or 010
-    // (bits 0 and 1 differ, bit 2 clear).
-    for (int i = 0; i < h; ++i) {
-        const std::uint8_t* row = shade.Row(i);
-        int j = 0;
-        while (j < w) {
-            if (j + 8 <= w) {
-                std::uint64_t eight;
-                std::memcpy(&eight, row + j, 8);
-                if ((((eight ^ (eight >> 1)) & ~(eight >> 2)) & 0x0101010101010101u) == 0) {
-                    j += 8;
-                    continue;
-                }
-            }
-            for (const int end = std::min(j + 8, w); j < end; ++j) {
-                const int u = row[j] & 7;
-                if (u == Green16 || u == Maroon16) bevel.push_back({i, j, u == Green16});
-            }
-        }
-    }
+    for (int i = 0; i < h; ++i)
+        FindBevelRow(shade.Row(i), w, i, bevel);
 }
 
 // Lightens or darkens the bevel pixels of a piece whose box lies at (sourceX, sourceY) on the
 // picture, where the picture has them.
 template <class BevelPixel>
-void ApplyBevel(const BevelPixel* b, const BevelPixel* end, int sourceX, int sourceY, Picture& picture) {
+[[gnu::noinline]] void ApplyBevel(const BevelPixel* b, const BevelPixel* end, int sourceX, int sourceY,
+                                  Picture& picture) {
     for (; b != end; ++b) {
         const int y = sourceY + b->Row, x = sourceX + b->Column;
         if (y < 0 || y >= picture.Height() || x < 0 || x >= picture.Width()) continue;
@@ -298,27 +330,37 @@ void OutlineShapes::BakeBevels(Picture& picture) {
     }
 }
 
+namespace {
+
+// A call per row, as the loops over a box above.
+template <class Span>
+[[gnu::noinline]] void AddRowSpans(const mosvik::Mask& mask, int y, std::vector<Span>& spans) {
+    const int w = mask.Width();
+    const std::uint8_t* row = mask.Row(y);
+    // Whole bytes of one colour are stepped over eight pixels at a time.
+    auto wholeByte = [&](int x, std::uint8_t value) {
+        return (x & 7) == 0 && x + 8 <= w && row[x >> 3] == value;
+    };
+    int x = 0;
+    while (true) {
+        while (x < w && !mask.IsBlack(x, y))
+            x += wholeByte(x, 0xFF) ? 8 : 1;
+        if (x >= w) break;
+        const int first = x;
+        while (x < w && mask.IsBlack(x, y))
+            x += wholeByte(x, 0x00) ? 8 : 1;
+        spans.push_back({std::int16_t(first), std::int16_t(x)});
+    }
+}
+
+} // namespace
+
 void Piece::BuildSpans(const mosvik::Mask& mask, std::vector<Span>& spans, std::vector<int>& rowStart) {
     spans.clear();
     rowStart.assign(std::size_t(mask.Height()) + 1, 0);
-    const int w = mask.Width();
     for (int y = 0; y < mask.Height(); ++y) {
         rowStart[std::size_t(y)] = int(spans.size());
-        const std::uint8_t* row = mask.Row(y);
-        // Whole bytes of one colour are stepped over eight pixels at a time.
-        auto wholeByte = [&](int x, std::uint8_t value) {
-            return (x & 7) == 0 && x + 8 <= w && row[x >> 3] == value;
-        };
-        int x = 0;
-        while (true) {
-            while (x < w && !mask.IsBlack(x, y))
-                x += wholeByte(x, 0xFF) ? 8 : 1;
-            if (x >= w) break;
-            const int first = x;
-            while (x < w && mask.IsBlack(x, y))
-                x += wholeByte(x, 0x00) ? 8 : 1;
-            spans.push_back({std::int16_t(first), std::int16_t(x)});
-        }
+        AddRowSpans(mask, y, spans);
     }
     rowStart[std::size_t(mask.Height())] = int(spans.size());
 }

@@ -87,6 +87,26 @@ PaletteBitmap ReadPaletteBitmap(std::span<const std::byte> data, int bitCount) {
     return bitmap;
 }
 
+// The rows below are a call each: a WebAssembly engine optimises a function it finds hot only for
+// the function's next call, and the strips are read on the page's first cut.
+[[gnu::noinline]] void MaskRow(const unsigned char* in, std::uint8_t* out, int bytes, std::uint8_t ones,
+                               std::uint8_t zeros, std::uint8_t last) {
+    for (int i = 0; i < bytes; ++i)
+        out[i] = std::uint8_t((in[i] & ones) | (~in[i] & zeros));
+    out[bytes - 1] &= last;
+}
+
+// False where a pixel's colour is outside the standard palette.
+[[gnu::noinline]] bool ShadeRow(const PaletteBitmap& bitmap, int y, const std::array<int, 16>& standard,
+                                std::uint8_t* row) {
+    for (int x = 0; x < bitmap.Width; ++x) {
+        const int index = standard[std::size_t(bitmap.Index(x, y))];
+        if (index < 0) return false;
+        row[x] = std::uint8_t(index);
+    }
+    return true;
+}
+
 } // namespace
 
 Mask ReadMaskBitmap(std::span<const std::byte> data) {
@@ -101,10 +121,7 @@ Mask ReadMaskBitmap(std::span<const std::byte> data) {
     for (int y = 0; y < bitmap.Height; ++y) {
         const unsigned char* in =
             bitmap.Bits + bitmap.RowBytes * std::size_t(bitmap.BottomUp ? bitmap.Height - 1 - y : y);
-        std::uint8_t* out = mask.Row(y);
-        for (int i = 0; i < bytes; ++i)
-            out[i] = std::uint8_t((in[i] & ones) | (~in[i] & zeros));
-        out[bytes - 1] &= last;
+        MaskRow(in, mask.Row(y), bytes, ones, zeros, last);
     }
     return mask;
 }
@@ -119,14 +136,9 @@ ShadeMap ReadShadeBitmap(std::span<const std::byte> data) {
         standard[i] = it == Standard16.end() ? -1 : int(it - Standard16.begin());
     }
     ShadeMap map(bitmap.Width, bitmap.Height);
-    for (int y = 0; y < bitmap.Height; ++y) {
-        std::uint8_t* row = map.Row(y);
-        for (int x = 0; x < bitmap.Width; ++x) {
-            const int index = standard[std::size_t(bitmap.Index(x, y))];
-            if (index < 0) throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
-            row[x] = std::uint8_t(index);
-        }
-    }
+    for (int y = 0; y < bitmap.Height; ++y)
+        if (!ShadeRow(bitmap, y, standard, map.Row(y)))
+            throw RasterError("shade bitmap uses a colour outside the 16-colour palette");
     return map;
 }
 

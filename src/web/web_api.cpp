@@ -295,8 +295,8 @@ EMSCRIPTEN_KEEPALIVE int MosvikNewGame(std::uint32_t seed) {
             page.View.Quiet = true;
             bool started = false;
             try {
+                // Whether it cuts or fails, the start leaves the play area rendered.
                 started = page.TheGame->StartGame(PictureName);
-                page.TheGame->RenderPlayArea();
             } catch (...) {
                 page.View.Quiet = false;
                 page.View.ShowWhole(page.TheGame->PlayBuffer());
