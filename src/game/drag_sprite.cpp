@@ -274,8 +274,8 @@ void DragSprite::Outline(const std::vector<const Piece*>& drawn, const Rect& bou
 // The group's pixels are what the play image shows of it, and the picture's pixels where something
 // else covers it there. They are taken out of the play image as they are copied, while the rows are
 // at hand: the first frame does not read the play image under the group.
-void DragSprite::TakeFrom(Image32& play, const Picture& picture, std::uint32_t background,
-                          const std::vector<Rect>& covered) {
+void DragSprite::TakeFrom(Image32& play, const Image32* under, const Picture& picture,
+                          std::uint32_t background, const std::vector<Rect>& covered) {
     const auto fromPicture = [&](int y, int from, int end) {
         CopyPictureRun(picture, y - ShiftY, from - ShiftX, Pixels.Row(y) + from, end - from);
     };
@@ -291,7 +291,12 @@ void DragSprite::TakeFrom(Image32& play, const Picture& picture, std::uint32_t b
             if (a < b) {
                 std::uint32_t* from = play.Row(playRow) + X;
                 std::copy(from + a, from + b, Pixels.Row(y) + a);
-                FillPixels(from + a, b - a, background);
+                if (under) {
+                    const std::uint32_t* below = under->Row(playRow) + X;
+                    std::copy(below + a, below + b, from + a);
+                } else {
+                    FillPixels(from + a, b - a, background);
+                }
             }
             fromPicture(y, b, r->End);
         }
@@ -301,8 +306,14 @@ void DragSprite::TakeFrom(Image32& play, const Picture& picture, std::uint32_t b
         const Rect over = Intersect(cover.Translated(-X, -Y), Rect{0, 0, Pixels.Width(), Body.Rows()});
         for (int y = over.Top; y < over.Bottom; ++y)
             for (const RunRows::Run* r = Body.RowBegin(y); r != Body.RowEnd(y); ++r)
-                if (r->First < over.Right && r->End > over.Left)
-                    fromPicture(y, std::max(r->First, over.Left), std::min(r->End, over.Right));
+                if (r->First < over.Right && r->End > over.Left) {
+                    const int a = std::max(r->First, over.Left), b = std::min(r->End, over.Right);
+                    fromPicture(y, a, b);
+                    const int playRow = Y + y;
+                    const int pa = std::max(a, -X), pb = std::min(b, play.Width() - X);
+                    if (playRow >= 0 && playRow < play.Height() && pa < pb)
+                        FillPixels(play.Row(playRow) + X + pa, pb - pa, background);
+                }
     }
 }
 

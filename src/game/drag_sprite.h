@@ -63,8 +63,8 @@ struct DragSprite {
     // All of the group's pixels come from the picture through one offset, as a group joined by
     // snapping has them; then the sprite is the same wherever the group lies.
     bool Aligned = false;
-    // The play image shows the background where the group's pixels were: set by TakeFrom, for the
-    // repair that follows the press.
+    // The play image shows the background where the group's pixels need drawing again: set by
+    // TakeFrom, for the repair that follows the press.
     bool BodyCleared = false;
     // The play image has shown everything but the group since the press, so the drop finds there
     // what lies under the group; false after a render while the group is held.
@@ -87,8 +87,9 @@ struct DragSprite {
     void Outline(const std::vector<const Piece*>& drawn, const Rect& bounds, int scale, bool shadow);
     // Fills Pixels of an aligned sprite: from play where it shows the group, from picture outside
     // play and inside covered (rectangles of play, device pixels, where other pieces lie over the
-    // group). The group's pixels in play become background.
-    void TakeFrom(Image32& play, const Picture& picture, std::uint32_t background,
+    // group). The group's pixels in play become what under holds there (what lies under the group,
+    // where it lies on top; background without under), and background inside covered.
+    void TakeFrom(Image32& play, const Image32* under, const Picture& picture, std::uint32_t background,
                   const std::vector<Rect>& covered);
     // Writes area (device pixels, inside both images) of frame: under with the sprite over it,
     // each pixel once, in the byte order bytes.

@@ -646,6 +646,10 @@ void Game::MouseUp(int x, int y) {
     }
 }
 
+bool Game::TidyPlayArea(int tiles) {
+    return Area.Tidy(CurrentScene(), tiles);
+}
+
 void Game::BringPiecesInside() {
     if (!PieceStack || Area.GrabbedPiece()) return;
     if (!BringGroupsInside(*PieceStack, Area.PlayWidth(), Area.PlayHeight())) return;

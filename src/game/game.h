@@ -117,6 +117,9 @@ class Game {
     void MouseDown(MouseButton button, int x, int y);
     void MouseMove(int x, int y);
     void MouseUp(int x, int y);
+    // Brings a little more of what the play area knows to lie under its pieces up to date, so that
+    // the next press has less to draw; true while more is left. For idle time after a drop.
+    bool TidyPlayArea(int tiles = 256);
     // Stops the clock and hands the solved puzzle to the window; runs once per solved game.
     void PuzzleSolved();
     // What the last right click sent to the other screen.

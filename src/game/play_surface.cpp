@@ -10,6 +10,21 @@
 
 namespace mosvik {
 
+namespace {
+
+// Calls run(from, to) for each stretch [from, to) of the n items whose groups (group(i)) are the same.
+template <class GroupOf, class Run> void ForEachRun(std::size_t n, GroupOf group, Run run) {
+    for (std::size_t from = 0; from < n;) {
+        std::size_t to = from + 1;
+        while (to < n && group(to) == group(from))
+            ++to;
+        run(from, to);
+        from = to;
+    }
+}
+
+} // namespace
+
 PlaySurface::PlaySurface(PlayAreaView& view, GameVariant variant)
     : View(view), Kind(variant), Index(std::make_unique<PieceIndex>()) {}
 
@@ -34,7 +49,89 @@ void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
     if (!Play || Play->Width() != (Width + 1) * s || Play->Height() != Height * s) {
         Background = std::make_unique<Image32>((Width + 1) * s, Height * s);
         Play = std::make_unique<Image32>((Width + 1) * s, Height * s);
+        Under = std::make_unique<Image32>((Width + 1) * s, Height * s);
     }
+    TileColumns = (Width + 1 + TileSize - 1) / TileSize;
+    TileRows = (Height + TileSize - 1) / TileSize;
+    StaleTiles.assign(std::size_t(TileColumns) * TileRows, 1);
+}
+
+bool PlaySurface::Stale(int x, int y) const {
+    if (x < 0 || y < 0 || x / TileSize >= TileColumns || y / TileSize >= TileRows) return false;
+    return StaleTiles[std::size_t(y / TileSize) * TileColumns + std::size_t(x / TileSize)] != 0;
+}
+
+void PlaySurface::MarkStale(const Rect& area) {
+    const int c0 = std::max(area.Left, 0) / TileSize, r0 = std::max(area.Top, 0) / TileSize;
+    const int c1 = std::min((area.Right + TileSize - 1) / TileSize, TileColumns);
+    const int r1 = std::min((area.Bottom + TileSize - 1) / TileSize, TileRows);
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+            StaleTiles[std::size_t(r) * TileColumns + std::size_t(c)] = 1;
+}
+
+// The pieces meeting area are drawn again in pile order; before each one draws, what it covers is
+// kept in Under, so every pixel of Under ends up holding what lay there before its topmost piece.
+void PlaySurface::RedrawWithUnder(const Scene& scene, const Rect& area) {
+    const Rect device = Intersect(Device(area), Play->Bounds());
+    if (device.IsEmpty()) return;
+    Fill(*Play, device, scene.Background);
+    Fill(*Under, device, scene.Background);
+    Found.clear();
+    Index->Meeting(area, Found);
+    std::erase_if(Found, [&](int s) { return !Shown(scene, Index->At(s)); });
+    std::sort(Found.begin(), Found.end(), [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
+    ForEachRun(
+        Found.size(), [&](std::size_t i) { return Index->At(Found[i]).Group; },
+        [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                Index->At(Found[i]).CopyCovered(*Play, *Under, device, DeviceScale);
+            for (std::size_t i = from; i < to; ++i)
+                DrawPieceClipped(scene, Index->At(Found[i]), *Play, area);
+        });
+}
+
+void PlaySurface::TidyArea(const Scene& scene, const Rect& area) {
+    const int c0 = std::max(area.Left, 0) / TileSize, r0 = std::max(area.Top, 0) / TileSize;
+    const int c1 = std::min((area.Right + TileSize - 1) / TileSize, TileColumns);
+    const int r1 = std::min((area.Bottom + TileSize - 1) / TileSize, TileRows);
+    for (int r = r0; r < r1; ++r) {
+        std::uint8_t* row = StaleTiles.data() + std::size_t(r) * TileColumns;
+        for (int c = c0; c < c1;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < c1 && row[c])
+                row[c++] = 0;
+            RedrawWithUnder(scene, {first * TileSize, r * TileSize, c * TileSize, (r + 1) * TileSize});
+        }
+    }
+}
+
+bool PlaySurface::Tidy(const Scene& scene, int tiles) {
+    if (Grabbed || !Play) return false;
+    if (!scene.Pieces || !scene.Source) {
+        // Render left both images plain background.
+        std::fill(StaleTiles.begin(), StaleTiles.end(), 0);
+        return false;
+    }
+    EnsureIndex(scene);
+    for (int r = 0; r < TileRows; ++r) {
+        const std::uint8_t* row = StaleTiles.data() + std::size_t(r) * TileColumns;
+        for (int c = 0; c < TileColumns; ++c) {
+            if (!row[c]) continue;
+            if (tiles <= 0) return true;
+            int end = c;
+            while (end < TileColumns && row[end] && end - c < tiles)
+                ++end;
+            tiles -= end - c;
+            TidyArea(scene, {c * TileSize, r * TileSize, end * TileSize, (r + 1) * TileSize});
+            c = end - 1;
+        }
+    }
+    return false;
 }
 
 Rect PlaySurface::Device(const Rect& r) const {
@@ -104,10 +201,27 @@ void PlaySurface::Render(const Scene& scene) {
     if (Sprite) Sprite->UnderKept = Sprite->UnderKnown = false;
     if (!Play) return;
     Fill(*Play, Play->Bounds(), scene.Background);
+    Fill(*Under, Under->Bounds(), scene.Background);
     Fill(*Background, Background->Bounds(), scene.Background);
+    std::fill(StaleTiles.begin(), StaleTiles.end(), 0);
+    Interleaved.assign(std::size_t(1) << 16, 0);
     if (!scene.Pieces || !scene.Source) return;
+    std::vector<const Piece*> shown;
+    shown.reserve(scene.Pieces->size());
     for (const auto& p : *scene.Pieces)
-        if (Shown(scene, *p)) DrawPiece(scene, *p, *Play);
+        if (Shown(scene, *p)) shown.push_back(p.get());
+    std::vector<std::uint8_t> seen(std::size_t(1) << 16, 0);
+    ForEachRun(
+        shown.size(), [&](std::size_t i) { return shown[i]->Group; },
+        [&](std::size_t from, std::size_t to) {
+            const std::uint16_t group = std::uint16_t(shown[from]->Group);
+            if (seen[group]) Interleaved[group] = 1;
+            seen[group] = 1;
+            for (std::size_t i = from; i < to; ++i)
+                shown[i]->CopyCovered(*Play, *Under, Device(shown[i]->Bounds), DeviceScale);
+            for (std::size_t i = from; i < to; ++i)
+                DrawPiece(scene, *shown[i], *Play);
+        });
 }
 
 void PlaySurface::Invalidate() {
@@ -120,6 +234,7 @@ void PlaySurface::Forget() {
     Grabbed = nullptr;
     Sprite.reset();
     Index->Clear();
+    std::fill(StaleTiles.begin(), StaleTiles.end(), 1);
 }
 
 bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
@@ -155,7 +270,7 @@ bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
 // That gives every pixel of the boxes what redrawing all pieces clipped to one held box after
 // another gives it: the topmost other piece there, or the background. Only the pieces the index
 // finds meeting the held group's extent can meet a held box.
-void PlaySurface::RepairUnder(const Scene& scene) {
+void PlaySurface::RepairUnder(const Scene& scene, const std::vector<Rect>* within) {
     if (Held.empty()) return;
     // With the sprite made, only the group's own pixels are cleared: everything else in the boxes
     // already shows the other pieces, which are drawn over it again below.
@@ -168,10 +283,20 @@ void PlaySurface::RepairUnder(const Scene& scene) {
             FillPixels(dst, x1 - x0, background);
         });
     }
-    Rect extent = Held.front()->Bounds;
-    int cell = 1;
+    std::vector<Rect> parts;
+    parts.reserve(Held.size());
     for (Piece* h : Held) {
-        const Rect& b = h->Bounds;
+        if (!within) {
+            parts.push_back(h->Bounds);
+            continue;
+        }
+        for (const Rect& w : *within)
+            if (const Rect part = Intersect(h->Bounds, w); !part.IsEmpty()) parts.push_back(part);
+    }
+    if (parts.empty()) return;
+    Rect extent = parts.front();
+    int cell = 1;
+    for (const Rect& b : parts) {
         if (!bodyKnown) Fill(*Play, Device(b), scene.Background);
         extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
                   std::max(extent.Bottom, b.Bottom)};
@@ -185,15 +310,15 @@ void PlaySurface::RepairUnder(const Scene& scene) {
         return std::size_t((b.Top - extent.Top) / cell) * columns +
                std::size_t((b.Left - extent.Left) / cell);
     };
-    for (Piece* h : Held)
-        ++first[cellOf(h->Bounds) + 1];
+    for (const Rect& b : parts)
+        ++first[cellOf(b) + 1];
     for (std::size_t i = 1; i < first.size(); ++i)
         first[i] += first[i - 1];
-    std::vector<const Rect*> boxes(Held.size());
+    std::vector<const Rect*> boxes(parts.size());
     {
         std::vector<int> fill(first.begin(), first.end() - 1);
-        for (Piece* h : Held)
-            boxes[std::size_t(fill[cellOf(h->Bounds)]++)] = &h->Bounds;
+        for (const Rect& b : parts)
+            boxes[std::size_t(fill[cellOf(b)]++)] = &b;
     }
     // Each other piece is drawn over the union of the held boxes it meets. Wherever one piece is
     // drawn, every other piece there meets the same box and is drawn too, in list order.
@@ -264,14 +389,25 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
             drawn.push_back(piece);
     sprite.Outline(drawn, Bounds, s, DragShadow);
     sprite.UnderKnown = true;
-    if (sprite.Aligned) {
-        // PlayBuffer shows a piece drawn after a held one over it; there the picture is taken.
+    Covered.clear();
+    if (sprite.Aligned && !UnderUsable) {
         FindOthers(scene, Bounds, false);
         std::vector<Rect> covered;
         for (int slot : Found)
             if (Index->Order(slot) >= HeldFrom)
                 covered.push_back(Intersect(Device(Index->At(slot).Bounds), Device(Bounds)));
-        sprite.TakeFrom(*Play, *scene.Source, ToPixel(scene.Background), covered);
+        sprite.TakeFrom(*Play, nullptr, *scene.Source, ToPixel(scene.Background), covered);
+    } else if (sprite.Aligned) {
+        // PlayBuffer shows a piece drawn after a held one over it; there the picture is taken, and
+        // the pieces under the group are drawn again rather than taken from Under.
+        FindOthers(scene, Bounds, false);
+        std::vector<Rect> covered;
+        for (int slot : Found)
+            if (Index->Order(slot) >= HeldFrom) {
+                Covered.push_back(Intersect(Index->At(slot).Bounds, Bounds));
+                covered.push_back(Device(Covered.back()));
+            }
+        sprite.TakeFrom(*Play, Under.get(), *scene.Source, ToPixel(scene.Background), covered);
     } else {
         for (Piece* piece : Held) {
             if (!OnCurrentScreen(scene, *piece)) continue;
@@ -303,7 +439,26 @@ void PlaySurface::ComposeDragFrame(const Rect& area, bool exchange) {
 }
 
 void PlaySurface::Press(const Scene& scene, int x, int y) {
-    if (!scene.Source || Grabbed || !PickUp(scene, x, y)) return;
+    if (!scene.Source || Grabbed) return;
+    // What lies under the group is taken from Under, which must be up to date under all of it.
+    if (scene.Pieces && std::find(StaleTiles.begin(), StaleTiles.end(), 1) != StaleTiles.end()) {
+        EnsureIndex(scene);
+        const int top =
+            Index->Topmost(x, y, [&](const Piece& p) { return p.HitTest(x, y) && Shown(scene, p); });
+        if (top >= 0) {
+            Rect extent = Index->At(top).Bounds;
+            for (int s : Index->Members(Index->At(top).Group)) {
+                const Rect& b = Index->At(s).Bounds;
+                extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top),
+                          std::max(extent.Right, b.Right), std::max(extent.Bottom, b.Bottom)};
+            }
+            TidyArea(scene, extent);
+        }
+    }
+    if (!PickUp(scene, x, y)) return;
+    UnderUsable = !Interleaved[std::uint16_t(Grabbed->Group)];
+    // Lifted to the top together, the group lies in one stretch of the pile from now on.
+    Interleaved[std::uint16_t(Grabbed->Group)] = 0;
     // Picked up again where it was dropped, with nothing changed since, a group has the same sprite,
     // and what lies under it was kept at the drop.
     const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == Grabbed->Group &&
@@ -322,7 +477,9 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
     // group out of PlayBuffer leaves as it is. Its area holds the whole sprite, so a kept group's
     // pixels are exchanged on the way.
     ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2), kept);
-    if (!kept) RepairUnder(scene);
+    if (!kept) RepairUnder(scene, Sprite->Aligned && UnderUsable ? &Covered : nullptr);
+    // What lies under the group's pixels now is not known until Tidy.
+    MarkStale(Bounds);
     // One pixel in from the top-left, two short of the bottom-right, so the group cannot leave.
     View.ConfineCursor({1, 1, Width - 2, Height - 2});
 }
@@ -331,6 +488,7 @@ int PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
     if (Grabbed || !PickUp(scene, x, y)) return 0;
     if (Sprite) Sprite->UnderKept = false;
     RepairUnder(scene);
+    MarkStale(Bounds);
     for (Piece* h : Held)
         h->Screen = scene.CurrentScreen == 0 ? 1 : 0;
     Rect area =
@@ -365,6 +523,8 @@ void PlaySurface::Drag(int x, int y) {
 void PlaySurface::Join(const Scene& scene, Piece* held, Piece* partner, int targetLeft, int targetTop) {
     const int dx = targetLeft - held->Bounds.Left, dy = targetTop - held->Bounds.Top;
     RepairUnder(scene);
+    for (Piece* h : Held)
+        MarkStale(h->Bounds);
     for (Piece* h : Held)
         h->Bounds = h->Bounds.Translated(dx, dy);
     // The absorbed group, last in the list first, goes to the end of the list: on top, after the
@@ -407,12 +567,19 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     if (Sprite && Sprite->Active) {
         DragSprite& sprite = *Sprite;
         const bool keep = sprite.Aligned && sprite.UnderKnown;
-        sprite.ForEachBodyRun(*Play, [&sprite, keep](std::uint32_t* dst, int row, int x0, int x1) {
+        // The group lands on top: what Play showed where it lands is what lies under it now.
+        Image32& under = *Under;
+        sprite.ForEachBodyRun(*Play, [&sprite, &under, keep](std::uint32_t* dst, int row, int x0, int x1) {
+            std::copy(dst, dst + (x1 - x0), under.Row(sprite.Y + row) + sprite.X + x0);
             if (keep)
                 SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
             else
                 sprite.PutBody(row, x0, x1, dst);
         });
+        // After a render while the group was held, Play showed the group itself under it.
+        if (!sprite.UnderKnown)
+            MarkStale(
+                Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top));
         sprite.Active = false;
         sprite.UnderKept = keep;
         sprite.UnderGroup = Grabbed->Group;
@@ -421,7 +588,10 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
             Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top);
     } else {
         for (Piece* h : Held)
-            if (OnCurrentScreen(scene, *h)) DrawPiece(scene, *h, *Play);
+            if (OnCurrentScreen(scene, *h)) {
+                h->CopyCovered(*Play, *Under, Device(h->Bounds), DeviceScale);
+                DrawPiece(scene, *h, *Play);
+            }
     }
     Rect shown = Intersect(Device(RepaintRect(x, y)), Play->Bounds());
     if (!shown.IsEmpty()) View.ShowRect(*Play, shown);
@@ -461,8 +631,10 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
             }
             Render(scene);
         } else {
-            for (int s : joinedGroup)
+            for (int s : joinedGroup) {
                 DrawPiece(scene, Index->At(s), *Play);
+                MarkStale(Index->At(s).Bounds);
+            }
         }
         Invalidate();
     }

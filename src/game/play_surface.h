@@ -119,10 +119,10 @@ struct Scene {
     const std::vector<std::uint8_t>* ShownGroups = nullptr;
 };
 
-// The play area of a game: its two images (PlayBuffer, what the pieces look like; BackgroundBuffer,
-// where drag frames are composed), the held group with the sprite prepared at the press, the snap
-// search and the join. It shows itself through a PlayAreaView and knows nothing of pictures, clocks
-// or files.
+// The play area of a game: its images (PlayBuffer, what the pieces look like; BackgroundBuffer,
+// where drag frames are composed; UnderBuffer, what lies under the top piece), the held group with the sprite
+// prepared at the press, the snap search and the join. It shows itself through a PlayAreaView and knows
+// nothing of pictures, clocks or files.
 class PlaySurface {
   public:
     PlaySurface(PlayAreaView& view, GameVariant variant);
@@ -133,8 +133,12 @@ class PlaySurface {
     // Remakes both images for a play area of the given logical size (the images are one pixel wider)
     // at scale device pixels per logical pixel; images of the right size are kept. Draws nothing.
     void Resize(int playWidth, int playHeight, int scale = 1);
-    // Renders PlayBuffer from scratch and resets BackgroundBuffer to plain background.
+    // Renders PlayBuffer and UnderBuffer from scratch and resets BackgroundBuffer to plain background.
     void Render(const Scene& scene);
+    // Brings up to a number of tiles of UnderBuffer up to date while no group is held, so that the next
+    // press finds there what lies under the group; true while more are left to do. For idle time
+    // after a drop: a press does what is left under its own group itself.
+    bool Tidy(const Scene& scene, int tiles = 256);
     // Repaints the whole play area from PlayBuffer.
     void Invalidate();
     // Forgets the held group (its pieces are about to go).
@@ -157,6 +161,13 @@ class PlaySurface {
 
     const Image32* PlayBuffer() const { return Play.get(); }
     const Image32* BackgroundBuffer() const { return Background.get(); }
+    // Each pixel of PlayBuffer as it would be without the topmost piece there: the next piece down
+    // in the pile, or the background. Only tiles that are not stale are up to date.
+    const Image32* UnderBuffer() const { return Under.get(); }
+    // Side of the square tiles UnderBuffer is kept up to date by, in logical pixels.
+    static constexpr int TileSize = 32;
+    // Whether UnderBuffer's tile holding the logical point (x, y) may be out of date.
+    bool Stale(int x, int y) const;
     // Width and height of the play area the images were last made for, in logical pixels.
     int PlayWidth() const { return Width; }
     int PlayHeight() const { return Height; }
@@ -174,6 +185,22 @@ class PlaySurface {
     GameVariant Kind;
     std::unique_ptr<Image32> Background;
     std::unique_ptr<Image32> Play;
+    std::unique_ptr<Image32> Under;
+    // One flag per tile of Under, row by row: set where Under may be out of date. Render clears
+    // them all; a press sets those under the held group (what lies under it there is no longer
+    // known) and a join those of the joined group; Tidy clears them again.
+    std::vector<std::uint8_t> StaleTiles;
+    int TileColumns = 0;
+    int TileRows = 0;
+    // Flags by group number (as unsigned 16 bits): set for a group whose pieces the last render
+    // found parted in the pile by pieces of other groups. Under is kept by stretches of the pile that
+    // belong to one group, so where two pieces of such a group overlap it may hold the group's own
+    // pixel; a press of it draws what lies under it afresh.
+    std::vector<std::uint8_t> Interleaved = std::vector<std::uint8_t>(std::size_t(1) << 16, 0);
+    // Whether the held group's press took what lies under it from Under.
+    bool UnderUsable = false;
+    // Where pieces outside the held group lie over it (logical, inside DragBounds), found at the press.
+    std::vector<Rect> Covered;
     int Width = 0;
     int Height = 0;
     int DeviceScale = 1;
@@ -211,7 +238,14 @@ class PlaySurface {
     bool Shown(const Scene& scene, const Piece& p) const;
     // Erases the held group from PlayBuffer: its boxes show the background and every other piece of
     // the current screen again.
-    void RepairUnder(const Scene& scene);
+    // Only inside the rectangles within, when given (the held boxes' parts inside them); the held
+    // group's pixels there must show the background already.
+    void RepairUnder(const Scene& scene, const std::vector<Rect>* within = nullptr);
+    void MarkStale(const Rect& area);
+    // Redraws area (logical) of PlayBuffer and UnderBuffer from the pieces; nothing may be held.
+    void RedrawWithUnder(const Scene& scene, const Rect& area);
+    // Brings every stale tile meeting area (logical) up to date; nothing may be held.
+    void TidyArea(const Scene& scene, const Rect& area);
     void DrawInUnion(const Scene& scene, const Piece& piece, const std::vector<Rect>& parts,
                      std::vector<int>& bands, std::vector<std::pair<int, int>>& spans);
     Rect RepaintRect(int x, int y) const;

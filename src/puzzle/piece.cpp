@@ -438,6 +438,34 @@ void Piece::DrawScaledClipped(Image32& canvas, const Rect& rect, const Picture& 
              ScaledRowStart);
 }
 
+void Piece::CopyRows(const Image32& from, Image32& to, const Rect& area, const Rect& box,
+                     const mosvik::Mask* mask, const std::vector<Span>& spans,
+                     const std::vector<int>& rowStart) {
+    if (!mask) return;
+    const Rect clip = Intersect(Intersect(Intersect(area, box), from.Bounds()), to.Bounds());
+    if (clip.IsEmpty()) return;
+    const int bottom = std::min(clip.Bottom, box.Top + mask->Height());
+    for (int cy = clip.Top; cy < bottom; ++cy) {
+        const int my = cy - box.Top;
+        const std::uint32_t* src = from.Row(cy);
+        std::uint32_t* dst = to.Row(cy);
+        const Span* s = spans.data() + rowStart[std::size_t(my)];
+        const Span* end = spans.data() + rowStart[std::size_t(my) + 1];
+        for (; s != end; ++s) {
+            const int x0 = std::max(box.Left + s->First, clip.Left);
+            const int x1 = std::min(box.Left + s->End, clip.Right);
+            if (x0 < x1) std::copy(src + x0, src + x1, dst + x0);
+        }
+    }
+}
+
+void Piece::CopyCovered(const Image32& from, Image32& to, const Rect& rect, int scale) const {
+    if (scale == 1)
+        CopyRows(from, to, rect, Bounds, Mask.get(), Spans, RowStart);
+    else if (Scale() == scale)
+        CopyRows(from, to, rect, ScaledBounds(), ScaledMask.get(), ScaledSpans, ScaledRowStart);
+}
+
 void Piece::DrawShadowRows(Image32& canvas, int left, int top, const mosvik::Mask* mask,
                            const std::vector<Span>& spans, const std::vector<int>& rowStart) {
     if (!mask) return;

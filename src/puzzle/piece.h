@@ -58,6 +58,10 @@ class Piece : public PieceSides {
     void DrawScaled(Image32& canvas, const Picture& picture) const;
     void DrawScaledClipped(Image32& canvas, const Rect& rect, const Picture& picture) const;
     void DrawScaledShadow(Image32& canvas) const;
+    // Copies the pixels of from that the piece would cover, inside rect, to the same places of to:
+    // at scale 1 the logical outline at Bounds, above it the scaled one (rect in device pixels then).
+    // Done before drawing the piece, it keeps what the piece hides.
+    void CopyCovered(const Image32& from, Image32& to, const Rect& rect, int scale) const;
 
     Rect Bounds;
     std::int32_t SourceX = 0;
@@ -96,6 +100,9 @@ class Piece : public PieceSides {
     // Draws an outline whose box lies at box on the canvas and at (sourceX, sourceY) on the picture.
     static void DrawRows(Image32& canvas, const Rect& area, const Picture& picture, const Rect& box,
                          int sourceX, int sourceY, const mosvik::Mask* mask, const std::vector<Span>& spans,
+                         const std::vector<int>& rowStart);
+    static void CopyRows(const Image32& from, Image32& to, const Rect& area, const Rect& box,
+                         const mosvik::Mask* mask, const std::vector<Span>& spans,
                          const std::vector<int>& rowStart);
     static void DrawShadowRows(Image32& canvas, int left, int top, const mosvik::Mask* mask,
                                const std::vector<Span>& spans, const std::vector<int>& rowStart);

@@ -19,6 +19,11 @@ PlayAreaWidget::PlayAreaWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    TidyTimer = new QTimer(this);
+    TidyTimer->setInterval(0);
+    connect(TidyTimer, &QTimer::timeout, this, [this] {
+        if (!TheGame || !TheGame->TidyPlayArea()) TidyTimer->stop();
+    });
 }
 
 void PlayAreaWidget::SetGame(Game* game) {
@@ -188,6 +193,7 @@ void PlayAreaWidget::mousePressEvent(QMouseEvent* event) {
     }
     const QPoint p = PlayPoint(event);
     TheGame->MouseDown(button, p.x(), p.y());
+    if (button == MouseButton::Right) TidyTimer->start();
 }
 
 void PlayAreaWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -200,6 +206,7 @@ void PlayAreaWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!TheGame) return;
     const QPoint p = PlayPoint(event);
     TheGame->MouseUp(p.x(), p.y());
+    TidyTimer->start();
 }
 
 } // namespace mosvik

@@ -11,6 +11,8 @@
 
 class QWindow;
 
+class QTimer;
+
 namespace mosvik {
 
 class Game;
@@ -62,6 +64,8 @@ class PlayAreaWidget : public QWidget, public PlayAreaView {
     std::optional<Rect> Confinement;
     bool Held = false;
 
+    // Runs while the event queue is idle after a drop, until the game has nothing left to tidy.
+    QTimer* TidyTimer = nullptr;
     // The native window whose moves between screens are followed.
     QPointer<QWindow> Watched;
 

@@ -153,11 +153,13 @@
         const p = pending;
         pending = null;
         Call(() => core._MosvikPointerDown(2, p.x, p.y));
+        Tidy();
       }, LongPressMs) };
       return;
     }
     if (e.button === 2) {
       Call(() => core._MosvikPointerDown(2, x, y));
+      Tidy();
     } else if (e.button === 0) {
       StartDrag(e.pointerId, x, y);
     }
@@ -181,6 +183,24 @@
       }
     });
   });
+  // After a drop the core brings what it knows of the play area up to date in small steps, between
+  // events, so that the next press has less to draw.
+  let tidying = false;
+  function Tidy() {
+    if (tidying) return;
+    tidying = true;
+    const step = () => {
+      let more = false;
+      try {
+        more = core && active === null && core._MosvikTidy() !== 0;
+      } catch (e) {
+        ShowMessage("Something went wrong: " + e);
+      }
+      if (more) setTimeout(step, 0);
+      else tidying = false;
+    };
+    setTimeout(step, 0);
+  }
   function End(e) {
     const [x, y] = Position(e);
     if (pending && pending.id === e.pointerId) {
@@ -192,12 +212,14 @@
           core._MosvikPointerDown(0, x, y);
           core._MosvikPointerUp(x, y);
         });
+        Tidy();
       }
       return;
     }
     if (active !== e.pointerId) return;
     active = null;
     Call(() => core._MosvikPointerUp(x, y));
+    Tidy();
   }
   canvas.addEventListener("pointerup", End);
   canvas.addEventListener("pointercancel", End);

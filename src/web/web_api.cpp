@@ -340,6 +340,11 @@ EMSCRIPTEN_KEEPALIVE void MosvikPointerUp(int x, int y) {
         0);
 }
 
+// 1 while more is left to tidy: the page calls it again when idle.
+EMSCRIPTEN_KEEPALIVE int MosvikTidy() {
+    return Guarded([&](Page& page) { return page.TheGame && page.TheGame->TidyPlayArea() ? 1 : 0; }, 0);
+}
+
 // The commands of the page's menu: 1 Arrange in grid, 2 Random, 3 the other screen.
 EMSCRIPTEN_KEEPALIVE void MosvikCommand(int command) {
     Guarded(

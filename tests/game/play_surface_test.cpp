@@ -994,6 +994,79 @@ TEST(DragPixelsTest, PressAndDropOfAGroupInsideAPileMatchARender) {
     EXPECT_GE(pressed, 8); // most layouts leave part of the group on top
 }
 
+// What lies under the top piece is kept through play: a press takes it from there, a drop keeps
+// what the group lands on, and tidying brings the rest up to date. Pieces are picked from a crowded
+// pile and dropped at random, some of them onto their neighbours, at both scales, with the play
+// area tidied never, a tile at a time or wholly between moves: every press shows the pile without
+// the group, every drop a full render, and a whole tidy leaves what a full render keeps.
+TEST(UnderTest, PilesPressedAndDroppedAtRandomMatchARenderHoweverTidied) {
+    enum class Tidy { Never, OneTile, Whole };
+    for (int scale : {1, 2})
+        for (Tidy tidy : {Tidy::Never, Tidy::OneTile, Tidy::Whole}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", tidy " << int(tidy));
+            Board b(560, 400, GameVariant::Main(), scale); // 7 x 5 pieces
+            Random rng(unsigned(7 + scale * 3 + int(tidy)));
+            for (const Cell& cell : b.Order())
+                b.Put(cell, 100 + int(rng.Next() % 300), 40 + int(rng.Next() % 260));
+            b.Settle();
+            const Game& g = b.Game;
+            const auto drawn = [&](std::int16_t without) {
+                return scale == 1 ? b.Drawn(0, without) : b.DrawnScaled(0, without);
+            };
+            const auto sameUnderAsARender = [&] {
+                const Image32 play = *g.PlayBuffer(), under = *g.Surface().UnderBuffer();
+                b.Game.RenderPlayArea();
+                return SameImage(play, *g.PlayBuffer()) && SameImage(under, *g.Surface().UnderBuffer());
+            };
+            int joins = 0;
+            for (int move = 0; move < 40; ++move) {
+                SCOPED_TRACE(move);
+                // The top piece under a random point of the pile, pressed in the middle of its body.
+                const Piece* top = nullptr;
+                int px = 0, py = 0;
+                for (int tries = 0; tries < 200 && !top; ++tries) {
+                    px = 100 + int(rng.Next() % 380);
+                    py = 40 + int(rng.Next() % 340);
+                    for (auto it = g.Pieces()->rbegin(); it != g.Pieces()->rend() && !top; ++it)
+                        if ((*it)->HitTest(px, py)) top = *it;
+                }
+                ASSERT_NE(top, nullptr);
+                const std::int16_t group = top->Group;
+                const std::size_t groups = b.Groups().size();
+                b.Game.MouseDown(MouseButton::Left, px, py);
+                ASSERT_NE(g.Surface().GrabbedPiece(), nullptr);
+                ASSERT_EQ(g.Surface().GrabbedPiece()->Group, group);
+                EXPECT_TRUE(SameImage(*g.PlayBuffer(), drawn(group)));
+                // Every third move goes next to a neighbour of the grabbed piece, so that it joins.
+                int tx = px + int(rng.Next() % 161) - 80, ty = py + int(rng.Next() % 161) - 80;
+                const Piece& grabbed = *g.Surface().GrabbedPiece();
+                if (move % 3 == 0)
+                    for (const auto& p : *g.Pieces())
+                        if (p->Group != group && p->Row == grabbed.Row && p->Column == grabbed.Column + 1) {
+                            tx = px + (p->Bounds.Left - b.Step() - grabbed.Bounds.Left);
+                            ty = py + (p->Bounds.Top - grabbed.Bounds.Top);
+                        }
+                tx = std::clamp(tx, 2, 990);
+                ty = std::clamp(ty, 2, 690);
+                b.Game.MouseMove((px + tx) / 2, (py + ty) / 2);
+                b.Game.MouseMove(tx, ty);
+                b.Game.MouseUp(tx, ty);
+                if (b.Groups().size() < groups) ++joins;
+                EXPECT_TRUE(SameImage(*g.PlayBuffer(), drawn(0)));
+                if (tidy == Tidy::OneTile) {
+                    b.Game.TidyPlayArea(1);
+                } else if (tidy == Tidy::Whole) {
+                    for (int calls = 0; b.Game.TidyPlayArea(); ++calls)
+                        ASSERT_LT(calls, 1000);
+                    if (move % 8 == 7) {
+                        ASSERT_TRUE(sameUnderAsARender());
+                    }
+                }
+            }
+            EXPECT_GE(joins, 3);
+        }
+}
+
 // A drop without a join leaves PlayBuffer as a full render would draw it, and the window, wherever
 // the drag painted it, shows PlayBuffer: no shadow and no old place left behind.
 TEST(DragPixelsTest, DropRepaintsAsAFullRender) {
