@@ -80,7 +80,7 @@ void PlaySurface::RedrawWithUnder(const Scene& scene, const Rect& area) {
     Found.clear();
     Index->Meeting(area, Found);
     std::erase_if(Found, [&](int s) { return !Shown(scene, Index->At(s)); });
-    std::sort(Found.begin(), Found.end(), [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
+    SortByOrder(Found, true);
     ForEachRun(
         Found.size(), [&](std::size_t i) { return Index->At(Found[i]).Group; },
         [&](std::size_t from, std::size_t to) {
@@ -174,6 +174,19 @@ void PlaySurface::Reindex(const Scene& scene) {
         Index->Lift(s);
 }
 
+// One comparison for every sort by pile order: each sort instantiated is a good deal of code in the
+// web page's module.
+void PlaySurface::SortByOrder(std::vector<int>& slots, bool upwards) const {
+    struct ByOrder {
+        const PieceIndex& Index;
+        bool Upwards;
+        bool operator()(int a, int b) const {
+            return Upwards ? Index.Order(a) < Index.Order(b) : Index.Order(a) > Index.Order(b);
+        }
+    };
+    std::sort(slots.begin(), slots.end(), ByOrder{*Index, upwards});
+}
+
 void PlaySurface::EnsureIndex(const Scene& scene) {
     if (!Index->Covers(scene.Pieces)) Reindex(scene);
 }
@@ -193,7 +206,7 @@ void PlaySurface::FindOthers(const Scene& scene, const Rect& area, bool shownOnl
         const Piece& p = Index->At(s);
         return p.Group == group || !(shownOnly ? Shown(scene, p) : OnCurrentScreen(scene, p));
     });
-    std::sort(Found.begin(), Found.end(), [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
+    SortByOrder(Found, true);
 }
 
 void PlaySurface::Render(const Scene& scene) {
@@ -250,8 +263,7 @@ bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
     // The group, last in the list first, goes to the end of the list in that order: on top, in Held
     // order (front first), the reverse of its previous order.
     HeldSlots = Index->Members(Grabbed->Group);
-    std::sort(HeldSlots.begin(), HeldSlots.end(),
-              [this](int a, int b) { return Index->Order(a) > Index->Order(b); });
+    SortByOrder(HeldSlots, false);
     HeldFrom = Index->Order(HeldSlots.back());
     Held.clear();
     for (int s : HeldSlots) {
@@ -531,7 +543,7 @@ void PlaySurface::Join(const Scene& scene, Piece* held, Piece* partner, int targ
     // held group, the reverse of its previous order.
     const std::int16_t absorbed = partner->Group;
     std::vector<int> moved = Index->Members(absorbed);
-    std::sort(moved.begin(), moved.end(), [this](int a, int b) { return Index->Order(a) > Index->Order(b); });
+    SortByOrder(moved, false);
     for (int s : moved)
         Index->MoveToEnd(s);
     Index->Merge(absorbed, Grabbed->Group);
@@ -618,8 +630,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     if (joined) {
         // The joined group in list order.
         std::vector<int> joinedGroup = Index->Members(group);
-        std::sort(joinedGroup.begin(), joinedGroup.end(),
-                  [this](int a, int b) { return Index->Order(a) < Index->Order(b); });
+        SortByOrder(joinedGroup, true);
         // Snapping may have taken the grabbed piece out again: then the whole joined group comes in.
         const auto [jx, jy] = MoveToReach(grabbed, Width, Height);
         if (jx != 0 || jy != 0) {

@@ -226,6 +226,8 @@ class PlaySurface {
 
     // Indexes the scene's pieces afresh; a held group stays lifted.
     void Reindex(const Scene& scene);
+    // Sorts slots of the index by their order in the pile, bottom first when upwards, else top first.
+    void SortByOrder(std::vector<int>& slots, bool upwards) const;
     // Reindexes unless the index is of the scene's piece list.
     void EnsureIndex(const Scene& scene);
     // Puts the held pieces back into the index where they now lie.
