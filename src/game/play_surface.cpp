@@ -458,13 +458,18 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
         const int top =
             Index->Topmost(x, y, [&](const Piece& p) { return p.HitTest(x, y) && Shown(scene, p); });
         if (top >= 0) {
+            const std::int16_t group = Index->At(top).Group;
+            const std::vector<int>& members = Index->Members(group);
             Rect extent = Index->At(top).Bounds;
-            for (int s : Index->Members(Index->At(top).Group)) {
+            for (int s : members) {
                 const Rect& b = Index->At(s).Bounds;
                 extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top),
                           std::max(extent.Right, b.Right), std::max(extent.Bottom, b.Bottom)};
             }
-            TidyArea(scene, extent);
+            // A group picked up again where it was dropped takes what lies under it from its sprite.
+            const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == group &&
+                              Sprite->UnderPieces == members.size() && Sprite->UnderBounds == extent;
+            if (!kept) TidyArea(scene, extent);
         }
     }
     if (!PickUp(scene, x, y)) return;
@@ -579,19 +584,15 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     if (Sprite && Sprite->Active) {
         DragSprite& sprite = *Sprite;
         const bool keep = sprite.Aligned && sprite.UnderKnown;
-        // The group lands on top: what Play showed where it lands is what lies under it now.
-        Image32& under = *Under;
-        sprite.ForEachBodyRun(*Play, [&sprite, &under, keep](std::uint32_t* dst, int row, int x0, int x1) {
-            std::copy(dst, dst + (x1 - x0), under.Row(sprite.Y + row) + sprite.X + x0);
+        sprite.ForEachBodyRun(*Play, [&sprite, keep](std::uint32_t* dst, int row, int x0, int x1) {
             if (keep)
                 SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
             else
                 sprite.PutBody(row, x0, x1, dst);
         });
-        // After a render while the group was held, Play showed the group itself under it.
-        if (!sprite.UnderKnown)
-            MarkStale(
-                Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top));
+        // Under is left to Tidy where the group landed, which keeps the drop as short as it was.
+        MarkStale(
+            Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top));
         sprite.Active = false;
         sprite.UnderKept = keep;
         sprite.UnderGroup = Grabbed->Group;
@@ -601,8 +602,8 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     } else {
         for (Piece* h : Held)
             if (OnCurrentScreen(scene, *h)) {
-                h->CopyCovered(*Play, *Under, Device(h->Bounds), DeviceScale);
                 DrawPiece(scene, *h, *Play);
+                MarkStale(h->Bounds);
             }
     }
     Rect shown = Intersect(Device(RepaintRect(x, y)), Play->Bounds());
