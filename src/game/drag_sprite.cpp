@@ -5,10 +5,6 @@
 
 #include "raster/raster_ops.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace mosvik {
 
 namespace {
@@ -46,62 +42,6 @@ void MarkBlack(const std::uint8_t* mask, int count, std::uint8_t* bits, int x) {
         d[i] |= std::uint8_t(b >> shift);
         if (shift) d[i + 1] |= std::uint8_t(b << (8 - shift));
     }
-}
-
-void SwapPortable(std::uint32_t* a, std::uint32_t* b, int n) {
-    std::swap_ranges(a, a + n, b);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels a step: exchanging four at a time takes about twice as long on the machines we
-// measured.
-__attribute__((target("avx2"))) void SwapAvx2(std::uint32_t* a, std::uint32_t* b, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
-    }
-    SwapPortable(a + i, b + i, n - i);
-}
-#endif
-
-// Exchanges n pixels of a and b and writes b's new pixels to out; none of them overlap.
-void ExchangeOutPortable(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out, int n) {
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t x = a[i];
-        a[i] = b[i];
-        b[i] = x;
-        out[i] = x;
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void ExchangeOutAvx2(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out,
-                                                     int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), y);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), x);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
-    }
-    ExchangeOutPortable(a + i, b + i, out + i, n - i);
-}
-#endif
-
-void ExchangeOut(std::uint32_t* a, std::uint32_t* b, std::uint32_t* out, int n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const auto exchange = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? ExchangeOutAvx2 : ExchangeOutPortable;
-    }();
-    exchange(a, b, out, n);
-#else
-    ExchangeOutPortable(a, b, out, n);
-#endif
 }
 
 // Appends to paint one row of the runs a held group writes: body, the group's own runs of this row,
@@ -142,15 +82,14 @@ template <FrameBytes Bytes> void CopyToFrame(const std::uint32_t* from, std::uin
 }
 
 // Writes area of frame: under with the sprite (paint runs, pixels, placed at x, y) over it, each
-// pixel once, in the byte order Bytes (the shadow's black is the same in both). With Exchange the
-// group's pixels are exchanged between under and pixels first.
-template <bool Exchange, FrameBytes Bytes, class Pixels, class Under>
-void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels, Under& under, Image32& frame,
-                 const Rect& area) {
+// pixel once, in the byte order Bytes (the shadow's black is the same in both).
+template <FrameBytes Bytes>
+void ComposeRows(const RunRows& paint, int spriteX, int spriteY, const Image32& pixels, const Image32& under,
+                 Image32& frame, const Rect& area) {
     const int rows = paint.Rows();
     for (int y = area.Top; y < area.Bottom; ++y) {
         std::uint32_t* dst = frame.Row(y);
-        auto* below = under.Row(y);
+        const std::uint32_t* below = under.Row(y);
         int x = area.Left;
         const int sy = y - spriteY;
         if (sy >= 0 && sy < rows) {
@@ -159,17 +98,10 @@ void ComposeRows(const RunRows& paint, int spriteX, int spriteY, Pixels& pixels,
                 if (x0 >= area.Right) break;
                 if (x0 >= x1) continue;
                 CopyToFrame<Bytes>(below + x, dst + x, x0 - x);
-                auto* group = pixels.Row(sy) + (x0 - spriteX);
-                if (r->Shadow) {
+                if (r->Shadow)
                     FillPixels(dst + x0, x1 - x0, 0xFF000000u);
-                } else if constexpr (Exchange && Bytes == FrameBytes::Bgra) {
-                    ExchangeOut(below + x0, group, dst + x0, x1 - x0);
-                } else if constexpr (Exchange) {
-                    SwapPixels(below + x0, group, x1 - x0);
-                    CopyToFrame<Bytes>(group, dst + x0, x1 - x0);
-                } else {
-                    CopyToFrame<Bytes>(group, dst + x0, x1 - x0);
-                }
+                else
+                    CopyToFrame<Bytes>(pixels.Row(sy) + (x0 - spriteX), dst + x0, x1 - x0);
                 x = x1;
             }
         }
@@ -208,18 +140,6 @@ void RunRows::AppendRow(const std::uint8_t* bits, int bytes) {
     }
     if (inside) Runs.push_back({first, 8 * bytes});
     EndRow();
-}
-
-void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const auto swap = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? SwapAvx2 : SwapPortable;
-    }();
-    swap(a, b, n);
-#else
-    SwapPortable(a, b, n);
-#endif
 }
 
 // The pieces' masks marked in one bit image, read back as runs: the group's pixels row by row, each
@@ -320,16 +240,23 @@ void DragSprite::TakeFrom(Image32& play, const Image32* under, const Picture& pi
 void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
                               FrameBytes bytes) const {
     if (bytes == FrameBytes::Rgba)
-        ComposeRows<false, FrameBytes::Rgba>(Paint, X, Y, Pixels, under, frame, area);
+        ComposeRows<FrameBytes::Rgba>(Paint, X, Y, Pixels, under, frame, area);
     else
-        ComposeRows<false, FrameBytes::Bgra>(Paint, X, Y, Pixels, under, frame, area);
+        ComposeRows<FrameBytes::Bgra>(Paint, X, Y, Pixels, under, frame, area);
 }
 
-void DragSprite::ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area, FrameBytes bytes) {
-    if (bytes == FrameBytes::Rgba)
-        ComposeRows<true, FrameBytes::Rgba>(Paint, X, Y, Pixels, play, frame, area);
-    else
-        ComposeRows<true, FrameBytes::Bgra>(Paint, X, Y, Pixels, play, frame, area);
+void DragSprite::Land(Image32& play, Image32& under) const {
+    ForEachBodyRun(play, [&](std::uint32_t* dst, int y, int x0, int x1) {
+        std::copy(dst, dst + (x1 - x0), under.Row(Y + y) + X + x0);
+        PutBody(y, x0, x1, dst);
+    });
+}
+
+void DragSprite::Lift(Image32& play, const Image32& under) const {
+    ForEachBodyRun(play, [&](std::uint32_t* dst, int y, int x0, int x1) {
+        const std::uint32_t* below = under.Row(Y + y) + X;
+        std::copy(below + x0, below + x1, dst);
+    });
 }
 
 } // namespace mosvik

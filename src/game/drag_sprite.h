@@ -42,9 +42,6 @@ struct RunRows {
 // R, G, B, A of a web canvas (red and blue in each other's places).
 enum class FrameBytes { Bgra, Rgba };
 
-// Exchanges n pixels of a and b, which do not overlap.
-void SwapPixels(std::uint32_t* a, std::uint32_t* b, int n);
-
 // A held group as prepared at the press, in device pixels relative to the top-left of the group's
 // box (with room for the shadow): the runs it paints row by row (its shadows, then every piece,
 // exactly as a drag step draws them) and where its pixels come from. Body lists the pixels of the
@@ -69,10 +66,10 @@ struct DragSprite {
     // The play image has shown everything but the group since the press, so the drop finds there
     // what lies under the group; false after a render while the group is held.
     bool UnderKnown = false;
-    // Set by a drop that joined nothing: the drop exchanged the group's pixels inside the play image
-    // with what it showed under them, so Pixels holds that there. A press of the same group
+    // Set by a drop that joined nothing: the drop put the group's pixels into the play image and what
+    // they covered into the under image, and Pixels still hold the group. A press of the same group
     // (UnderGroup of UnderPieces pieces, lying at UnderBounds, logical) with nothing changed in
-    // between exchanges them back. Whatever changes the play image clears it.
+    // between takes the sprite as it is. Whatever changes the play image clears it.
     bool UnderKept = false;
     std::int16_t UnderGroup = 0;
     std::size_t UnderPieces = 0;
@@ -95,15 +92,28 @@ struct DragSprite {
     // each pixel once, in the byte order bytes.
     void ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
                       FrameBytes bytes = FrameBytes::Bgra) const;
-    // ComposeFrame for a sprite whose Pixels hold what lies under the group, kept at a drop: on the
-    // way the group's pixels in play and Pixels are exchanged, as SwapPixels over every body run
-    // would before. area must hold every body run that lies in play.
-    void ExchangeAndCompose(Image32& play, Image32& frame, const Rect& area,
-                            FrameBytes bytes = FrameBytes::Bgra);
+    // The drop: where the group now lies, play's pixels go to under (what lies under the group) and
+    // the group's pixels to play. Both images have the same size.
+    void Land(Image32& play, Image32& under) const;
+    // The press of a group landed there: play shows again what under holds where the group lies.
+    void Lift(Image32& play, const Image32& under) const;
 
     // Writes the group's pixels of sprite row y, columns x0 to x1, to dst.
     void PutBody(int y, int x0, int x1, std::uint32_t* dst) const {
         std::copy(Pixels.Row(y) + x0, Pixels.Row(y) + x1, dst);
+    }
+    // Calls put(dst, n) for each run of Paint that is shadow, where it lies on canvas now: n pixels
+    // from dst, as ComposeFrame draws them.
+    template <class Put> void ForEachShadowRun(Image32& canvas, Put put) const {
+        for (int sy = 0; sy < Paint.Rows(); ++sy) {
+            const int row = Y + sy;
+            if (row < 0 || row >= canvas.Height()) continue;
+            for (const RunRows::Run* r = Paint.RowBegin(sy); r != Paint.RowEnd(sy); ++r) {
+                if (!r->Shadow) continue;
+                const int x0 = std::max(X + r->First, 0), x1 = std::min(X + r->End, canvas.Width());
+                if (x0 < x1) put(canvas.Row(row) + x0, x1 - x0);
+            }
+        }
     }
     // Calls put(dst, y, x0, x1) for each run of Body where it lies on canvas now: dst is where the
     // run's visible part starts on canvas, x0 to x1 that part in sprite columns of sprite row y.

@@ -29,14 +29,55 @@ void PieceIndex::Build(PieceList& list, const Rect& area) {
         Rows = std::max(1, (area.Height() + CellSide - 1) / CellSide);
     }
     Cells.assign(std::size_t(Columns) * Rows, {});
-    GridCells.reserve(Entries.size());
     for (Slot s = 0; s < Slot(Entries.size()); ++s) {
-        const Piece& p = *Entries[std::size_t(s)].Item;
         Place(s);
-        Groups[p.Group].push_back(s);
-        GridCells.push_back({GridKey(p.Column, p.Row), s});
+        Groups[Entries[std::size_t(s)].Item->Group].push_back(s);
     }
-    std::sort(GridCells.begin(), GridCells.end());
+    IndexGrid();
+}
+
+// A cut puts one piece at each place of its grid, so the grid's places are normally a table of
+// slots read in one step; places spread far apart (a damaged saved game) fall back to a sorted list.
+void PieceIndex::IndexGrid() {
+    if (Entries.empty()) return;
+    int c0 = Entries.front().Item->Column, c1 = c0, r0 = Entries.front().Item->Row, r1 = r0;
+    for (const Entry& e : Entries) {
+        c0 = std::min<int>(c0, e.Item->Column);
+        c1 = std::max<int>(c1, e.Item->Column);
+        r0 = std::min<int>(r0, e.Item->Row);
+        r1 = std::max<int>(r1, e.Item->Row);
+    }
+    const long long places = (long long)(c1 - c0 + 1) * (r1 - r0 + 1);
+    if (places > 4 * (long long)Entries.size() + 64) {
+        std::vector<std::pair<std::uint32_t, Slot>> keyed;
+        keyed.reserve(Entries.size());
+        for (Slot s = 0; s < Slot(Entries.size()); ++s) {
+            const Piece& p = *Entries[std::size_t(s)].Item;
+            keyed.push_back({GridKey(p.Column, p.Row), s});
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (const auto& [key, s] : keyed) {
+            GridKeys.push_back(key);
+            GridSlots.push_back(s);
+        }
+        return;
+    }
+    GridLeft = c0;
+    GridTop = r0;
+    GridColumns = c1 - c0 + 1;
+    GridRows = r1 - r0 + 1;
+    GridStart.assign(std::size_t(places) + 1, 0);
+    const auto placeOf = [&](const Piece& p) {
+        return std::size_t(p.Row - GridTop) * std::size_t(GridColumns) + std::size_t(p.Column - GridLeft);
+    };
+    for (const Entry& e : Entries)
+        ++GridStart[placeOf(*e.Item) + 1];
+    for (std::size_t i = 1; i < GridStart.size(); ++i)
+        GridStart[i] += GridStart[i - 1];
+    GridSlots.resize(Entries.size());
+    std::vector<int> next(GridStart.begin(), GridStart.end() - 1);
+    for (Slot s = 0; s < Slot(Entries.size()); ++s)
+        GridSlots[std::size_t(next[placeOf(*Entries[std::size_t(s)].Item)]++)] = s;
 }
 
 void PieceIndex::Clear() {
@@ -47,7 +88,9 @@ void PieceIndex::Clear() {
     Columns = Rows = 1;
     Cells.clear();
     Groups.clear();
-    GridCells.clear();
+    GridKeys.clear();
+    GridStart.clear();
+    GridSlots.clear();
 }
 
 int PieceIndex::CellColumn(int x) const {
@@ -77,15 +120,16 @@ const std::vector<PieceIndex::Slot>& PieceIndex::Members(std::int16_t group) con
 }
 
 std::pair<const PieceIndex::Slot*, const PieceIndex::Slot*> PieceIndex::AtCell(int column, int row) const {
+    if (!GridStart.empty()) {
+        const int c = column - GridLeft, r = row - GridTop;
+        if (c < 0 || c >= GridColumns || r < 0 || r >= GridRows) return {nullptr, nullptr};
+        const std::size_t at = std::size_t(r) * std::size_t(GridColumns) + std::size_t(c);
+        return {GridSlots.data() + GridStart[at], GridSlots.data() + GridStart[at + 1]};
+    }
     if (column != std::int16_t(column) || row != std::int16_t(row)) return {nullptr, nullptr};
-    const std::uint32_t key = GridKey(column, row);
-    auto first =
-        std::lower_bound(GridCells.begin(), GridCells.end(), std::pair<std::uint32_t, Slot>(key, -1));
-    auto last = first;
-    while (last != GridCells.end() && last->first == key)
-        ++last;
-    if (first == last) return {nullptr, nullptr};
-    return {&first->second, &first->second + (last - first)};
+    const auto [first, last] = std::equal_range(GridKeys.begin(), GridKeys.end(), GridKey(column, row));
+    const Slot* slots = GridSlots.data();
+    return {slots + (first - GridKeys.begin()), slots + (last - GridKeys.begin())};
 }
 
 void PieceIndex::MoveToEnd(Slot s) {

@@ -90,8 +90,19 @@ class PieceIndex {
     std::vector<std::vector<Slot>> Cells;
 
     std::unordered_map<std::int16_t, std::vector<Slot>> Groups;
-    // (column, row) key and slot, sorted.
-    std::vector<std::pair<std::uint32_t, Slot>> GridCells;
+    // The pieces by their place in the cut's grid: GridSlots[GridStart[i] .. GridStart[i + 1]) are
+    // at place i, row by row over GridColumns x GridRows places from (GridLeft, GridTop). When the
+    // places lie too far apart for that table, GridStart is empty and GridKeys holds the (column,
+    // row) key of each of GridSlots, sorted.
+    std::vector<int> GridStart;
+    std::vector<Slot> GridSlots;
+    std::vector<std::uint32_t> GridKeys;
+    int GridLeft = 0;
+    int GridTop = 0;
+    int GridColumns = 0;
+    int GridRows = 0;
+
+    void IndexGrid();
 
     int CellColumn(int x) const;
     int CellRow(int y) const;

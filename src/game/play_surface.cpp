@@ -56,15 +56,14 @@ void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
     StaleTiles.assign(std::size_t(TileColumns) * TileRows, 1);
 }
 
-bool PlaySurface::Stale(int x, int y) const {
-    if (x < 0 || y < 0 || x / TileSize >= TileColumns || y / TileSize >= TileRows) return false;
-    return StaleTiles[std::size_t(y / TileSize) * TileColumns + std::size_t(x / TileSize)] != 0;
+Rect PlaySurface::TilesMeeting(const Rect& area) const {
+    return {std::max(area.Left, 0) / TileSize, std::max(area.Top, 0) / TileSize,
+            std::min((area.Right + TileSize - 1) / TileSize, TileColumns),
+            std::min((area.Bottom + TileSize - 1) / TileSize, TileRows)};
 }
 
 void PlaySurface::MarkStale(const Rect& area) {
-    const int c0 = std::max(area.Left, 0) / TileSize, r0 = std::max(area.Top, 0) / TileSize;
-    const int c1 = std::min((area.Right + TileSize - 1) / TileSize, TileColumns);
-    const int r1 = std::min((area.Bottom + TileSize - 1) / TileSize, TileRows);
+    const auto [c0, r0, c1, r1] = TilesMeeting(area);
     for (int r = r0; r < r1; ++r)
         for (int c = c0; c < c1; ++c)
             StaleTiles[std::size_t(r) * TileColumns + std::size_t(c)] = 1;
@@ -92,9 +91,7 @@ void PlaySurface::RedrawWithUnder(const Scene& scene, const Rect& area) {
 }
 
 void PlaySurface::TidyArea(const Scene& scene, const Rect& area) {
-    const int c0 = std::max(area.Left, 0) / TileSize, r0 = std::max(area.Top, 0) / TileSize;
-    const int c1 = std::min((area.Right + TileSize - 1) / TileSize, TileColumns);
-    const int r1 = std::min((area.Bottom + TileSize - 1) / TileSize, TileRows);
+    const auto [c0, r0, c1, r1] = TilesMeeting(area);
     for (int r = r0; r < r1; ++r) {
         std::uint8_t* row = StaleTiles.data() + std::size_t(r) * TileColumns;
         for (int c = c0; c < c1;) {
@@ -389,8 +386,8 @@ void PlaySurface::DrawInUnion(const Scene& scene, const Piece& piece, const std:
 
 // The sprite is in device pixels: at scale s it is made from the pieces' scaled outlines. The pieces
 // of an aligned group take their pixels from PlayBuffer; otherwise each piece is drawn in turn, the
-// later over the earlier.
-void PlaySurface::PrepareSprite(const Scene& scene) {
+// later over the earlier. Returns whether the first frame of the drag was shown.
+bool PlaySurface::PrepareSprite(const Scene& scene) {
     const int s = DeviceScale;
     if (!Sprite) Sprite = std::make_unique<DragSprite>();
     DragSprite& sprite = *Sprite;
@@ -402,48 +399,64 @@ void PlaySurface::PrepareSprite(const Scene& scene) {
     sprite.Outline(drawn, Bounds, s, DragShadow);
     sprite.UnderKnown = true;
     Covered.clear();
-    if (sprite.Aligned && !UnderUsable) {
-        FindOthers(scene, Bounds, false);
-        std::vector<Rect> covered;
-        for (int slot : Found)
-            if (Index->Order(slot) >= HeldFrom)
-                covered.push_back(Intersect(Device(Index->At(slot).Bounds), Device(Bounds)));
-        sprite.TakeFrom(*Play, nullptr, *scene.Source, ToPixel(scene.Background), covered);
-    } else if (sprite.Aligned) {
-        // PlayBuffer shows a piece drawn after a held one over it; there the picture is taken, and
-        // the pieces under the group are drawn again rather than taken from Under.
-        FindOthers(scene, Bounds, false);
-        std::vector<Rect> covered;
-        for (int slot : Found)
-            if (Index->Order(slot) >= HeldFrom) {
-                Covered.push_back(Intersect(Index->At(slot).Bounds, Bounds));
-                covered.push_back(Device(Covered.back()));
-            }
-        sprite.TakeFrom(*Play, Under.get(), *scene.Source, ToPixel(scene.Background), covered);
-    } else {
+    if (!sprite.Aligned) {
         for (Piece* piece : Held) {
             if (!OnCurrentScreen(scene, *piece)) continue;
             piece->Bounds = piece->Bounds.Translated(-Bounds.Left, -Bounds.Top);
             DrawPiece(scene, *piece, sprite.Pixels);
             piece->Bounds = piece->Bounds.Translated(Bounds.Left, Bounds.Top);
         }
+        sprite.Active = true;
+        return false;
     }
+    // PlayBuffer shows a piece drawn after a held one over it; there the picture is taken, and the
+    // pieces under the group are drawn again rather than taken from Under.
+    FindOthers(scene, Bounds, false);
+    std::vector<Rect> covered;
+    for (int slot : Found)
+        if (Index->Order(slot) >= HeldFrom) {
+            const Rect over = Intersect(Index->At(slot).Bounds, Bounds);
+            if (UnderUsable) Covered.push_back(over);
+            covered.push_back(Device(over));
+        }
+    // With nothing over it, the group already shows in PlayBuffer as the sprite draws it.
+    const bool shown = covered.empty();
+    if (shown) ShowPressed();
+    sprite.TakeFrom(*Play, UnderUsable ? Under.get() : nullptr, *scene.Source, ToPixel(scene.Background),
+                    covered);
     sprite.Active = true;
+    return shown;
+}
+
+// The first frame of a press whose group shows whole in PlayBuffer, on top of everything there: it
+// differs from PlayBuffer by the group's shadow only, which is drawn into PlayBuffer while it is
+// shown. BackgroundBuffer is left alone, and the next drag step composes all it shows.
+void PlaySurface::ShowPressed() {
+    const Rect area =
+        Intersect(Device(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2)),
+                  Play->Bounds());
+    if (area.IsEmpty()) return;
+    ShadowedPixels.clear();
+    Sprite->ForEachShadowRun(*Play, [this](std::uint32_t* dst, int n) {
+        ShadowedPixels.insert(ShadowedPixels.end(), dst, dst + n);
+        FillPixels(dst, n, 0xFF000000u);
+    });
+    View.ShowRect(*Play, area);
+    auto from = ShadowedPixels.cbegin();
+    Sprite->ForEachShadowRun(*Play, [&from](std::uint32_t* dst, int n) {
+        std::copy(from, from + n, dst);
+        from += n;
+    });
 }
 
 // The area (logical) of Background, or of the view's RGBA screen, is Play with the group over it.
-// With exchange, the sprite holds what lies under the group, and the group's pixels in Play are
-// exchanged with it first.
-void PlaySurface::ComposeDragFrame(const Rect& area, bool exchange) {
+void PlaySurface::ComposeDragFrame(const Rect& area) {
     Image32* const screen = View.RgbaScreen();
     Image32& frame = screen ? *screen : *Background;
     const FrameBytes bytes = screen ? FrameBytes::Rgba : FrameBytes::Bgra;
     const Rect clipped = Intersect(Device(area), Intersect(frame.Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
-    if (exchange)
-        Sprite->ExchangeAndCompose(*Play, frame, clipped, bytes);
-    else
-        Sprite->ComposeFrame(*Play, frame, clipped, bytes);
+    Sprite->ComposeFrame(*Play, frame, clipped, bytes);
     if (screen)
         View.ShowComposed(clipped);
     else
@@ -477,23 +490,26 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
     // Lifted to the top together, the group lies in one stretch of the pile from now on.
     Interleaved[std::uint16_t(Grabbed->Group)] = 0;
     // Picked up again where it was dropped, with nothing changed since, a group has the same sprite,
-    // and what lies under it was kept at the drop.
+    // and what lies under it went to Under at the drop.
     const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == Grabbed->Group &&
                       Sprite->UnderPieces == Held.size() && Sprite->UnderBounds == Bounds;
+    bool shown = kept;
     if (kept) {
         DragSprite& sprite = *Sprite;
         sprite.X = Bounds.Left * DeviceScale;
         sprite.Y = Bounds.Top * DeviceScale;
         sprite.Active = true;
         sprite.UnderKnown = true;
+        ShowPressed();
+        sprite.Lift(*Play, *Under);
     } else {
-        PrepareSprite(scene);
+        shown = PrepareSprite(scene);
     }
     Sprite->UnderKept = false;
     // The first frame takes from PlayBuffer only what lies outside the group, which taking the
-    // group out of PlayBuffer leaves as it is. Its area holds the whole sprite, so a kept group's
-    // pixels are exchanged on the way.
-    ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2), kept);
+    // group out of PlayBuffer leaves as it is.
+    if (!shown)
+        ComposeDragFrame(Rect::FromSize(Bounds.Left, Bounds.Top, Bounds.Width() + 2, Bounds.Height() + 2));
     if (!kept) RepairUnder(scene, Sprite->Aligned && UnderUsable ? &Covered : nullptr);
     // What lies under the group's pixels now is not known until Tidy.
     MarkStale(Bounds);
@@ -579,26 +595,26 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     // Play already shows every other piece correctly under the group's new place (the group
     // was cut out of it at the press and nothing else moved), so only the group is put back, along
     // the sprite's runs, which hold the held pieces of the current screen as drawing them would.
-    // What it covers is kept in the sprite for a press of the same group: a sprite whose pixels all
-    // come from the picture through one offset is the same wherever the group lies.
+    // What it covers goes to Under, which is then up to date there again, and the sprite is kept for
+    // a press of the same group: a sprite whose pixels all come from the picture through one offset
+    // is the same wherever the group lies.
     if (Sprite && Sprite->Active) {
         DragSprite& sprite = *Sprite;
-        const bool keep = sprite.Aligned && sprite.UnderKnown;
-        sprite.ForEachBodyRun(*Play, [&sprite, keep](std::uint32_t* dst, int row, int x0, int x1) {
-            if (keep)
-                SwapPixels(dst, sprite.Pixels.Row(row) + x0, x1 - x0);
-            else
+        const Rect landed =
+            Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top);
+        if (sprite.UnderKnown) {
+            sprite.Land(*Play, *Under);
+        } else {
+            sprite.ForEachBodyRun(*Play, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
                 sprite.PutBody(row, x0, x1, dst);
-        });
-        // Under is left to Tidy where the group landed, which keeps the drop as short as it was.
-        MarkStale(
-            Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top));
+            });
+            MarkStale(landed);
+        }
         sprite.Active = false;
-        sprite.UnderKept = keep;
+        sprite.UnderKept = sprite.Aligned && sprite.UnderKnown;
         sprite.UnderGroup = Grabbed->Group;
         sprite.UnderPieces = Held.size();
-        sprite.UnderBounds =
-            Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top);
+        sprite.UnderBounds = landed;
     } else {
         for (Piece* h : Held)
             if (OnCurrentScreen(scene, *h)) {

@@ -166,8 +166,6 @@ class PlaySurface {
     const Image32* UnderBuffer() const { return Under.get(); }
     // Side of the square tiles UnderBuffer is kept up to date by, in logical pixels.
     static constexpr int TileSize = 32;
-    // Whether UnderBuffer's tile holding the logical point (x, y) may be out of date.
-    bool Stale(int x, int y) const;
     // Width and height of the play area the images were last made for, in logical pixels.
     int PlayWidth() const { return Width; }
     int PlayHeight() const { return Height; }
@@ -223,6 +221,8 @@ class PlaySurface {
     std::uint64_t HeldFrom = 0;
     // Working storage of the searches, kept from one call to the next.
     std::vector<int> Found;
+    // What the shadow of the first frame of a press covers in PlayBuffer while it is shown.
+    std::vector<std::uint32_t> ShadowedPixels;
 
     // Indexes the scene's pieces afresh; a held group stays lifted.
     void Reindex(const Scene& scene);
@@ -243,6 +243,8 @@ class PlaySurface {
     // Only inside the rectangles within, when given (the held boxes' parts inside them); the held
     // group's pixels there must show the background already.
     void RepairUnder(const Scene& scene, const std::vector<Rect>* within = nullptr);
+    // The columns and rows of tiles (as a rectangle of tile numbers) that meet area (logical).
+    Rect TilesMeeting(const Rect& area) const;
     void MarkStale(const Rect& area);
     // Redraws area (logical) of PlayBuffer and UnderBuffer from the pieces; nothing may be held.
     void RedrawWithUnder(const Scene& scene, const Rect& area);
@@ -252,13 +254,14 @@ class PlaySurface {
                      std::vector<int>& bands, std::vector<std::pair<int, int>>& spans);
     Rect RepaintRect(int x, int y) const;
     void Join(const Scene& scene, Piece* held, Piece* partner, int targetLeft, int targetTop);
-    void PrepareSprite(const Scene& scene);
+    bool PrepareSprite(const Scene& scene);
+    void ShowPressed();
     // A logical rectangle in device pixels of the images.
     Rect Device(const Rect& r) const;
     // Draws a piece at the images' scale, whole or inside a logical rectangle.
     void DrawPiece(const Scene& scene, const Piece& piece, Image32& canvas) const;
     void DrawPieceClipped(const Scene& scene, const Piece& piece, Image32& canvas, const Rect& area) const;
-    void ComposeDragFrame(const Rect& area, bool exchange = false);
+    void ComposeDragFrame(const Rect& area);
 };
 
 } // namespace mosvik

@@ -66,7 +66,9 @@ bool FindSnap(const std::vector<Piece*>& held, const PieceIndex& index, int piec
                 if (best >= 0 && index.Order(*slot) > index.Order(best)) continue;
                 const Piece& w = index.At(*slot);
                 int left = 0, top = 0;
-                if (shown(w) && FitsPartner(*o, w, pieceSize, knobSize, exactOnly, left, top)) {
+                // Most neighbours of a piece of a large group are of the group itself.
+                if (w.Group != o->Group && shown(w) &&
+                    FitsPartner(*o, w, pieceSize, knobSize, exactOnly, left, top)) {
                     best = *slot;
                     fit.TargetLeft = left;
                     fit.TargetTop = top;
