@@ -5,7 +5,9 @@
 // the process has not touched yet), and a full render of the play area. BM_PressStepsDrop times
 // press, drag steps and drop of one group in turn and reports press and drop in drag steps, which
 // stays meaningful on a machine busy with other work.
-// BM_RenderPressStepsDrop does the same after a full render (untimed), as BM_PressAfterRender.
+// BM_RenderPressStepsDrop does the same after a full render (untimed), as BM_PressAfterRender;
+// BM_IdlePressStepsDrop after the idle time the window gives the game after a drop (the game's
+// tidying, which puts the dropped group into the play image, timed apart as idle_steps).
 // BM_Press picks the group up again where it was dropped, with nothing changed in between, as a
 // player does who moves a group in several goes; BM_PressAfterRender does so after a full render
 // (untimed), so the press finds afresh what lies under the group, as for any other group.
@@ -256,16 +258,24 @@ double ThreadClockCost() {
 
 // A press, four drag steps there and back, and the drop, each timed: press_us, step_us and drop_us
 // are their mean times, press_steps and drop_steps the press and the drop in drag steps. The
-// cpu_ counters are the same by the thread's processor time (less the clock's own cost). With
-// renderFirst the play area is rendered afresh (untimed) before each press.
-void PressStepsDrop(benchmark::State& state, bool renderFirst) {
+// cpu_ counters are the same by the thread's processor time (less the clock's own cost). Before
+// each press the play area may be rendered afresh, or tidied as at idle, untimed.
+enum class Before { Nothing, Render, Idle };
+
+void PressStepsDrop(benchmark::State& state, Before before) {
     Scene& s = SceneFor(state);
     const int groups = s.Groups();
     WarmUp(s);
     const double clockCost = ThreadClockCost();
-    double press = 0, steps = 0, drop = 0, pressCpu = 0, stepsCpu = 0, dropCpu = 0;
+    double press = 0, steps = 0, drop = 0, idle = 0, pressCpu = 0, stepsCpu = 0, dropCpu = 0;
     for (auto _ : state) {
-        if (renderFirst) s.Game.RenderPlayArea();
+        if (before == Before::Render) s.Game.RenderPlayArea();
+        if (before == Before::Idle) {
+            const auto start = Clock::now();
+            while (s.Game.TidyPlayArea()) {
+            }
+            idle += SecondsSince(start);
+        }
         double cpu = ThreadSeconds();
         auto start = Clock::now();
         s.Press();
@@ -298,15 +308,21 @@ void PressStepsDrop(benchmark::State& state, bool renderFirst) {
     state.counters["drop_steps"] = drop / steps;
     state.counters["cpu_press_steps"] = pressCpu / stepsCpu;
     state.counters["cpu_drop_steps"] = dropCpu / stepsCpu;
+    if (before == Before::Idle) state.counters["idle_steps"] = idle / steps;
 }
 
 void BM_PressStepsDrop(benchmark::State& state) {
-    PressStepsDrop(state, false);
+    PressStepsDrop(state, Before::Nothing);
 }
 
 // The press that finds afresh what lies under the group, against the drag steps of the same press.
 void BM_RenderPressStepsDrop(benchmark::State& state) {
-    PressStepsDrop(state, true);
+    PressStepsDrop(state, Before::Render);
+}
+
+// The press after the window's idle time, as a player's next press normally comes.
+void BM_IdlePressStepsDrop(benchmark::State& state) {
+    PressStepsDrop(state, Before::Idle);
 }
 
 // What press and drop are measured against: one copy of the whole play area into a new image.
@@ -366,6 +382,7 @@ BENCHMARK(BM_Press)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressAfterRender)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_PressStepsDrop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_RenderPressStepsDrop)->Apply(GroupSizes)->UseManualTime();
+BENCHMARK(BM_IdlePressStepsDrop)->Apply(GroupSizes)->UseManualTime();
 BENCHMARK(BM_CopyPlayArea)
     ->Args({1, 1080, 1})
     ->Args({1, 2160, 1})

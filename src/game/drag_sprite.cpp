@@ -82,10 +82,11 @@ template <FrameBytes Bytes> void CopyToFrame(const std::uint32_t* from, std::uin
 }
 
 // Writes area of frame: under with the sprite (paint runs, pixels, placed at x, y) over it, each
-// pixel once, in the byte order Bytes (the shadow's black is the same in both).
+// pixel once, in the byte order Bytes (the shadow's black is the same in both); without shadow,
+// under shows where the shadow would fall.
 template <FrameBytes Bytes>
 void ComposeRows(const RunRows& paint, int spriteX, int spriteY, const Image32& pixels, const Image32& under,
-                 Image32& frame, const Rect& area) {
+                 Image32& frame, const Rect& area, bool shadow) {
     const int rows = paint.Rows();
     for (int y = area.Top; y < area.Bottom; ++y) {
         std::uint32_t* dst = frame.Row(y);
@@ -96,7 +97,7 @@ void ComposeRows(const RunRows& paint, int spriteX, int spriteY, const Image32& 
             for (const RunRows::Run* r = paint.RowBegin(sy); r != paint.RowEnd(sy); ++r) {
                 const int x0 = std::max(spriteX + r->First, x), x1 = std::min(spriteX + r->End, area.Right);
                 if (x0 >= area.Right) break;
-                if (x0 >= x1) continue;
+                if (x0 >= x1 || (r->Shadow && !shadow)) continue;
                 CopyToFrame<Bytes>(below + x, dst + x, x0 - x);
                 if (r->Shadow)
                     FillPixels(dst + x0, x1 - x0, 0xFF000000u);
@@ -237,12 +238,12 @@ void DragSprite::TakeFrom(Image32& play, const Image32* under, const Picture& pi
     }
 }
 
-void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
-                              FrameBytes bytes) const {
+void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area, FrameBytes bytes,
+                              bool shadow) const {
     if (bytes == FrameBytes::Rgba)
-        ComposeRows<FrameBytes::Rgba>(Paint, X, Y, Pixels, under, frame, area);
+        ComposeRows<FrameBytes::Rgba>(Paint, X, Y, Pixels, under, frame, area, shadow);
     else
-        ComposeRows<FrameBytes::Bgra>(Paint, X, Y, Pixels, under, frame, area);
+        ComposeRows<FrameBytes::Bgra>(Paint, X, Y, Pixels, under, frame, area, shadow);
 }
 
 void DragSprite::Land(Image32& play, Image32& under) const {

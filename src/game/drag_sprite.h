@@ -89,9 +89,9 @@ struct DragSprite {
     void TakeFrom(Image32& play, const Image32* under, const Picture& picture, std::uint32_t background,
                   const std::vector<Rect>& covered);
     // Writes area (device pixels, inside both images) of frame: under with the sprite over it,
-    // each pixel once, in the byte order bytes.
+    // each pixel once, in the byte order bytes; the group's shadow only with shadow set.
     void ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
-                      FrameBytes bytes = FrameBytes::Bgra) const;
+                      FrameBytes bytes = FrameBytes::Bgra, bool shadow = true) const;
     // The drop: where the group now lies, play's pixels go to under (what lies under the group) and
     // the group's pixels to play. Both images have the same size.
     void Land(Image32& play, Image32& under) const;

@@ -1,6 +1,7 @@
 #include "game/play_surface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "game/drag_sprite.h"
@@ -44,6 +45,7 @@ void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
     Height = std::max(playHeight, 0);
     DeviceScale = std::max(scale, 1);
     const int s = DeviceScale;
+    Settle();
     if (Sprite) Sprite->UnderKept = false;
     // Images of the right size are kept: rendering overwrites them whole.
     if (!Play || Play->Width() != (Width + 1) * s || Play->Height() != Height * s) {
@@ -109,6 +111,7 @@ void PlaySurface::TidyArea(const Scene& scene, const Rect& area) {
 
 bool PlaySurface::Tidy(const Scene& scene, int tiles) {
     if (Grabbed || !Play) return false;
+    Settle();
     if (!scene.Pieces || !scene.Source) {
         // Render left both images plain background.
         std::fill(StaleTiles.begin(), StaleTiles.end(), 0);
@@ -208,6 +211,8 @@ void PlaySurface::FindOthers(const Scene& scene, const Rect& area, bool shownOnl
 
 void PlaySurface::Render(const Scene& scene) {
     Reindex(scene);
+    // The pieces of a floating group are drawn with the others.
+    Floating = false;
     if (Sprite) Sprite->UnderKept = Sprite->UnderKnown = false;
     if (!Play) return;
     Fill(*Play, Play->Bounds(), scene.Background);
@@ -235,10 +240,12 @@ void PlaySurface::Render(const Scene& scene) {
 }
 
 void PlaySurface::Invalidate() {
+    Settle();
     View.ShowWhole(Play.get());
 }
 
 void PlaySurface::Forget() {
+    Floating = false;
     Held.clear();
     HeldSlots.clear();
     Grabbed = nullptr;
@@ -450,23 +457,34 @@ void PlaySurface::ShowPressed() {
 }
 
 // The area (logical) of Background, or of the view's RGBA screen, is Play with the group over it.
-void PlaySurface::ComposeDragFrame(const Rect& area) {
+void PlaySurface::ComposeDragFrame(const Rect& area, bool shadow) {
     Image32* const screen = View.RgbaScreen();
     Image32& frame = screen ? *screen : *Background;
     const FrameBytes bytes = screen ? FrameBytes::Rgba : FrameBytes::Bgra;
     const Rect clipped = Intersect(Device(area), Intersect(frame.Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
-    Sprite->ComposeFrame(*Play, frame, clipped, bytes);
+    Sprite->ComposeFrame(*Play, frame, clipped, bytes, shadow);
     if (screen)
         View.ShowComposed(clipped);
     else
         View.ShowRect(*Background, clipped);
 }
 
+void PlaySurface::Settle() const {
+    if (!Floating) return;
+    Floating = false;
+    Sprite->Land(*Play, *Under);
+}
+
 void PlaySurface::Press(const Scene& scene, int x, int y) {
     if (!scene.Source || Grabbed) return;
+    if (Floating) {
+        const int top =
+            Index->Topmost(x, y, [&](const Piece& p) { return p.HitTest(x, y) && Shown(scene, p); });
+        if (top < 0 || Index->At(top).Group != Sprite->UnderGroup || !Sprite->UnderKept) Settle();
+    }
     // What lies under the group is taken from Under, which must be up to date under all of it.
-    if (scene.Pieces && std::find(StaleTiles.begin(), StaleTiles.end(), 1) != StaleTiles.end()) {
+    if (scene.Pieces && std::memchr(StaleTiles.data(), 1, StaleTiles.size()) != nullptr) {
         EnsureIndex(scene);
         const int top =
             Index->Topmost(x, y, [&](const Piece& p) { return p.HitTest(x, y) && Shown(scene, p); });
@@ -482,7 +500,10 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
             // A group picked up again where it was dropped takes what lies under it from its sprite.
             const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == group &&
                               Sprite->UnderPieces == members.size() && Sprite->UnderBounds == extent;
-            if (!kept) TidyArea(scene, extent);
+            if (!kept) {
+                Settle();
+                TidyArea(scene, extent);
+            }
         }
     }
     if (!PickUp(scene, x, y)) return;
@@ -493,15 +514,19 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
     // and what lies under it went to Under at the drop.
     const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == Grabbed->Group &&
                       Sprite->UnderPieces == Held.size() && Sprite->UnderBounds == Bounds;
-    bool shown = kept;
+    bool shown = kept && !Floating;
     if (kept) {
         DragSprite& sprite = *Sprite;
         sprite.X = Bounds.Left * DeviceScale;
         sprite.Y = Bounds.Top * DeviceScale;
         sprite.Active = true;
         sprite.UnderKnown = true;
-        ShowPressed();
-        sprite.Lift(*Play, *Under);
+        if (Floating)
+            Floating = false; // PlayBuffer is without the group already
+        else {
+            ShowPressed();
+            sprite.Lift(*Play, *Under);
+        }
     } else {
         shown = PrepareSprite(scene);
     }
@@ -518,7 +543,9 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
 }
 
 int PlaySurface::SendToOtherScreen(const Scene& scene, int x, int y) {
-    if (Grabbed || !PickUp(scene, x, y)) return 0;
+    if (Grabbed) return 0;
+    Settle();
+    if (!PickUp(scene, x, y)) return 0;
     if (Sprite) Sprite->UnderKept = false;
     RepairUnder(scene);
     MarkStale(Bounds);
@@ -602,7 +629,11 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
         DragSprite& sprite = *Sprite;
         const Rect landed =
             Bounds.Translated(sprite.X / DeviceScale - Bounds.Left, sprite.Y / DeviceScale - Bounds.Top);
-        if (sprite.UnderKnown) {
+        // A group that comes down where it was dragged stays out of PlayBuffer until something
+        // needs PlayBuffer or idle time comes; the window shows it at once.
+        if (sprite.UnderKnown && reached.IsEmpty()) {
+            Floating = true;
+        } else if (sprite.UnderKnown) {
             sprite.Land(*Play, *Under);
         } else {
             sprite.ForEachBodyRun(*Play, [&sprite](std::uint32_t* dst, int row, int x0, int x1) {
@@ -622,12 +653,6 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
                 MarkStale(h->Bounds);
             }
     }
-    Rect shown = Intersect(Device(RepaintRect(x, y)), Play->Bounds());
-    if (!shown.IsEmpty()) View.ShowRect(*Play, shown);
-    shown = Intersect(Device(Rect{reached.Left, reached.Top, reached.Right + 2, reached.Bottom + 2}),
-                      Play->Bounds());
-    if (!reached.IsEmpty() && !shown.IsEmpty()) View.ShowRect(*Play, shown);
-
     bool joined = false;
     SnapFit fit;
     const auto shownHere = [&](const Piece& p) { return Shown(scene, p); };
@@ -637,7 +662,21 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     while (FindSnap(Held, *Index, scene.PieceSize, scene.KnobSize, joined, shownHere, fit)) {
         Join(scene, fit.Held, fit.Partner, fit.TargetLeft, fit.TargetTop);
         joined = true;
+        // A join draws the joined group into PlayBuffer, as it draws everything around it.
+        Floating = false;
         if (Sprite) Sprite->UnderKept = false;
+    }
+    // A join shows the whole play area below.
+    if (!joined) {
+        if (Floating) {
+            ComposeDragFrame(RepaintRect(x, y), false);
+        } else if (const Rect shown = Intersect(Device(RepaintRect(x, y)), Play->Bounds());
+                   !shown.IsEmpty()) {
+            View.ShowRect(*Play, shown);
+        }
+        const Rect shown = Intersect(
+            Device(Rect{reached.Left, reached.Top, reached.Right + 2, reached.Bottom + 2}), Play->Bounds());
+        if (!reached.IsEmpty() && !shown.IsEmpty()) View.ShowRect(*Play, shown);
     }
     const std::int16_t group = Held.front()->Group;
     const Rect grabbed = Grabbed->Bounds;

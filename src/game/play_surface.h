@@ -159,11 +159,17 @@ class PlaySurface {
     // in just far enough.
     bool Release(const Scene& scene, int x, int y);
 
-    const Image32* PlayBuffer() const { return Play.get(); }
+    const Image32* PlayBuffer() const {
+        Settle();
+        return Play.get();
+    }
     const Image32* BackgroundBuffer() const { return Background.get(); }
     // Each pixel of PlayBuffer as it would be without the topmost piece there: the next piece down
     // in the pile, or the background. Only tiles that are not stale are up to date.
-    const Image32* UnderBuffer() const { return Under.get(); }
+    const Image32* UnderBuffer() const {
+        Settle();
+        return Under.get();
+    }
     // Side of the square tiles UnderBuffer is kept up to date by, in logical pixels.
     static constexpr int TileSize = 32;
     // Width and height of the play area the images were last made for, in logical pixels.
@@ -197,6 +203,10 @@ class PlaySurface {
     std::vector<std::uint8_t> Interleaved = std::vector<std::uint8_t>(std::size_t(1) << 16, 0);
     // Whether the held group's press took what lies under it from Under.
     bool UnderUsable = false;
+    // Set by a drop that left the group out of PlayBuffer: the window shows it where it landed, but
+    // PlayBuffer and Under are as they were while it was held, and the sprite is kept (UnderKept).
+    // Settle puts it in; a press of the same group takes it up again as it is.
+    mutable bool Floating = false;
     // Where pieces outside the held group lie over it (logical, inside DragBounds), found at the press.
     std::vector<Rect> Covered;
     int Width = 0;
@@ -261,7 +271,9 @@ class PlaySurface {
     // Draws a piece at the images' scale, whole or inside a logical rectangle.
     void DrawPiece(const Scene& scene, const Piece& piece, Image32& canvas) const;
     void DrawPieceClipped(const Scene& scene, const Piece& piece, Image32& canvas, const Rect& area) const;
-    void ComposeDragFrame(const Rect& area);
+    void ComposeDragFrame(const Rect& area, bool shadow = true);
+    // Puts a group left floating by its drop into PlayBuffer, and what it covers into Under.
+    void Settle() const;
 };
 
 } // namespace mosvik

@@ -137,7 +137,8 @@ struct Board {
     // The play area drawn by hand: background, then the pieces of a screen in list order, leaving
     // out one group (0: none).
     Image32 Drawn(int screen, std::int16_t without = 0) const {
-        Image32 image(Game.PlayBuffer()->Width(), Game.PlayBuffer()->Height());
+        Image32 image(Game.Surface().BackgroundBuffer()->Width(),
+                      Game.Surface().BackgroundBuffer()->Height());
         Fill(image, image.Bounds(), Game.BackgroundColor());
         for (const auto& p : *Game.Pieces())
             if (p->Screen == screen && (without == 0 || p->Group != without)) p->Draw(image, *Game.Picture());
@@ -146,7 +147,8 @@ struct Board {
 
     // The same at the device scale the game draws at, from the pieces' scaled outlines.
     Image32 DrawnScaled(int screen, std::int16_t without = 0) const {
-        Image32 image(Game.PlayBuffer()->Width(), Game.PlayBuffer()->Height());
+        Image32 image(Game.Surface().BackgroundBuffer()->Width(),
+                      Game.Surface().BackgroundBuffer()->Height());
         Fill(image, image.Bounds(), Game.BackgroundColor());
         for (const auto& p : *Game.Pieces())
             if (p->Screen == screen && (without == 0 || p->Group != without))
@@ -649,7 +651,8 @@ struct FilterScene : Board {
     }
     // Background, then every shown piece in list order.
     Image32 DrawnEdgesOnly() const {
-        Image32 image(Game.PlayBuffer()->Width(), Game.PlayBuffer()->Height());
+        Image32 image(Game.Surface().BackgroundBuffer()->Width(),
+                      Game.Surface().BackgroundBuffer()->Height());
         Fill(image, image.Bounds(), Game.BackgroundColor());
         for (const auto& p : *Game.Pieces())
             if (!Hidden(*p)) p->Draw(image, *Game.Picture());
@@ -1057,13 +1060,17 @@ TEST(UnderTest, PilesPressedAndDroppedAtRandomMatchARenderHoweverTidied) {
                 b.Game.MouseMove(tx, ty);
                 b.Game.MouseUp(tx, ty);
                 if (b.Groups().size() < groups) ++joins;
-                EXPECT_TRUE(SameImage(*g.PlayBuffer(), drawn(0)));
+                // Looking at PlayBuffer puts a group its drop left out of it in; every other drop is
+                // left to the tidying and the next press.
+                if (move % 2 == 1) {
+                    EXPECT_TRUE(SameImage(*g.PlayBuffer(), drawn(0)));
+                }
                 if (tidy == Tidy::OneTile) {
                     b.Game.TidyPlayArea(1);
                 } else if (tidy == Tidy::Whole) {
                     for (int calls = 0; b.Game.TidyPlayArea(); ++calls)
                         ASSERT_LT(calls, 1000);
-                    if (move % 8 == 7) {
+                    if (move % 4 == 2) {
                         ASSERT_TRUE(sameUnderAsARender());
                     }
                 }
@@ -1093,6 +1100,42 @@ TEST(DragPixelsTest, DropRepaintsAsAFullRender) {
     for (const Rect& r : s.Host.Shown)
         CopyRect(window, dropped, r);
     EXPECT_TRUE(SameImage(s.Host.Screen, window));
+}
+
+// A group just dropped may be put into PlayBuffer only later; whatever comes next (the group or
+// another piece sent to the other screen, another piece picked up) finds it put down, and the play
+// area and what lies under its pieces end as a render draws them.
+TEST(DragPixelsTest, WhatFollowsADropFindsTheGroupPutDown) {
+    struct Case {
+        const char* Name;
+        MouseButton Button;
+        int X, Y;
+    };
+    for (const Case c : {Case{"the group sent away", MouseButton::Right, 330, 340},
+                         Case{"another piece sent away", MouseButton::Right, 200, 180},
+                         Case{"another piece picked up", MouseButton::Left, 200, 180}}) {
+        SCOPED_TRACE(c.Name);
+        DragScene s;
+        Game& g = s.Game;
+        g.MouseDown(MouseButton::Left, 120, 170);
+        g.MouseMove(320, 330);
+        g.MouseUp(320, 330);
+        g.MouseDown(c.Button, c.X, c.Y);
+        if (c.Button == MouseButton::Left) {
+            ASSERT_EQ(g.Surface().GrabbedPiece(), &s.At(2, 0));
+            g.MouseMove(c.X + 9, c.Y + 4);
+            g.MouseUp(c.X + 9, c.Y + 4);
+        } else {
+            ASSERT_EQ(s.At(c.X < 300 ? Cell(2, 0) : Cell(0, 0)).Screen, 1);
+        }
+        EXPECT_TRUE(SameImage(*g.PlayBuffer(), s.Drawn(0)));
+        for (int calls = 0; g.TidyPlayArea(); ++calls)
+            ASSERT_LT(calls, 1000);
+        const Image32 play = *g.PlayBuffer(), under = *g.Surface().UnderBuffer();
+        g.RenderPlayArea();
+        EXPECT_TRUE(SameImage(play, *g.PlayBuffer()));
+        EXPECT_TRUE(SameImage(under, *g.Surface().UnderBuffer()));
+    }
 }
 
 // A drop that joins erases the group where it was released and draws the joined group on top:
@@ -1268,17 +1311,34 @@ class SessionCheck {
     }
     // After a drop, a group sent away or a screen switch: all of the play area as a render draws
     // it, on the window too.
-    void Idle(const char* what) {
+    // Without readBuffer PlayBuffer is not looked at, which would put a group left out of it by its
+    // drop in: the next press then finds it as the drop left it.
+    void Idle(const char* what, bool readBuffer = true) {
         ASSERT_EQ(G.Surface().GrabbedPiece(), nullptr) << what;
         const Image32 all = Render();
-        ASSERT_TRUE(SameImage(*G.PlayBuffer(), all)) << what << ": PlayBuffer";
+        if (readBuffer) {
+            ASSERT_TRUE(SameImage(*G.PlayBuffer(), all)) << what << ": PlayBuffer";
+        }
         ASSERT_TRUE(SameImage(B.Host.Screen, all)) << what << ": window";
         ASSERT_TRUE(SameImage(*G.Surface().BackgroundBuffer(), Background)) << what << ": BackgroundBuffer";
         Window = B.Host.Screen;
     }
-    void Release(int x, int y) {
+    // A drop that joins nothing may compose its frame (the play area as a render draws it, without
+    // the group's shadow) in BackgroundBuffer, over the drag step's repaint rectangle.
+    void Release(int x, int y, bool readBuffer = true) {
+        const int lastX = G.Surface().LastMouseX(), lastY = G.Surface().LastMouseY();
+        const Rect d = G.Surface().DragBounds();
+        const std::size_t groups = B.Groups().size();
         G.MouseUp(x, y);
-        Idle("drop");
+        if (B.Groups().size() == groups) {
+            const Image32 before = Background;
+            CopyRect(Background, Render(),
+                     Device(Rect::FromSize(
+                         std::min(x, lastX) - d.Width() - 2, std::min(y, lastY) - d.Height() - 2,
+                         std::abs(x - lastX) + 2 * d.Width() + 4, std::abs(y - lastY) + 2 * d.Height() + 4)));
+            if (SameImage(*G.Surface().BackgroundBuffer(), before)) Background = before;
+        }
+        Idle("drop", readBuffer);
     }
 
     Board& B;
@@ -1357,7 +1417,7 @@ TEST(SessionTest, EveryStepMatchesThePlainAlgorithm) {
             const std::size_t groupsBefore = b.Groups().size();
             if (what < 6) {
                 // Dropped where it was picked up, then picked up there again.
-                check.Release(x, y);
+                check.Release(x, y, step % 2 == 1);
                 ASSERT_TRUE(check.Press(x, y));
                 ++keptPresses;
             }
@@ -1380,7 +1440,7 @@ TEST(SessionTest, EveryStepMatchesThePlainAlgorithm) {
             const int steps = 1 + upTo(3);
             for (int i = 1; i <= steps && !::testing::Test::HasFatalFailure(); ++i)
                 check.Drag(x + (toX - x) * i / steps, y + (toY - y) * i / steps);
-            check.Release(toX, toY);
+            check.Release(toX, toY, step % 3 != 0);
             if (b.Groups().size() < groupsBefore) ++joins;
             (void)grabbed;
         }
