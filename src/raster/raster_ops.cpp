@@ -67,7 +67,9 @@ void Fill(Image32& dst, const Rect& area, Color color) {
         FillPixels(dst.Row(y) + r.Left, r.Width(), p);
 }
 
-void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
+// Not inlined: a caller with a fill at either end of a run (CopyPictureRun) would carry three
+// copies, a large function for the web page's engine to optimise during the first cut.
+[[gnu::noinline]] void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
 #if defined(__SSE2__)
     // Four pixels a store; the compiler leaves a plain fill of 32-bit values one at a time.
     const __m128i four = _mm_set1_epi32(int(pixel));
@@ -307,7 +309,7 @@ ExpandRowFunction ChooseExpand() {
 #if defined(__wasm_simd128__)
 // Sixteen pixels from three 16-byte loads, as the SSSE3 version: each group of four spread into
 // 32-bit lanes by one shuffle of two loads, whose fourth bytes the opaque alpha then overwrites.
-void ExpandSimd128(const std::uint8_t* src, std::uint32_t* dst, int n) {
+[[gnu::noinline]] void ExpandSimd128(const std::uint8_t* src, std::uint32_t* dst, int n) {
     const v128_t alpha = wasm_i32x4_splat(int(Opaque));
     int i = 0;
     for (; i + 16 <= n; i += 16, src += 48) {
@@ -355,9 +357,9 @@ void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, 
         return;
     }
     const int a = std::clamp(-px, 0, n), b = std::clamp(picture.Width() - px, a, n);
-    FillPixels(dst, a, Opaque);
+    if (a > 0) FillPixels(dst, a, Opaque);
     ExpandPictureRow(picture.Row(py) + 3 * std::ptrdiff_t(px + a), dst + a, b - a);
-    FillPixels(dst + b, n - b, Opaque);
+    if (b < n) FillPixels(dst + b, n - b, Opaque);
 }
 
 void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy) {
