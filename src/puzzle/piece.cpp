@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -255,8 +256,9 @@ void Piece::Outline(const OutlineAt& into, const Rect& inner, Picture* picture, 
         (TopFlat << 3) | (LeftFlat << 2) | (RightFlat << 1) | int(BottomFlat),
         scale,
     };
-    OutlineShapes local;
-    OutlineShapes& known = shapes ? *shapes : local;
+    // Pieces cut together share their shapes; a piece outlined alone has a store of its own.
+    std::optional<OutlineShapes> local;
+    OutlineShapes& known = shapes ? *shapes : local.emplace();
     into.Mask.reset();
     auto [it, added] = known.Known->Shapes.try_emplace(key);
     OutlineShapes::Shape& shape = it->second;
@@ -264,20 +266,15 @@ void Piece::Outline(const OutlineAt& into, const Rect& inner, Picture* picture, 
         try {
             MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, scale, shape.Mask,
                       shape.Bevel, shape.BevelRowStart);
-            into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-            BuildSpans(*into.Mask, into.Spans, into.RowStart);
-            shape.Spans = into.Spans;
-            shape.RowStart = into.RowStart;
+            BuildSpans(shape.Mask, shape.Spans, shape.RowStart);
         } catch (...) {
             known.Known->Shapes.erase(it);
-            into.Mask.reset();
             throw;
         }
-    } else {
-        into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-        into.Spans = shape.Spans;
-        into.RowStart = shape.RowStart;
     }
+    into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+    into.Spans = shape.Spans;
+    into.RowStart = shape.RowStart;
     if (!picture) return;
     if (bevel == Bevel::Later && shapes) {
         known.Known->Bevels.push_back({&shape, SourceX * scale, SourceY * scale});

@@ -404,6 +404,40 @@ namespace {
     }
 }
 
+// Row y of Shrunk, a call of its own: a WebAssembly engine compiles a function it finds hot into
+// fast code only for its next call, so a picture shrunk in one call would run in the engine's first,
+// slow code from start to end.
+[[gnu::noinline]] void ShrinkRow(const Picture& from, int scale, int y, std::uint8_t* out, int width) {
+    const int area = scale * scale;
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < scale; ++dy) {
+                const std::uint8_t* in = from.Row(y * scale + dy) + 3 * std::ptrdiff_t(x * scale) + c;
+                for (int dx = 0; dx < scale; ++dx)
+                    sum += in[3 * dx];
+            }
+            out[3 * x + c] = std::uint8_t((sum + area / 2) / area);
+        }
+}
+
+// ShrinkRow for a scale known when compiled, the rows given: its loops over a pixel's block unroll,
+// and the mean's division becomes a multiplication.
+template <int Scale>
+[[gnu::noinline]] void ShrinkRowBy(const std::uint8_t* const* rows, std::uint8_t* out, int width) {
+    constexpr int Area = Scale * Scale;
+    for (int x = 0; x < width; ++x) {
+        const std::ptrdiff_t at = 3 * std::ptrdiff_t(x) * Scale;
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < Scale; ++dy)
+                for (int dx = 0; dx < Scale; ++dx)
+                    sum += rows[dy][at + 3 * dx + c];
+            out[3 * x + c] = std::uint8_t((sum + Area / 2) / Area);
+        }
+    }
+}
+
 } // namespace
 
 void StretchColorOnColor(const Picture& src, Picture& dst) {
@@ -419,6 +453,22 @@ void StretchColorOnColor(const Picture& src, Picture& dst) {
     for (int y = 0; y < dst.Height(); ++y)
         StretchRow(src.Row(int((long long)y * src.Height() / dst.Height())), dst.Row(y), columns.data(), wide,
                    dst.Width());
+}
+
+Picture Shrunk(const Picture& from, int scale) {
+    Picture to(from.Width() / scale, from.Height() / scale, Picture::Uninitialized{});
+    for (int y = 0; y < to.Height(); ++y) {
+        if (scale == 2) {
+            const std::uint8_t* rows[] = {from.Row(2 * y), from.Row(2 * y + 1)};
+            ShrinkRowBy<2>(rows, to.Row(y), to.Width());
+        } else if (scale == 3) {
+            const std::uint8_t* rows[] = {from.Row(3 * y), from.Row(3 * y + 1), from.Row(3 * y + 2)};
+            ShrinkRowBy<3>(rows, to.Row(y), to.Width());
+        } else {
+            ShrinkRow(from, scale, y, to.Row(y), to.Width());
+        }
+    }
+    return to;
 }
 
 } // namespace mosvik
