@@ -23,32 +23,6 @@ namespace mosvik {
 
 namespace {
 
-// Row y of Shrunk, a call of its own: a WebAssembly engine compiles a function it finds hot into
-// fast code only for its next call, so a picture shrunk in one call would run in the engine's first,
-// slow code from start to end.
-[[gnu::noinline]] void ShrinkRow(const Picture& from, int scale, int y, std::uint8_t* out, int width) {
-    const int area = scale * scale;
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c) {
-            int sum = 0;
-            for (int dy = 0; dy < scale; ++dy) {
-                const std::uint8_t* in = from.Row(y * scale + dy) + 3 * std::ptrdiff_t(x * scale) + c;
-                for (int dx = 0; dx < scale; ++dx)
-                    sum += in[3 * dx];
-            }
-            out[3 * x + c] = std::uint8_t((sum + area / 2) / area);
-        }
-}
-
-// The picture made scale times smaller each way, every pixel the mean of the scale x scale pixels it
-// covers, rounded to nearest.
-Picture Shrunk(const Picture& from, int scale) {
-    Picture to(from.Width() / scale, from.Height() / scale, Picture::Uninitialized{});
-    for (int y = 0; y < to.Height(); ++y)
-        ShrinkRow(from, scale, y, to.Row(y), to.Width());
-    return to;
-}
-
 constexpr int ZoomOutSteps[] = {100, 90, 80, 70, 60, 50, 40, 30, 20};
 
 // What follows "Unable to open %s." for a picture refused for its size (that of the upright picture).

@@ -27,7 +27,9 @@ std::vector<std::unique_ptr<Piece>> CutPieces(const Grid& grid, const LevelSizes
                 x = rng.Mod(xr);
                 y = height + rng.Mod(yr - height);
             }
-            auto piece = std::make_unique<Piece>(x, y, p, p);
+            // Held by the list at once: no piece of its own to destroy, which with every loop of the
+            // cut would make this a large function for the web page's engine to optimise.
+            Piece* piece = pieces.emplace_back(std::make_unique<Piece>(x, y, p, p)).get();
             piece->Column = j;
             piece->Row = i;
             piece->Group = ++running;
@@ -45,7 +47,6 @@ std::vector<std::unique_ptr<Piece>> CutPieces(const Grid& grid, const LevelSizes
             piece->LeftFlat = j == 0;
             piece->RightFlat = j == columns - 1;
             piece->BottomFlat = i == rows - 1;
-            pieces.push_back(std::move(piece));
         }
     }
     return pieces;

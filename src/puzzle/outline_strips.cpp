@@ -1,6 +1,7 @@
 #include "puzzle/outline_strips.h"
 
 #include <array>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -25,17 +26,6 @@ int MaskIndex(int number) {
     return level * StripsPerLevel + offset;
 }
 
-// Decodes every strip of one kind at once; a damaged strip throws and the next call tries again.
-template <typename Strip, typename Decode>
-std::array<Strip, Levels * StripsPerLevel> DecodeAll(int firstNumber, int scale, Decode decode) {
-    std::array<Strip, Levels * StripsPerLevel> strips;
-    for (int level = 0; level < Levels; ++level)
-        for (int offset = 0; offset < StripsPerLevel; ++offset)
-            strips[level * StripsPerLevel + offset] =
-                decode(StripBitmapData(firstNumber + level * LevelStep + offset, scale));
-    return strips;
-}
-
 int CheckedIndex(int maskNumber, int shown, int scale) {
     int index = MaskIndex(maskNumber);
     if (index < 0) throw std::out_of_range("no outline strip " + std::to_string(shown));
@@ -44,23 +34,21 @@ int CheckedIndex(int maskNumber, int shown, int scale) {
     return index;
 }
 
-// The strips of one kind at every scale, each scale decoded on its first use.
+// The strips of one kind at every scale, each strip decoded on its first use: a cut needs the eight
+// of its level. A damaged strip throws, and the next call tries again.
 template <typename Strip, typename Decode>
 const Strip& StripAt(int firstNumber, int index, int scale, Decode decode) {
-    switch (scale) {
-    case 1: {
-        static const auto strips = DecodeAll<Strip>(firstNumber, 1, decode);
-        return strips[index];
-    }
-    case 2: {
-        static const auto strips = DecodeAll<Strip>(firstNumber, 2, decode);
-        return strips[index];
-    }
-    default: {
-        static const auto strips = DecodeAll<Strip>(firstNumber, 3, decode);
-        return strips[index];
-    }
-    }
+    struct Decoded {
+        std::once_flag Once;
+        Strip Value;
+    };
+    static std::array<std::array<Decoded, Levels * StripsPerLevel>, LargestStripScale> strips;
+    Decoded& strip = strips[std::size_t(scale - 1)][std::size_t(index)];
+    std::call_once(strip.Once, [&] {
+        const int number = firstNumber + index / StripsPerLevel * LevelStep + index % StripsPerLevel;
+        strip.Value = decode(StripBitmapData(number, scale));
+    });
+    return strip.Value;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,12 +62,6 @@ OutlineShapes::~OutlineShapes() = default;
 
 namespace {
 
-struct BevelAt {
-    int Row;
-    int Column;
-    bool Darken;
-};
-
 // The loops over a box below run a call per row, kept out of their callers: a WebAssembly engine
 // optimises a function it finds hot only for the function's next call, so a box gone through in one
 // call would run in the engine's baseline code all the way, for the shapes of a first cut.
@@ -89,7 +84,7 @@ struct BevelAt {
     bits(row[last], tail);
 }
 
-void FillMask(mosvik::Mask& mask, const Rect& area, bool black) {
+[[gnu::noinline]] void FillMask(mosvik::Mask& mask, const Rect& area, bool black) {
     const Rect r = Intersect(area, mask.Bounds());
     if (r.IsEmpty()) return;
     for (int y = r.Top; y < r.Bottom; ++y)
@@ -99,7 +94,8 @@ void FillMask(mosvik::Mask& mask, const Rect& area, bool black) {
 // Maroon lightens, green darkens, every other index leaves the pixel alone. Most of a box is
 // neither, so eight pixels at a time are passed over unless one of them has low bits 001 or 010
 // (bits 0 and 1 differ, bit 2 clear).
-[[gnu::noinline]] void FindBevelRow(const std::uint8_t* row, int w, int i, std::vector<BevelAt>& bevel) {
+template <class BevelPixel>
+[[gnu::noinline]] void FindBevelRow(const std::uint8_t* row, int w, int i, std::vector<BevelPixel>& bevel) {
     int j = 0;
     while (j < w) {
         if (j + 8 <= w) {
@@ -112,9 +108,23 @@ void FillMask(mosvik::Mask& mask, const Rect& area, bool black) {
         }
         for (const int end = std::min(j + 8, w); j < end; ++j) {
             const int u = row[j] & 7;
-            if (u == Green16 || u == Maroon16) bevel.push_back({i, j, u == Green16});
+            if (u == Green16 || u == Maroon16)
+                bevel.push_back({std::int16_t(i), std::int16_t(j), u == Green16});
         }
     }
+}
+
+// The bevel pixels of a shape's shade map, row by row: those of row r are bevel[rowStart[r] ..
+// rowStart[r + 1]).
+template <class BevelPixel>
+[[gnu::noinline]] void FindBevel(const ShadeMap& shade, std::vector<BevelPixel>& bevel,
+                                 std::vector<int>& rowStart) {
+    const int h = shade.Height();
+    for (int i = 0; i < h; ++i) {
+        rowStart[std::size_t(i)] = int(bevel.size());
+        FindBevelRow(shade.Row(i), shade.Width(), i, bevel);
+    }
+    rowStart[std::size_t(h)] = int(bevel.size());
 }
 
 // Draws a line scale pixels thick: the one-pixel line from (x0, y0) to (x1, y1), given in logical
@@ -130,9 +140,13 @@ void DrawThickLine(ShadeMap& shade, int x0, int y0, int x1, int y1, int scale, s
 }
 
 // Works out the mask of a piece shape and the pixels its bevel changes, at scale device pixels per
-// logical pixel; inner and the margins are logical.
-void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int level, int rightMargin,
-               int bottomMargin, int scale, mosvik::Mask& mask, std::vector<BevelAt>& bevel) {
+// logical pixel; inner and the margins are logical. The bevel's pixels come as FindBevel gives them.
+// The loops are calls of their own and so is this, run once a shape: an engine that optimises a
+// function it finds hot then has small functions to compile during the first cut.
+template <class BevelPixel>
+[[gnu::noinline]] void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int level,
+                                 int rightMargin, int bottomMargin, int scale, mosvik::Mask& mask,
+                                 std::vector<BevelPixel>& bevel, std::vector<int>& rowStart) {
     const int w = piece.Bounds.Width() * scale;
     const int h = piece.Bounds.Height() * scale;
     const Rect inner{logicalInner.Left * scale, logicalInner.Top * scale, logicalInner.Right * scale,
@@ -140,6 +154,7 @@ void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int
     mask = mosvik::Mask(w, h);
     FillMask(mask, mask.Bounds(), false);
     FillMask(mask, inner, true);
+    rowStart.assign(std::size_t(h) + 1, 0);
     if (!withBevel) return;
     ShadeMap shade(w, h);
     Fill(shade, shade.Bounds(), White16);
@@ -188,8 +203,7 @@ void MakeShape(const Piece& piece, const Rect& logicalInner, bool withBevel, int
         Fill(shade, band, White16);
         DrawThickLine(shade, lw - b - 1, 0, lw - b - 1, lh - a - 1, scale, Green16);
     }
-    for (int i = 0; i < h; ++i)
-        FindBevelRow(shade.Row(i), w, i, bevel);
+    FindBevel(shade, bevel, rowStart);
 }
 
 // Lightens or darkens the bevel pixels of a piece whose box lies at (sourceX, sourceY) on the
@@ -242,37 +256,25 @@ void Piece::Outline(const OutlineAt& into, const Rect& inner, Picture* picture, 
         (TopFlat << 3) | (LeftFlat << 2) | (RightFlat << 1) | int(BottomFlat),
         scale,
     };
-    OutlineShapes local;
-    OutlineShapes& known = shapes ? *shapes : local;
+    // Pieces cut together share their shapes; a piece outlined alone has a store of its own.
+    std::optional<OutlineShapes> local;
+    OutlineShapes& known = shapes ? *shapes : local.emplace();
     into.Mask.reset();
     auto [it, added] = known.Known->Shapes.try_emplace(key);
     OutlineShapes::Shape& shape = it->second;
     if (added) {
         try {
-            std::vector<BevelAt> bevelAt;
             MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, scale, shape.Mask,
-                      bevelAt);
-            shape.BevelRowStart.assign(std::size_t(shape.Mask.Height()) + 1, 0);
-            for (const BevelAt& b : bevelAt) {
-                shape.Bevel.push_back({std::int16_t(b.Row), std::int16_t(b.Column), b.Darken});
-                ++shape.BevelRowStart[std::size_t(b.Row) + 1];
-            }
-            for (std::size_t r = 1; r < shape.BevelRowStart.size(); ++r)
-                shape.BevelRowStart[r] += shape.BevelRowStart[r - 1];
-            into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-            BuildSpans(*into.Mask, into.Spans, into.RowStart);
-            shape.Spans = into.Spans;
-            shape.RowStart = into.RowStart;
+                      shape.Bevel, shape.BevelRowStart);
+            BuildSpans(shape.Mask, shape.Spans, shape.RowStart);
         } catch (...) {
             known.Known->Shapes.erase(it);
-            into.Mask.reset();
             throw;
         }
-    } else {
-        into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-        into.Spans = shape.Spans;
-        into.RowStart = shape.RowStart;
     }
+    into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+    into.Spans = shape.Spans;
+    into.RowStart = shape.RowStart;
     if (!picture) return;
     if (bevel == Bevel::Later && shapes) {
         known.Known->Bevels.push_back({&shape, SourceX * scale, SourceY * scale});

@@ -67,7 +67,9 @@ void Fill(Image32& dst, const Rect& area, Color color) {
         FillPixels(dst.Row(y) + r.Left, r.Width(), p);
 }
 
-void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
+// Not inlined: a caller with a fill at either end of a run (CopyPictureRun) would carry three
+// copies, a large function for the web page's engine to optimise during the first cut.
+[[gnu::noinline]] void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel) {
 #if defined(__SSE2__)
     // Four pixels a store; the compiler leaves a plain fill of 32-bit values one at a time.
     const __m128i four = _mm_set1_epi32(int(pixel));
@@ -307,7 +309,7 @@ ExpandRowFunction ChooseExpand() {
 #if defined(__wasm_simd128__)
 // Sixteen pixels from three 16-byte loads, as the SSSE3 version: each group of four spread into
 // 32-bit lanes by one shuffle of two loads, whose fourth bytes the opaque alpha then overwrites.
-void ExpandSimd128(const std::uint8_t* src, std::uint32_t* dst, int n) {
+[[gnu::noinline]] void ExpandSimd128(const std::uint8_t* src, std::uint32_t* dst, int n) {
     const v128_t alpha = wasm_i32x4_splat(int(Opaque));
     int i = 0;
     for (; i + 16 <= n; i += 16, src += 48) {
@@ -355,9 +357,9 @@ void CopyPictureRun(const Picture& picture, int py, int px, std::uint32_t* dst, 
         return;
     }
     const int a = std::clamp(-px, 0, n), b = std::clamp(picture.Width() - px, a, n);
-    FillPixels(dst, a, Opaque);
+    if (a > 0) FillPixels(dst, a, Opaque);
     ExpandPictureRow(picture.Row(py) + 3 * std::ptrdiff_t(px + a), dst + a, b - a);
-    FillPixels(dst + b, n - b, Opaque);
+    if (b < n) FillPixels(dst + b, n - b, Opaque);
 }
 
 void CopyPicture(Image32& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy) {
@@ -402,6 +404,40 @@ namespace {
     }
 }
 
+// Row y of Shrunk, a call of its own: a WebAssembly engine compiles a function it finds hot into
+// fast code only for its next call, so a picture shrunk in one call would run in the engine's first,
+// slow code from start to end.
+[[gnu::noinline]] void ShrinkRow(const Picture& from, int scale, int y, std::uint8_t* out, int width) {
+    const int area = scale * scale;
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < scale; ++dy) {
+                const std::uint8_t* in = from.Row(y * scale + dy) + 3 * std::ptrdiff_t(x * scale) + c;
+                for (int dx = 0; dx < scale; ++dx)
+                    sum += in[3 * dx];
+            }
+            out[3 * x + c] = std::uint8_t((sum + area / 2) / area);
+        }
+}
+
+// ShrinkRow for a scale known when compiled, the rows given: its loops over a pixel's block unroll,
+// and the mean's division becomes a multiplication.
+template <int Scale>
+[[gnu::noinline]] void ShrinkRowBy(const std::uint8_t* const* rows, std::uint8_t* out, int width) {
+    constexpr int Area = Scale * Scale;
+    for (int x = 0; x < width; ++x) {
+        const std::ptrdiff_t at = 3 * std::ptrdiff_t(x) * Scale;
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < Scale; ++dy)
+                for (int dx = 0; dx < Scale; ++dx)
+                    sum += rows[dy][at + 3 * dx + c];
+            out[3 * x + c] = std::uint8_t((sum + Area / 2) / Area);
+        }
+    }
+}
+
 } // namespace
 
 void StretchColorOnColor(const Picture& src, Picture& dst) {
@@ -417,6 +453,22 @@ void StretchColorOnColor(const Picture& src, Picture& dst) {
     for (int y = 0; y < dst.Height(); ++y)
         StretchRow(src.Row(int((long long)y * src.Height() / dst.Height())), dst.Row(y), columns.data(), wide,
                    dst.Width());
+}
+
+Picture Shrunk(const Picture& from, int scale) {
+    Picture to(from.Width() / scale, from.Height() / scale, Picture::Uninitialized{});
+    for (int y = 0; y < to.Height(); ++y) {
+        if (scale == 2) {
+            const std::uint8_t* rows[] = {from.Row(2 * y), from.Row(2 * y + 1)};
+            ShrinkRowBy<2>(rows, to.Row(y), to.Width());
+        } else if (scale == 3) {
+            const std::uint8_t* rows[] = {from.Row(3 * y), from.Row(3 * y + 1), from.Row(3 * y + 2)};
+            ShrinkRowBy<3>(rows, to.Row(y), to.Width());
+        } else {
+            ShrinkRow(from, scale, y, to.Row(y), to.Width());
+        }
+    }
+    return to;
 }
 
 } // namespace mosvik

@@ -60,4 +60,8 @@ void Invert(Mask& dst, const Rect& area);
 // dropped or repeated, never blended.
 void StretchColorOnColor(const Picture& src, Picture& dst);
 
+// The picture made scale times smaller each way, every pixel the mean of the scale x scale pixels it
+// covers, rounded to nearest; the rows and columns past the last whole block are left out.
+Picture Shrunk(const Picture& from, int scale);
+
 } // namespace mosvik

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -147,6 +148,16 @@ class Page : public Host {
     int Dirty[4] = {};
 };
 
+// Grows the heap, where it has less free room than bytes at its end, by what is missing, and leaves
+// that room free: growing memory costs the engine a few milliseconds each time (more than the
+// allocation it serves), so it is done while the page sets up rather than in the middle of the
+// first cut. The room is address space until used. Where the browser gives no more, nothing happens.
+void KeepRoom(std::size_t bytes) {
+    // Held through a volatile pointer, or the compiler drops an allocation that is never used.
+    void* volatile room = std::malloc(bytes);
+    std::free(room);
+}
+
 Page& ThePage() {
     static Page page;
     return page;
@@ -280,6 +291,9 @@ EMSCRIPTEN_KEEPALIVE int MosvikResize(int width, int height, int scale) {
             game.RecreateBuffers(page.PlayWidth, page.PlayHeight);
             if (game.BackgroundColor() != page.View.Background) game.SetBackgroundColor(page.View.Background);
             game.BringPiecesInside();
+            // A cut's pictures at this scale, which fit the play area unless it is tiny, take less
+            // than a screen image.
+            KeepRoom(std::size_t(page.View.W) * std::size_t(page.View.H) * 4);
             return 1;
         },
         0);

@@ -176,6 +176,32 @@ TEST(StretchTest, DropsOrRepeatsRowsAndColumnsWithoutBlending) {
     EXPECT_EQ(narrow.PixelRgb(1, 0), src.PixelRgb(2, 0));
 }
 
+// Scales 2 and 3 take their own path, others the general one: every pixel, channel by channel, is the
+// rounded mean of its block, and the rows and columns past the last whole block are left out.
+TEST(ShrunkTest, EveryPixelIsTheRoundedMeanOfItsBlock) {
+    for (int scale : {2, 3, 4}) {
+        Picture from(5 * scale + scale - 1, 3 * scale + 1);
+        unsigned seed = 7;
+        for (int y = 0; y < from.Height(); ++y)
+            for (int x = 0; x < 3 * from.Width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                from.Row(y)[x] = std::uint8_t(seed >> 16);
+            }
+        const Picture to = Shrunk(from, scale);
+        ASSERT_EQ(to.Width(), 5) << scale;
+        ASSERT_EQ(to.Height(), 3) << scale;
+        const int area = scale * scale;
+        for (int y = 0; y < to.Height(); ++y)
+            for (int x = 0; x < 3 * to.Width(); ++x) {
+                int sum = 0;
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx)
+                        sum += from.Row(y * scale + dy)[3 * (x / 3 * scale + dx) + x % 3];
+                EXPECT_EQ(to.Row(y)[x], (sum + area / 2) / area) << scale << ": " << x / 3 << "," << y;
+            }
+    }
+}
+
 TEST(CopyPictureTest, PixelsOutsideThePictureReadAsBlack) {
     Picture picture(2, 2);
     picture.SetPixel(0, 0, 1, 2, 3);

@@ -2,7 +2,7 @@
 # STRIP_DIR/x<s>/<n>.bmp (scale s) for every n in NUMBERS and s in SCALES, and defines
 # StripBitmapData. Run by the build (cmake -P) whenever one of the files changes.
 set(arrays "")
-set(cases "")
+set(entries "")
 foreach(scale IN LISTS SCALES)
 set(sub "")
 if(NOT scale EQUAL 1)
@@ -19,7 +19,7 @@ foreach(number IN LISTS NUMBERS)
          "\\1\n    " bytes "${bytes}")
   math(EXPR key "${scale} * 1000 + ${number}")
   string(APPEND arrays "const unsigned char Strip${key}[] = {\n    ${bytes}\n};\n")
-  string(APPEND cases "    case ${key}:\n        return AsBytes(Strip${key}, sizeof Strip${key});\n")
+  string(APPEND entries "    {${key}, Strip${key}, sizeof Strip${key}},\n")
 endforeach()
 endforeach()
 
@@ -31,18 +31,24 @@ namespace mosvik {
 namespace {
 
 ${arrays}
-std::span<const std::byte> AsBytes(const unsigned char* data, std::size_t size) {
-    return {reinterpret_cast<const std::byte*>(data), size};
-}
+// Each strip under scale * 1000 + number. A table rather than a switch: the web page's engine would
+// compile a switch this large with its optimising compiler, at length, during the first cut.
+struct Strip {
+    int Key;
+    const unsigned char* Data;
+    std::size_t Size;
+};
+const Strip Strips[] = {
+${entries}};
 
 } // namespace
 
 std::span<const std::byte> StripBitmapData(int number, int scale) {
     if (number < 0 || number >= 1000) return {};
-    switch (scale * 1000 + number) {
-${cases}    default:
-        return {};
-    }
+    const int key = scale * 1000 + number;
+    for (const Strip& strip : Strips)
+        if (strip.Key == key) return {reinterpret_cast<const std::byte*>(strip.Data), strip.Size};
+    return {};
 }
 
 } // namespace mosvik
