@@ -84,7 +84,8 @@ TEST_F(IdleWithoutMusic, AfterTheMusicWasTurnedOff) {
     test::Child<MusicDialog>(Window.get(), "MusicDialog")->Player().List.Clear();
     test::Child<MusicDialog>(Window.get(), "MusicDialog")->Player().PlaylistConfirmed();
     EXPECT_FALSE(Playing());
-    EXPECT_FALSE(Synth->OutputOpen());
+    // An instrument load still running when the music stops closes the output as it ends.
+    EXPECT_TRUE(test::WaitFor([&] { return !Synth->OutputOpen(); }));
     const double idle = CpuWhileWaiting(IdleTime);
     RecordProperty("cpu_seconds_in_30s_idle", std::to_string(idle));
     EXPECT_LT(idle, IdleCpuLimitSeconds) << "while playing it took " << playing << " s in 2 s";
