@@ -73,9 +73,11 @@ def main():
         print("picture %dx%d, %d drag steps; processor milliseconds, fastest of %d runs" % (width, height, STEPS, RUNS))
         # The page's step is the core's once the engine optimised it, over four times STEPS steps after
         # a pause ("pg 1st": the first STEPS steps, partly in baseline code, with the engine's compiling
-        # on the side). It includes turning what the game shows into the canvas's RGBA bytes; "+copy"
-        # adds the page's call for what changed after every pointer event (the native window's copy to
-        # the screen is left out on its side).
+        # on the side). The page composes each frame straight into the canvas's bytes, and only the
+        # group's old and new places, since its screen keeps the last frame; the native step composes
+        # the whole repaint rectangle into the working image the window copies from. "+copy" adds the
+        # page's call for what changed after every pointer event (the native window's copy to the
+        # screen is left out on its side).
         print("%-14s %5s %6s %8s %8s %5s %8s %8s %8s %5s %8s" % (
             "play area", "level", "pieces", "cut nat", "cut page", "ratio", "step nat", "pg 1st", "step pg", "ratio",
             "pg +copy"))

@@ -73,18 +73,8 @@ void AppendPaintRow(const RunRows::Run* shadow, const RunRows::Run* shadowEnd, i
     paint.EndRow();
 }
 
-// Copies n pixels of the game's into a frame of the byte order Bytes.
-template <FrameBytes Bytes> void CopyToFrame(const std::uint32_t* from, std::uint32_t* to, int n) {
-    if constexpr (Bytes == FrameBytes::Rgba)
-        CopyRedBlueSwapped(from, to, n);
-    else
-        std::copy(from, from + n, to);
-}
-
 // Writes area of frame: under with the sprite (paint runs, pixels, placed at x, y) over it, each
-// pixel once, in the byte order Bytes (the shadow's black is the same in both); without shadow,
-// under shows where the shadow would fall.
-template <FrameBytes Bytes>
+// pixel once; without shadow, under shows where the shadow would fall.
 void ComposeRows(const RunRows& paint, int spriteX, int spriteY, const Image32& pixels, const Image32& under,
                  Image32& frame, const Rect& area, bool shadow) {
     const int rows = paint.Rows();
@@ -98,15 +88,17 @@ void ComposeRows(const RunRows& paint, int spriteX, int spriteY, const Image32& 
                 const int x0 = std::max(spriteX + r->First, x), x1 = std::min(spriteX + r->End, area.Right);
                 if (x0 >= area.Right) break;
                 if (x0 >= x1 || (r->Shadow && !shadow)) continue;
-                CopyToFrame<Bytes>(below + x, dst + x, x0 - x);
+                std::copy(below + x, below + x0, dst + x);
                 if (r->Shadow)
                     FillPixels(dst + x0, x1 - x0, 0xFF000000u);
-                else
-                    CopyToFrame<Bytes>(pixels.Row(sy) + (x0 - spriteX), dst + x0, x1 - x0);
+                else {
+                    const std::uint32_t* from = pixels.Row(sy) + (x0 - spriteX);
+                    std::copy(from, from + (x1 - x0), dst + x0);
+                }
                 x = x1;
             }
         }
-        CopyToFrame<Bytes>(below + x, dst + x, area.Right - x);
+        std::copy(below + x, below + area.Right, dst + x);
     }
 }
 
@@ -238,12 +230,8 @@ void DragSprite::TakeFrom(Image32& play, const Image32* under, const Picture& pi
     }
 }
 
-void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area, FrameBytes bytes,
-                              bool shadow) const {
-    if (bytes == FrameBytes::Rgba)
-        ComposeRows<FrameBytes::Rgba>(Paint, X, Y, Pixels, under, frame, area, shadow);
-    else
-        ComposeRows<FrameBytes::Bgra>(Paint, X, Y, Pixels, under, frame, area, shadow);
+void DragSprite::ComposeFrame(const Image32& under, Image32& frame, const Rect& area, bool shadow) const {
+    ComposeRows(Paint, X, Y, Pixels, under, frame, area, shadow);
 }
 
 void DragSprite::Land(Image32& play, Image32& under) const {

@@ -38,10 +38,6 @@ struct RunRows {
     const Run* RowEnd(int y) const { return Runs.data() + RowStart[std::size_t(y) + 1]; }
 };
 
-// The byte order of the frame a drag frame is composed into: the game's own pixels, or the bytes
-// R, G, B, A of a web canvas (red and blue in each other's places).
-enum class FrameBytes { Bgra, Rgba };
-
 // A held group as prepared at the press, in device pixels relative to the top-left of the group's
 // box (with room for the shadow): the runs it paints row by row (its shadows, then every piece,
 // exactly as a drag step draws them) and where its pixels come from. Body lists the pixels of the
@@ -89,9 +85,8 @@ struct DragSprite {
     void TakeFrom(Image32& play, const Image32* under, const Picture& picture, std::uint32_t background,
                   const std::vector<Rect>& covered);
     // Writes area (device pixels, inside both images) of frame: under with the sprite over it,
-    // each pixel once, in the byte order bytes; the group's shadow only with shadow set.
-    void ComposeFrame(const Image32& under, Image32& frame, const Rect& area,
-                      FrameBytes bytes = FrameBytes::Bgra, bool shadow = true) const;
+    // each pixel once; the group's shadow only with shadow set.
+    void ComposeFrame(const Image32& under, Image32& frame, const Rect& area, bool shadow = true) const;
     // The drop: where the group now lies, play's pixels go to under (what lies under the group) and
     // the group's pixels to play. Both images have the same size.
     void Land(Image32& play, Image32& under) const;

@@ -45,6 +45,7 @@ void PlaySurface::Resize(int playWidth, int playHeight, int scale) {
     Height = std::max(playHeight, 0);
     DeviceScale = std::max(scale, 1);
     const int s = DeviceScale;
+    DirectBox = {};
     Settle();
     if (Sprite) Sprite->UnderKept = false;
     // Images of the right size are kept: rendering overwrites them whole.
@@ -213,6 +214,7 @@ void PlaySurface::Render(const Scene& scene) {
     Reindex(scene);
     // The pieces of a floating group are drawn with the others.
     Floating = false;
+    DirectBox = {};
     if (Sprite) Sprite->UnderKept = Sprite->UnderKnown = false;
     if (!Play) return;
     Fill(*Play, Play->Bounds(), scene.Background);
@@ -240,6 +242,7 @@ void PlaySurface::Render(const Scene& scene) {
 }
 
 void PlaySurface::Invalidate() {
+    DirectBox = {};
     Settle();
     View.ShowWhole(Play.get());
 }
@@ -273,8 +276,7 @@ bool PlaySurface::PickUp(const Scene& scene, int x, int y) {
     for (int s : HeldSlots) {
         Piece* p = &Index->At(s);
         const Rect& b = p->Bounds;
-        Bounds = {std::min(Bounds.Left, b.Left), std::min(Bounds.Top, b.Top), std::max(Bounds.Right, b.Right),
-                  std::max(Bounds.Bottom, b.Bottom)};
+        Bounds = Bounding(Bounds, b);
         Held.push_back(p);
         Index->MoveToEnd(s);
         Index->Lift(s);
@@ -314,8 +316,7 @@ void PlaySurface::RepairUnder(const Scene& scene, const std::vector<Rect>* withi
     int cell = 1;
     for (const Rect& b : parts) {
         if (!bodyKnown) Fill(*Play, Device(b), scene.Background);
-        extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
-                  std::max(extent.Bottom, b.Bottom)};
+        extent = Bounding(extent, b);
         cell = std::max({cell, b.Width(), b.Height()});
     }
     // The held boxes sorted into square cells by their top-left corner: a box meets a rectangle
@@ -456,14 +457,20 @@ void PlaySurface::ShowPressed() {
     });
 }
 
-// The area (logical) of Background, or of the view's RGBA screen, is Play with the group over it.
+// The area (logical) of Background, or of the view's own screen, is Play with the group over it.
+// The view's screen keeps what it was last shown: after a frame composed there, only the group's
+// place in that frame and its new one differ from Play.
 void PlaySurface::ComposeDragFrame(const Rect& area, bool shadow) {
-    Image32* const screen = View.RgbaScreen();
+    Image32* const screen = View.DirectScreen();
     Image32& frame = screen ? *screen : *Background;
-    const FrameBytes bytes = screen ? FrameBytes::Rgba : FrameBytes::Bgra;
-    const Rect clipped = Intersect(Device(area), Intersect(frame.Bounds(), Play->Bounds()));
+    const Rect box = Device(Rect::FromSize(Sprite->X / DeviceScale, Sprite->Y / DeviceScale,
+                                           Bounds.Width() + 2, Bounds.Height() + 2));
+    Rect wanted = Device(area);
+    if (screen && !DirectBox.IsEmpty()) wanted = Intersect(wanted, Bounding(DirectBox, box));
+    DirectBox = screen ? box : Rect{};
+    const Rect clipped = Intersect(wanted, Intersect(frame.Bounds(), Play->Bounds()));
     if (clipped.IsEmpty()) return;
-    Sprite->ComposeFrame(*Play, frame, clipped, bytes, shadow);
+    Sprite->ComposeFrame(*Play, frame, clipped, shadow);
     if (screen)
         View.ShowComposed(clipped);
     else
@@ -493,9 +500,7 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
             const std::vector<int>& members = Index->Members(group);
             Rect extent = Index->At(top).Bounds;
             for (int s : members) {
-                const Rect& b = Index->At(s).Bounds;
-                extent = {std::min(extent.Left, b.Left), std::min(extent.Top, b.Top),
-                          std::max(extent.Right, b.Right), std::max(extent.Bottom, b.Bottom)};
+                extent = Bounding(extent, Index->At(s).Bounds);
             }
             // A group picked up again where it was dropped takes what lies under it from its sprite.
             const bool kept = Sprite && Sprite->UnderKept && Sprite->UnderGroup == group &&
@@ -507,6 +512,7 @@ void PlaySurface::Press(const Scene& scene, int x, int y) {
         }
     }
     if (!PickUp(scene, x, y)) return;
+    DirectBox = {};
     UnderUsable = !Interleaved[std::uint16_t(Grabbed->Group)];
     // Lifted to the top together, the group lies in one stretch of the pile from now on.
     Interleaved[std::uint16_t(Grabbed->Group)] = 0;
@@ -608,11 +614,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
     if (dx != 0 || dy != 0) {
         for (Piece* h : Held) {
             h->Bounds = h->Bounds.Translated(dx, dy);
-            const Rect& b = h->Bounds;
-            reached = reached.IsEmpty()
-                          ? b
-                          : Rect{std::min(reached.Left, b.Left), std::min(reached.Top, b.Top),
-                                 std::max(reached.Right, b.Right), std::max(reached.Bottom, b.Bottom)};
+            reached = reached.IsEmpty() ? h->Bounds : Bounding(reached, h->Bounds);
         }
         if (Sprite) {
             Sprite->X += dx * DeviceScale;
@@ -678,6 +680,7 @@ bool PlaySurface::Release(const Scene& scene, int x, int y) {
             Device(Rect{reached.Left, reached.Top, reached.Right + 2, reached.Bottom + 2}), Play->Bounds());
         if (!reached.IsEmpty() && !shown.IsEmpty()) View.ShowRect(*Play, shown);
     }
+    DirectBox = {};
     const std::int16_t group = Held.front()->Group;
     const Rect grabbed = Grabbed->Bounds;
     PlaceHeld();

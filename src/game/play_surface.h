@@ -88,13 +88,12 @@ class PlayAreaView {
     virtual void ShowWhole(const Image32* image) = 0;
     // Copies the part area (in the image's device pixels) of an image to the screen at once.
     virtual void ShowRect(const Image32& from, const Rect& area) = 0;
-    // The view's own image of the play area in device pixels, shown as it stands, holding each pixel
-    // with red and blue in each other's places (the bytes R, G, B, A of a web canvas); null when the
-    // view has none or it is not to be drawn into now. Drag frames are then composed straight into
-    // it and shown through ShowComposed, rather than composed in the surface's image and handed to
-    // ShowRect: the page saves a pass over every frame.
-    virtual Image32* RgbaScreen() { return nullptr; }
-    // Says that area of RgbaScreen (device pixels, inside it) was drawn.
+    // The view's own image of the play area in device pixels, shown as it stands (the web page's
+    // canvas); null when the view has none or it is not to be drawn into now. Drag frames are then
+    // composed straight into it and shown through ShowComposed, rather than composed in the
+    // surface's image and handed to ShowRect: the page saves a pass over every frame.
+    virtual Image32* DirectScreen() { return nullptr; }
+    // Says that area of DirectScreen (device pixels, inside it) was drawn.
     virtual void ShowComposed(const Rect&) {}
     // Keeps the mouse position used for dragging inside area until ReleaseCursor.
     virtual void ConfineCursor(const Rect& area) = 0;
@@ -233,6 +232,9 @@ class PlaySurface {
     std::vector<int> Found;
     // What the shadow of the first frame of a press covers in PlayBuffer while it is shown.
     std::vector<std::uint32_t> ShadowedPixels;
+    // The group's box with its shadow (device pixels) where the last drag frame composed into the
+    // view's DirectScreen drew it; empty when that screen may differ from Play elsewhere too.
+    Rect DirectBox;
 
     // Indexes the scene's pieces afresh; a held group stays lifted.
     void Reindex(const Scene& scene);

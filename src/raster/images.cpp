@@ -44,14 +44,15 @@ bool Picture::operator==(const Picture& other) const {
 
 void Picture::SetPixel(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::uint8_t* p = Row(y) + 3 * x;
-    p[0] = b;
+    p[0] = CanvasPixels ? r : b;
     p[1] = g;
-    p[2] = r;
+    p[2] = CanvasPixels ? b : r;
 }
 
 std::uint32_t Picture::PixelRgb(int x, int y) const {
     const std::uint8_t* p = Row(y) + 3 * x;
-    return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    const std::uint32_t red = CanvasPixels ? p[0] : p[2], blue = CanvasPixels ? p[2] : p[0];
+    return (red << 16) | (std::uint32_t(p[1]) << 8) | blue;
 }
 
 Image32::Image32(int width, int height) : W(width), H(height) {

@@ -7,8 +7,8 @@
 
 namespace mosvik {
 
-// A picture with three 8-bit channels per pixel, stored blue, green, red (the byte order of the
-// play-area pixels), rows top to bottom without padding.
+// A picture with three 8-bit channels per pixel, stored in the byte order of the play-area pixels
+// (blue, green, red on the desktop; see CanvasPixels), rows top to bottom without padding.
 class Picture {
   public:
     // Marks a constructor that leaves the pixels unset, for pictures about to be overwritten whole.

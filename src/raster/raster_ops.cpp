@@ -90,27 +90,6 @@ void Fill(Image32& dst, const Rect& area, Color color) {
 #endif
 }
 
-void CopyRedBlueSwapped(const std::uint32_t* src, std::uint32_t* dst, int n) {
-    int i = 0;
-#if defined(__wasm_simd128__)
-    // The page converts every drag frame. A swizzle by a mask held in a register runs about as fast
-    // as a plain copy in the engines we measured; the same shuffle with its pattern written into the
-    // instruction took half as long again.
-    const v128_t order = wasm_i8x16_make(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    for (; i + 8 <= n; i += 8) {
-        const v128_t a = wasm_v128_load(src + i), b = wasm_v128_load(src + i + 4);
-        wasm_v128_store(dst + i, wasm_i8x16_swizzle(a, order));
-        wasm_v128_store(dst + i + 4, wasm_i8x16_swizzle(b, order));
-    }
-    for (; i + 4 <= n; i += 4)
-        wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
-#endif
-    for (; i < n; ++i) {
-        const std::uint32_t p = src[i];
-        dst[i] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-    }
-}
-
 // Bits [from, to) of one byte, counted from the left (bit 7 = pixel 0).
 static inline std::uint8_t BitRange(int from, int to) {
     return std::uint8_t((0xFF >> from) & (0xFF << (8 - to)));

@@ -23,9 +23,6 @@ enum class Rop {
 void Fill(Image32& dst, const Rect& area, Color color);
 // Sets n pixels (none when n is not positive).
 void FillPixels(std::uint32_t* dst, int n, std::uint32_t pixel);
-// Copies n pixels (none when n is not positive) with red and blue exchanged: a pixel 0xFFRRGGBB
-// becomes the bytes R, G, B, 255 a web canvas takes. src and dst do not overlap.
-void CopyRedBlueSwapped(const std::uint32_t* src, std::uint32_t* dst, int n);
 // Fills a rectangle (clipped to the mask) black (true) or white (false).
 void Fill(Mask& dst, const Rect& area, bool black);
 // Fills a rectangle (clipped to the map) with a palette index.
@@ -41,7 +38,7 @@ void Blt(Image32& dst, int dx, int dy, int w, int h, const Image32& src, int sx,
 void Blt(Image32& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop);
 void Blt(Mask& dst, int dx, int dy, int w, int h, const Mask& src, int sx, int sy, Rop rop);
 void Blt(ShadeMap& dst, int dx, int dy, int w, int h, const ShadeMap& src, int sx, int sy, Rop rop);
-// Writes n opaque play-area pixels from n picture pixels stored blue, green, red.
+// Writes n opaque play-area pixels from n picture pixels (the same byte order, three bytes each).
 void ExpandPictureRow(const std::uint8_t* bgr, std::uint32_t* dst, int n);
 // The function ExpandPictureRow calls, for loops that expand many short runs.
 using ExpandRowFunction = void (*)(const std::uint8_t* bgr, std::uint32_t* dst, int n);

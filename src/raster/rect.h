@@ -32,4 +32,10 @@ constexpr Rect Intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
+// Returns the smallest rectangle holding both (neither empty).
+constexpr Rect Bounding(const Rect& a, const Rect& b) {
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
 } // namespace mosvik

@@ -40,15 +40,11 @@ struct Message {
     Icon Kind;
 };
 
-// 0xFFRRGGBB, the game's pixel, to the bytes R, G, B, 255 the canvas takes: red and blue change
-// places in the little-endian word.
-inline std::uint32_t CanvasPixel(std::uint32_t p) {
-    return (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-}
+static_assert(CanvasPixels, "the page's core keeps its pixels in the canvas's byte order");
 
-// The screen the canvas shows, in device pixels, as the canvas's RGBA bytes: what the game shows is
-// turned into them as it comes, drag frames are composed straight into them, and the page copies
-// what changed since it last asked.
+// The screen the canvas shows, in device pixels, as the canvas's RGBA bytes (the core's own pixels):
+// what the game shows is copied in as it comes, drag frames are composed straight into it, and the
+// page copies what changed since it last asked.
 class Screen : public PlayAreaView {
   public:
     void Resize(int width, int height) {
@@ -60,7 +56,7 @@ class Screen : public PlayAreaView {
         Dirty = {0, 0, W, H};
     }
     void Fill(Color color) {
-        FillPixels(Pixels.Row(0), W * H, CanvasPixel(ToPixel(color)));
+        FillPixels(Pixels.Row(0), W * H, ToPixel(color));
         Dirty = {0, 0, W, H};
     }
     void ShowWhole(const Image32* image) override {
@@ -74,11 +70,13 @@ class Screen : public PlayAreaView {
         if (Quiet) return;
         const Rect shown = Intersect(area, Intersect(from.Bounds(), Pixels.Bounds()));
         if (shown.IsEmpty()) return;
-        for (int y = shown.Top; y < shown.Bottom; ++y)
-            CopyRedBlueSwapped(from.Row(y) + shown.Left, Pixels.Row(y) + shown.Left, shown.Width());
+        for (int y = shown.Top; y < shown.Bottom; ++y) {
+            const std::uint32_t* row = from.Row(y) + shown.Left;
+            std::copy(row, row + shown.Width(), Pixels.Row(y) + shown.Left);
+        }
         MarkDirty(shown);
     }
-    Image32* RgbaScreen() override { return Quiet ? nullptr : &Pixels; }
+    Image32* DirectScreen() override { return Quiet ? nullptr : &Pixels; }
     void ShowComposed(const Rect& area) override { MarkDirty(Intersect(area, Pixels.Bounds())); }
     // What changed since the last call; nothing afterwards.
     Rect TakeDirty() {
@@ -101,7 +99,7 @@ class Screen : public PlayAreaView {
     // While set, what the game shows is not copied: a call that ends by showing the whole play
     // area from the game's buffer sets it for what the game shows on the way.
     bool Quiet = false;
-    // RGBA bytes, a pixel a word (red and blue in each other's places in the game's pixel).
+    // RGBA bytes, a pixel a word.
     Image32 Pixels;
     Rect Dirty;
     Color Background = 0x808000;
@@ -250,11 +248,11 @@ EMSCRIPTEN_KEEPALIVE int MosvikTakePicture() {
             for (int y = 0; y < page.RgbaHeight; ++y) {
                 const std::uint8_t* in = page.Rgba.data() + std::size_t(y) * std::size_t(page.RgbaWidth) * 4;
                 std::uint8_t* out = picture.Row(y);
-                // Pictures keep blue, green, red, as bitmap files do.
+                // The core's pictures keep red, green, blue, as the canvas does.
                 for (int x = 0; x < page.RgbaWidth; ++x, in += 4, out += 3) {
-                    out[0] = in[2];
+                    out[0] = in[0];
                     out[1] = in[1];
-                    out[2] = in[0];
+                    out[2] = in[2];
                 }
             }
             std::vector<std::uint8_t>().swap(page.Rgba);
@@ -439,9 +437,9 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* MosvikThumbnail() {
             for (int y = 0; y < p->Height(); ++y) {
                 const std::uint8_t* in = p->Row(y);
                 for (int x = 0; x < p->Width(); ++x, in += 3, out += 4) {
-                    out[0] = in[2];
+                    out[0] = in[0];
                     out[1] = in[1];
-                    out[2] = in[0];
+                    out[2] = in[2];
                     out[3] = 255;
                 }
             }

@@ -43,22 +43,22 @@ class FakeHost : public Host, public PlayAreaView {
         if (Screen.Width() != from.Width() || Screen.Height() != from.Height())
             Screen = Image32(from.Width(), from.Height());
         for (int y = area.Top; y < area.Bottom; ++y)
-            for (int x = area.Left; x < area.Right; ++x)
+            for (int x = area.Left; x < area.Right; ++x) {
                 Screen.Row(y)[x] = from.Row(y)[x];
+                if (Direct.Width() > 0) Direct.Row(y)[x] = from.Row(y)[x];
+            }
     }
-    // With Rgba sized, the view offers it as its RGBA screen; what is composed into it reaches
-    // Screen and Shown as a ShowRect would, red and blue swapped back.
-    Image32* RgbaScreen() override { return Rgba.Width() > 0 ? &Rgba : nullptr; }
+    // With Direct sized, the view offers it as a screen to compose into, which shows what it is
+    // shown; what is composed there reaches Screen and Shown as a ShowRect would.
+    Image32* DirectScreen() override { return Direct.Width() > 0 ? &Direct : nullptr; }
     void ShowComposed(const Rect& area) override {
         ++Composed;
         Shown.push_back(area);
-        if (Screen.Width() != Rgba.Width() || Screen.Height() != Rgba.Height())
-            Screen = Image32(Rgba.Width(), Rgba.Height());
+        if (Screen.Width() != Direct.Width() || Screen.Height() != Direct.Height())
+            Screen = Image32(Direct.Width(), Direct.Height());
         for (int y = area.Top; y < area.Bottom; ++y)
-            for (int x = area.Left; x < area.Right; ++x) {
-                const std::uint32_t p = Rgba.Row(y)[x];
-                Screen.Row(y)[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-            }
+            for (int x = area.Left; x < area.Right; ++x)
+                Screen.Row(y)[x] = Direct.Row(y)[x];
     }
     void ConfineCursor(const Rect& area) override {
         Confined = true;
@@ -87,7 +87,7 @@ class FakeHost : public Host, public PlayAreaView {
     // whole images it is told to repaint from.
     Image32 Screen;
     bool ScreenTakesWhole = false;
-    Image32 Rgba;
+    Image32 Direct;
     int Composed = 0;
     bool Confined = false;
     Rect Confinement;

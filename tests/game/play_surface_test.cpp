@@ -135,7 +135,8 @@ struct Board {
     }
 
     // The play area drawn by hand: background, then the pieces of a screen in list order, leaving
-    // out one group (0: none).
+    // out one group (0: none). Sized from BackgroundBuffer: asking PlayBuffer would settle a group
+    // left floating by a drop, which the caller may be about to check unsettled.
     Image32 Drawn(int screen, std::int16_t without = 0) const {
         Image32 image(Game.Surface().BackgroundBuffer()->Width(),
                       Game.Surface().BackgroundBuffer()->Height());
@@ -882,53 +883,46 @@ TEST(DragPixelsTest, FramesMatchTheStepByStepComposition) {
     }
 }
 
-// A view with an RGBA screen of its own (the web page's canvas) has the drag frames composed
-// straight into it: every frame it shows is the one a plain view is shown, red and blue swapped,
-// over the same rectangles, at both scales, for a first press, a drag over the edges, a drop that
-// joins nothing and a press of the same group again (whose first frame also exchanges the kept
-// pixels under the group).
-TEST(DragPixelsTest, AnRgbaScreenShowsTheSameFramesAsAPlainView) {
+// A view with a screen of its own (the web page's canvas) has the drag frames composed straight
+// into it, and only where they differ from what it shows already: after every step it shows what
+// a plain view shows, at both scales, for a first press, a drag over the edges, a drop that joins
+// nothing and a press of the same group again (which takes the sprite kept at the drop).
+TEST(DragPixelsTest, ADirectScreenShowsTheSameFramesAsAPlainView) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
-        Board plain(560, 400, GameVariant::Main(), scale), rgba(560, 400, GameVariant::Main(), scale);
-        for (Board* b : {&plain, &rgba}) {
+        Board plain(560, 400, GameVariant::Main(), scale), direct(560, 400, GameVariant::Main(), scale);
+        for (Board* b : {&plain, &direct}) {
             b->Group({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 100, 150);
             b->Put({4, 4}, 130, 170);
             b->Order({{4, 4}, {0, 0}, {1, 0}, {0, 1}, {1, 1}, {3, 4}});
             b->Put({3, 4}, 160, 100);
             b->Settle();
-            b->Host.Screen = Image32();
-            b->Host.Shown.clear();
+            // Both views show the whole play area to begin with.
+            b->Host.Screen = *b->Game.PlayBuffer();
         }
-        rgba.Host.Rgba = Image32(rgba.Game.PlayBuffer()->Width(), rgba.Game.PlayBuffer()->Height());
-        const auto same = [&] {
-            EXPECT_EQ(rgba.Host.Shown, plain.Host.Shown);
-            Image32 got(plain.Host.Screen.Width(), plain.Host.Screen.Height());
-            for (const Rect& area : plain.Host.Shown)
-                CopyRect(got, rgba.Host.Screen, area);
-            return SameImage(got, plain.Host.Screen);
-        };
+        direct.Host.Direct = *direct.Game.PlayBuffer();
+        const auto same = [&] { return SameImage(direct.Host.Screen, plain.Host.Screen); };
         const std::pair<int, int> steps[] = {{150, 200}, {153, 198}, {20, 15},
                                              {3, 2},     {990, 690}, {400, 300}};
-        for (Board* b : {&plain, &rgba})
+        for (Board* b : {&plain, &direct})
             b->Game.MouseDown(MouseButton::Left, steps[0].first, steps[0].second);
-        ASSERT_EQ(rgba.Game.Surface().HeldGroup().size(), 4u);
+        ASSERT_EQ(direct.Game.Surface().HeldGroup().size(), 4u);
         ASSERT_TRUE(same());
         for (auto [x, y] : steps) {
             SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-            for (Board* b : {&plain, &rgba})
+            for (Board* b : {&plain, &direct})
                 b->Game.MouseMove(x, y);
             ASSERT_TRUE(same());
         }
-        for (Board* b : {&plain, &rgba}) {
+        for (Board* b : {&plain, &direct}) {
             b->Game.MouseUp(400, 300);
             b->Game.MouseDown(MouseButton::Left, 400, 300);
             b->Game.MouseMove(405, 296);
             b->Game.MouseUp(405, 296);
         }
         EXPECT_TRUE(same());
-        EXPECT_GT(rgba.Host.Composed, int(std::size(steps)));
-        EXPECT_TRUE(SameImage(*rgba.Game.PlayBuffer(), *plain.Game.PlayBuffer()));
+        EXPECT_GT(direct.Host.Composed, int(std::size(steps)));
+        EXPECT_TRUE(SameImage(*direct.Game.PlayBuffer(), *plain.Game.PlayBuffer()));
     }
 }
 

@@ -54,10 +54,13 @@ def huge_png(width, height):
 def solve(tab, pieces, target, after=None):
     """Drags every piece (as web_page_tool pieces lists them) to its place: the top-left piece first to
     target, an empty part of the play area, then each other one beside it; the first of those by
-    touch, the rest with the mouse. after(i) runs after the i-th piece placed beside the first."""
+    touch, the rest with the mouse. after(i) runs after the i-th piece placed beside the first, and
+    after(-1) after the first is put down."""
     size = pieces[0][6]
     anchor = next(p for p in pieces if p[0] == 0 and p[1] == 0)
     tab.drag((anchor[2] + size // 2, anchor[3] + size // 2), (target[0] + size // 2, target[1] + size // 2))
+    if after:
+        after(-1)
     # Nearest the first piece first, so that every piece dropped has a neighbour in place already.
     for i, p in enumerate(sorted((q for q in pieces if q is not anchor), key=lambda q: q[0] + q[1])):
         # A pixel or two off: the snap puts it right.
@@ -176,6 +179,13 @@ class PageTest(unittest.TestCase):
                              check=True, capture_output=True, text=True)
         return [tuple(int(v) for v in line.split()) for line in out.stdout.splitlines()]
 
+    def assert_canvas_is_a_fresh_render(self, tab):
+        """The canvas, drawn a drag frame at a time, shows what drawing the whole play area again does."""
+        tab.evaluate("MosvikPage.flush(); 0")
+        shown = tab.canvas_digest()
+        tab.evaluate("MosvikPage.core._MosvikResize(innerWidth, innerHeight, devicePixelRatio); MosvikPage.flush(); 0")
+        self.assertEqual(shown, tab.canvas_digest(), "the drag frames left the canvas unlike a fresh render")
+
     def test_pointer_events_join_neighbours_and_solve(self):
         picture = self.picture("small.png", pattern_png(210, 200))
         settings = (1, 1, 100, "0x336699")
@@ -188,9 +198,15 @@ class PageTest(unittest.TestCase):
         self.assertGreaterEqual(len(pieces), 4)
         free = lambda: tab.evaluate("MosvikPage.core._MosvikState(1)")
         self.assertEqual(free(), len(pieces))
+        def after(i):
+            if i == 0:
+                tab.wait_for("MosvikPage.core._MosvikState(1) === %d" % (len(pieces) - 2))
+            # After a drop that joins nothing, then after joins.
+            if i < 2:
+                self.assert_canvas_is_a_fresh_render(tab)
+
         # The first drag is a touch and joins two neighbours; the rest are the mouse's.
-        solve(tab, pieces, (300, 300), lambda i: i == 0 and tab.wait_for(
-            "MosvikPage.core._MosvikState(1) === %d" % (len(pieces) - 2)))
+        solve(tab, pieces, (300, 300), after)
         tab.wait_for("!document.getElementById('message').hidden", 20)
         self.assertEqual(tab.message(), SOLVED)
         self.assertEqual(tab.evaluate("MosvikPage.core._MosvikState(3)"), 0)
