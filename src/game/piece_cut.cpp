@@ -5,6 +5,17 @@
 
 namespace mosvik {
 
+namespace {
+
+// A call of its own, so that the loop of the cut stays small: the web page's engine compiles a
+// function afresh once it has run a good deal of its code, and the cut's function is not called again.
+[[gnu::noinline]] Piece& NewPiece(std::unique_ptr<Piece>& slot, int x, int y, int size) {
+    slot = std::make_unique<Piece>(x, y, size, size);
+    return *slot;
+}
+
+} // namespace
+
 std::vector<std::unique_ptr<Piece>> CutPieces(const Grid& grid, const LevelSizes& sizes,
                                               const CutWindow& window, Random& rng) {
     const int p = sizes.PieceSize, k = sizes.KnobSize, g = p - k;
@@ -12,8 +23,8 @@ std::vector<std::unique_ptr<Piece>> CutPieces(const Grid& grid, const LevelSizes
     const int width = grid.PictureWidth, height = grid.PictureHeight;
     const int xr = std::max(0, width - window.Width + 200) + window.Width - p - 10;
     const int yr = std::max(0, height - window.Height + 200) + window.Height - p - 10;
-    std::vector<std::unique_ptr<Piece>> pieces;
-    pieces.reserve(std::size_t(columns) * std::size_t(rows));
+    std::vector<std::unique_ptr<Piece>> pieces(std::size_t(columns) * std::size_t(rows));
+    std::size_t made = 0;
     std::vector<char> knobsAbove(std::size_t(columns), 0);
     bool knobOnLeft = false;
     std::int16_t running = 0;
@@ -27,9 +38,7 @@ std::vector<std::unique_ptr<Piece>> CutPieces(const Grid& grid, const LevelSizes
                 x = rng.Mod(xr);
                 y = height + rng.Mod(yr - height);
             }
-            // Held by the list at once: no piece of its own to destroy, which with every loop of the
-            // cut would make this a large function for the web page's engine to optimise.
-            Piece* piece = pieces.emplace_back(std::make_unique<Piece>(x, y, p, p)).get();
+            Piece* piece = &NewPiece(pieces[made++], x, y, p);
             piece->Column = j;
             piece->Row = i;
             piece->Group = ++running;

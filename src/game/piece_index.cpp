@@ -16,6 +16,8 @@ void PieceIndex::Build(PieceList& list, const Rect& area) {
     Clear();
     List = &list;
     Entries.reserve(list.size());
+    // A new cut has as many groups as pieces: the table is not grown step by step.
+    Groups.reserve(list.size());
     for (auto it = list.begin(); it != list.end(); ++it) {
         Entries.push_back({it->get(), it, NextOrder++});
         CellSide = std::max({CellSide, (*it)->Bounds.Width(), (*it)->Bounds.Height()});

@@ -32,18 +32,27 @@ void PlaceAtRandom(PieceList& pieces, const LayoutArea& area, const ShownPieces&
     }
 }
 
+namespace {
+
+// One pass of the grid layout's shuffle, a call of its own: the web page's engine compiles a function
+// afresh once it has run a good deal of its code, and a short function called ten times can use it.
+[[gnu::noinline]] void ShufflePass(PieceList& pieces, const ShownPieces& shown, Random& rng) {
+    for (auto it = pieces.begin(); it != pieces.end();) {
+        auto next = std::next(it);
+        if (shown.Has(**it) && rng.Next() % 2 == 0) pieces.splice(pieces.end(), pieces, it);
+        it = next;
+    }
+}
+
+} // namespace
+
 // With edgesFirst the free pieces are laid out in two rounds over the shuffled list, the edge pieces
 // in the first; the grid goes on where the first round ended.
 void PlaceInGrid(PieceList& pieces, const LayoutArea& area, const ShownPieces& shown,
                  const GameVariant& variant, Random& rng, bool edgesFirst) {
     const int p = area.PieceSize;
-    for (int pass = 0; pass < 10; ++pass) {
-        for (auto it = pieces.begin(); it != pieces.end();) {
-            auto next = std::next(it);
-            if (shown.Has(**it) && rng.Next() % 2 == 0) pieces.splice(pieces.end(), pieces, it);
-            it = next;
-        }
-    }
+    for (int pass = 0; pass < 10; ++pass)
+        ShufflePass(pieces, shown, rng);
     const std::vector<int> sizes = GroupSizes(pieces);
     const int rowLimit = variant.GridRowEndsOnePieceEarly ? area.Width - p : area.Width;
     int m = 10;

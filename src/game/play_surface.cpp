@@ -228,9 +228,11 @@ void PlaySurface::Render(const Scene& scene) {
     for (const auto& p : *scene.Pieces)
         if (Shown(scene, *p)) shown.push_back(p.get());
     std::vector<std::uint8_t> seen(std::size_t(1) << 16, 0);
+    // A run is a call of its own: drawn inline, a cut's pieces would make this hot enough for the web
+    // page's engine to compile it afresh while the cut's render goes on, for a function seldom run.
     ForEachRun(
         shown.size(), [&](std::size_t i) { return shown[i]->Group; },
-        [&](std::size_t from, std::size_t to) {
+        [&](std::size_t from, std::size_t to) __attribute__((noinline)) {
             const std::uint16_t group = std::uint16_t(shown[from]->Group);
             if (seen[group]) Interleaved[group] = 1;
             seen[group] = 1;

@@ -31,6 +31,8 @@ struct StripPlace {
 
 Piece::Piece(int x, int y, int width, int height) : Bounds{x, y, x + width, y + height} {}
 
+Piece::~Piece() = default;
+
 // A piece shape: its mask and runs, and the box pixels its bevel changes, row by row.
 struct OutlineShapes::Shape {
     mosvik::Mask Mask;
@@ -240,41 +242,26 @@ void Piece::BuildScaledOutline(const Rect& inner, Picture* picture, int level, i
             scale, shapes, bevel);
 }
 
+namespace {
+
+// Gives a piece the mask and runs of its shape: a call of its own, as OutlineShapes::ShapeOf.
+template <class Shape, class Into> [[gnu::noinline]] void TakeOutline(const Shape& shape, const Into& into) {
+    into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
+    into.Spans = shape.Spans;
+    into.RowStart = shape.RowStart;
+}
+
+} // namespace
+
 void Piece::Outline(const OutlineAt& into, const Rect& inner, Picture* picture, int level, int rightMargin,
                     int bottomMargin, int scale, OutlineShapes* shapes, Bevel bevel) {
-    const std::array<int, 12> key{
-        Bounds.Width(),
-        Bounds.Height(),
-        inner.Left,
-        inner.Top,
-        inner.Right,
-        inner.Bottom,
-        picture ? level : 0,
-        rightMargin,
-        bottomMargin,
-        (TopKnob << 3) | (LeftKnob << 2) | (RightKnob << 1) | int(BottomKnob),
-        (TopFlat << 3) | (LeftFlat << 2) | (RightFlat << 1) | int(BottomFlat),
-        scale,
-    };
     // Pieces cut together share their shapes; a piece outlined alone has a store of its own.
     std::optional<OutlineShapes> local;
     OutlineShapes& known = shapes ? *shapes : local.emplace();
     into.Mask.reset();
-    auto [it, added] = known.Known->Shapes.try_emplace(key);
-    OutlineShapes::Shape& shape = it->second;
-    if (added) {
-        try {
-            MakeShape(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, scale, shape.Mask,
-                      shape.Bevel, shape.BevelRowStart);
-            BuildSpans(shape.Mask, shape.Spans, shape.RowStart);
-        } catch (...) {
-            known.Known->Shapes.erase(it);
-            throw;
-        }
-    }
-    into.Mask = std::make_unique<mosvik::Mask>(shape.Mask);
-    into.Spans = shape.Spans;
-    into.RowStart = shape.RowStart;
+    const OutlineShapes::Shape& shape =
+        known.ShapeOf(*this, inner, picture != nullptr, level, rightMargin, bottomMargin, scale);
+    TakeOutline(shape, into);
     if (!picture) return;
     if (bevel == Bevel::Later && shapes) {
         known.Known->Bevels.push_back({&shape, SourceX * scale, SourceY * scale});
@@ -283,6 +270,41 @@ void Piece::Outline(const OutlineAt& into, const Rect& inner, Picture* picture, 
     // Bake the bevel into the picture where the box lies over it.
     ApplyBevel(shape.Bevel.data(), shape.Bevel.data() + shape.Bevel.size(), SourceX * scale, SourceY * scale,
                *picture);
+}
+
+// A call of its own, as the shape's making: what runs for every piece of a cut stays a small
+// function for the web page's engine, which compiles a hot function afresh while the cut goes on.
+[[gnu::noinline]] const OutlineShapes::Shape& OutlineShapes::ShapeOf(const Piece& piece, const Rect& inner,
+                                                                     bool withBevel, int level,
+                                                                     int rightMargin, int bottomMargin,
+                                                                     int scale) {
+    const std::array<int, 12> key{
+        piece.Bounds.Width(),
+        piece.Bounds.Height(),
+        inner.Left,
+        inner.Top,
+        inner.Right,
+        inner.Bottom,
+        withBevel ? level : 0,
+        rightMargin,
+        bottomMargin,
+        (piece.TopKnob << 3) | (piece.LeftKnob << 2) | (piece.RightKnob << 1) | int(piece.BottomKnob),
+        (piece.TopFlat << 3) | (piece.LeftFlat << 2) | (piece.RightFlat << 1) | int(piece.BottomFlat),
+        scale,
+    };
+    auto [it, added] = Known->Shapes.try_emplace(key);
+    Shape& shape = it->second;
+    if (added) {
+        try {
+            MakeShape(piece, inner, withBevel, level, rightMargin, bottomMargin, scale, shape.Mask,
+                      shape.Bevel, shape.BevelRowStart);
+            Piece::BuildSpans(shape.Mask, shape.Spans, shape.RowStart);
+        } catch (...) {
+            Known->Shapes.erase(it);
+            throw;
+        }
+    }
+    return shape;
 }
 
 // The picture is gone through in bands of rows, each small enough to stay in the processor's cache

@@ -22,6 +22,11 @@ class Piece : public PieceSides {
     // Creates a piece whose box is (x, y, x + width, y + height); every other field is zero and the
     // piece has no mask until BuildOutline.
     Piece(int x, int y, int width, int height);
+    // Out of line: a function that may destroy a piece (every one that holds pieces, on an exception's
+    // way) calls it instead of carrying the frees of its masks and runs.
+    ~Piece();
+    Piece(Piece&&) noexcept = default;
+    Piece& operator=(Piece&&) noexcept = default;
 
     // Builds the outline mask from the side strips of the level and bakes the piece's bevel
     // (light upper-left, dark lower-right edges) into the shared picture, which is changed in place.
@@ -127,6 +132,10 @@ class OutlineShapes {
     friend class Piece;
     struct Shape;
     struct Store;
+    // The shape of piece's outline, made the first time it is asked for (the arguments are those
+    // of Piece::Outline).
+    const Shape& ShapeOf(const Piece& piece, const Rect& inner, bool withBevel, int level, int rightMargin,
+                         int bottomMargin, int scale);
     std::unique_ptr<Store> Known;
 };
 
