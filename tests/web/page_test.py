@@ -143,6 +143,16 @@ class PageTest(unittest.TestCase):
                 with open(native, "rb") as f:
                     expected = f.read()
                 self.assertEqual(digest, hashlib.sha256(expected).hexdigest(), "pixels differ from the native play area")
+                subprocess.run([TOOL, "thumbnail", picture] + [str(s) for s in settings] +
+                               ["700", "500", str(scale), str(seed), native], check=True)
+                with open(native, "rb") as f:
+                    expected = f.read()
+                self.assertEqual(tab.evaluate("""(async () => {
+                    const core = MosvikPage.core, p = core._MosvikThumbnail();
+                    const n = core._MosvikThumbnailSize(0) * core._MosvikThumbnailSize(1) * 4;
+                    const h = new Uint8Array(await crypto.subtle.digest('SHA-256', core.HEAPU8.slice(p, p + n)));
+                    return Array.from(h, (b) => b.toString(16).padStart(2, '0')).join('');
+                })()"""), hashlib.sha256(expected).hexdigest(), "the thumbnail differs from the native one")
                 self.assert_no_request(tab, page)
 
     def test_turned_phone_keeps_every_piece_reachable(self):

@@ -9,6 +9,8 @@
 //     NEW_HEIGHT after OUTPUT, the play area is resized to that after the cut first;
 //   web_page_tool pieces PICTURE LEVEL PLACEMENT ZOOM BACKGROUND WIDTH HEIGHT SCALE SEED
 //     [NEW_WIDTH NEW_HEIGHT] cuts (and resizes) as render does and prints where every piece lies;
+//   web_page_tool thumbnail PICTURE LEVEL PLACEMENT ZOOM BACKGROUND WIDTH HEIGHT SCALE SEED OUTPUT
+//     cuts as render does and writes the thumbnail picture as RGBA bytes, rows from the top;
 //   web_page_tool trailer OUTPUT LEVEL PLACEMENT ZOOM BACKGROUND PICTURE_SIZE
 //     writes a bare trailer (for damaged payloads made by the test).
 // BACKGROUND is 0xRRGGBB; MESSAGE is UTF-8.
@@ -168,6 +170,24 @@ int Render(char** argv, int argc) {
     return 0;
 }
 
+int Thumbnail(char** argv) {
+    QuietHost host;
+    const auto game = StartNative(host, argv);
+    const Picture* picture = game->ThumbnailPicture();
+    if (!picture) throw std::runtime_error("no thumbnail");
+    std::string out;
+    for (int y = 0; y < picture->Height(); ++y)
+        for (int x = 0; x < picture->Width(); ++x) {
+            const std::uint32_t p = picture->PixelRgb(x, y);
+            out += char(p >> 16);
+            out += char(p >> 8);
+            out += char(p);
+            out += char(0xFF);
+        }
+    WriteAll(argv[9], out);
+    return 0;
+}
+
 // Prints one line per piece: column, row, left, top, source x, source y, piece size.
 int Pieces(char** argv, int argc) {
     QuietHost host;
@@ -187,6 +207,7 @@ int main(int argc, char** argv) {
         if (command == "fill" && argc >= 9) return Fill(argv + 2, argc - 2);
         if (command == "render" && (argc == 12 || argc == 14)) return Render(argv + 2, argc - 2);
         if (command == "pieces" && (argc == 11 || argc == 13)) return Pieces(argv + 2, argc - 2);
+        if (command == "thumbnail" && argc == 12) return Thumbnail(argv + 2);
         if (command == "trailer" && argc == 8) {
             WriteAll(argv[2], TrailerBytes(Settings(argv + 3, std::atoi(argv[7]), false)));
             return 0;
