@@ -223,7 +223,7 @@ bool Game::StartGame(const std::optional<std::string>& path) {
 // A JPEG file is zoomed while it is decoded: its header gives the size the zoom is chosen from, and
 // the full-size picture is never held. The zoom-out is told once the picture is read, so a file
 // that cannot be read leaves the zoom as it was, as a bitmap does.
-bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
+bool Game::LoadPicture(const std::optional<std::string>& path, bool cut, bool keepZoom) {
     ClearPieces();
     if (path) {
         if (Kind.HasScreens) ShowScreen(0);
@@ -259,7 +259,7 @@ bool Game::LoadPicture(const std::optional<std::string>& path, bool cut) {
         const auto fits = [&](int z) {
             return !haveBuffer || (int(w * z / 100) < bufferWidth && int(h * z / 100) < bufferHeight);
         };
-        const bool zoomOut = !fits(zoom);
+        const bool zoomOut = !keepZoom && !fits(zoom);
         if (zoomOut) {
             for (int z : ZoomOutSteps) {
                 zoom = z;
@@ -531,7 +531,10 @@ bool Game::Restore(const SavedGame& saved, std::string_view fileName) {
         ForgetImageFileName();
         return false;
     }
-    if (!LoadPicture(saved.PicturePath, false) || !Source) {
+    // The pieces were cut from the picture at the saved zoom: zoomed out further for a smaller play
+    // area, the grid would differ and the saved pieces would show other parts of the picture, or
+    // none. The game comes back at its zoom; its groups were brought inside the play area.
+    if (!LoadPicture(saved.PicturePath, false, true) || !Source) {
         ForgetImageFileName();
         return false;
     }

@@ -75,7 +75,8 @@ class Game {
     // a playable puzzle lies on the play area. Starts the clock on success.
     bool StartGame(const std::optional<std::string>& path);
     // Clears the old game, loads and zooms the picture and, with cut, cuts and places the pieces.
-    bool LoadPicture(const std::optional<std::string>& path, bool cut);
+    // A picture too large for the play area at the zoom is zoomed out unless keepZoom is set.
+    bool LoadPicture(const std::optional<std::string>& path, bool cut, bool keepZoom = false);
     // Leaves no game: no pieces, no picture, screen 1 current, the empty play area shown. What every
     // failure to build or restore a game ends in; the picture file name is kept.
     void ResetToNoGame();

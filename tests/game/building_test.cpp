@@ -257,6 +257,34 @@ TEST(LoadPictureTest, SavedGamesOfTheNewKindsComeBack) {
     }
 }
 
+// A game saved in a larger play area than it comes back in keeps its zoom, grid and pieces (each
+// showing its own part of the picture): zoomed out to fit, the saved pieces would be read against
+// another grid. Whatever lay outside the smaller play area is brought inside.
+TEST(LoadPictureTest, ASavedGameComesBackAtItsZoomInASmallerPlayArea) {
+    Table t(GameVariant::Main(), 999, 700);
+    ASSERT_TRUE(t.Game.StartGame(t.Bmp(900, 600)));
+    ASSERT_EQ(t.Game.ZoomPercent(), 100);
+    const SavedGame saved = t.Game.Capture();
+    const Picture thumbnail = *t.Game.ThumbnailPicture();
+    Table small(GameVariant::Main(), 500, 400);
+    ASSERT_TRUE(RestoreSavedGame(small.Game, saved, "saved"));
+    EXPECT_TRUE(small.Host.Messages.empty());
+    EXPECT_EQ(small.Game.ZoomPercent(), 100);
+    EXPECT_EQ(small.Game.PictureWidth(), 900);
+    EXPECT_EQ(*small.Game.ThumbnailPicture(), thumbnail);
+    const std::vector<SavedPiece> back = small.Game.Capture().Pieces;
+    ASSERT_EQ(back.size(), saved.Pieces.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].SourceX, saved.Pieces[i].SourceX);
+        EXPECT_EQ(back[i].SourceY, saved.Pieces[i].SourceY);
+        EXPECT_EQ(back[i].Column, saved.Pieces[i].Column);
+        EXPECT_EQ(back[i].Row, saved.Pieces[i].Row);
+        EXPECT_LT(back[i].Left, 500);
+        EXPECT_LT(back[i].Top, 400);
+    }
+}
+
 TEST(LoadPictureTest, FitTestAndAutomaticZoomOut) {
     // The play-area images are 640 x 480.
     struct Case {
