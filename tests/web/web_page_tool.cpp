@@ -145,6 +145,22 @@ void ResizeNative(Game& game, int width, int height) {
     game.BringPiecesInside();
 }
 
+// Writes width x height pixels, each given as 0xRRGGBB by pixel(x, y), as RGBA bytes, rows from the
+// top: what the page's canvas holds.
+template <class PixelAt> void WriteRgba(const char* path, int width, int height, PixelAt pixel) {
+    std::string out;
+    out.reserve(std::size_t(width) * std::size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixel(x, y);
+            out += char(p >> 16);
+            out += char(p >> 8);
+            out += char(p);
+            out += char(0xFF);
+        }
+    WriteAll(path, out);
+}
+
 int Render(char** argv, int argc) {
     QuietHost host;
     const auto game = StartNative(host, argv);
@@ -156,17 +172,7 @@ int Render(char** argv, int argc) {
         ResizeNative(*game, width, height);
     }
     const Image32& image = *game->PlayBuffer();
-    std::string out;
-    out.reserve(std::size_t(width) * std::size_t(scale) * std::size_t(height) * std::size_t(scale) * 4);
-    for (int y = 0; y < height * scale; ++y)
-        for (int x = 0; x < width * scale; ++x) {
-            const std::uint32_t p = image.Pixel(x, y);
-            out += char(p >> 16);
-            out += char(p >> 8);
-            out += char(p);
-            out += char(0xFF);
-        }
-    WriteAll(argv[9], out);
+    WriteRgba(argv[9], width * scale, height * scale, [&](int x, int y) { return image.Pixel(x, y); });
     return 0;
 }
 
@@ -175,16 +181,8 @@ int Thumbnail(char** argv) {
     const auto game = StartNative(host, argv);
     const Picture* picture = game->ThumbnailPicture();
     if (!picture) throw std::runtime_error("no thumbnail");
-    std::string out;
-    for (int y = 0; y < picture->Height(); ++y)
-        for (int x = 0; x < picture->Width(); ++x) {
-            const std::uint32_t p = picture->PixelRgb(x, y);
-            out += char(p >> 16);
-            out += char(p >> 8);
-            out += char(p);
-            out += char(0xFF);
-        }
-    WriteAll(argv[9], out);
+    WriteRgba(argv[9], picture->Width(), picture->Height(),
+              [&](int x, int y) { return picture->PixelRgb(x, y); });
     return 0;
 }
 
