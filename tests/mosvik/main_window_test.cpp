@@ -558,7 +558,8 @@ TEST_F(MainWindowGameTest, ARightClickSaysWhereTheGroupWent) {
     EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->toolTip(), "Screen #1: 47 free pieces");
     EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
 
-    // A group of three joined on the first screen goes back from the second one.
+    // A group of three joined on the first screen goes back from the second one. The piece sent
+    // there first lies wherever the layout had put it, so it is moved clear of the group.
     SavedGame layout = Window->CurrentGame().Capture();
     for (SavedPiece& p : layout.Pieces) {
         if (p.Row == 0 && p.Column < 3) {
@@ -566,13 +567,21 @@ TEST_F(MainWindowGameTest, ARightClickSaysWhereTheGroupWent) {
             p.Left = 100 + 80 * p.Column;
             p.Top = 100;
             p.Screen = 1;
+        } else if (p.Screen == 1) {
+            p.Left = 100;
+            p.Top = 300;
         }
     }
     ASSERT_TRUE(Window->CurrentGame().Restore(layout, "layout"));
     EXPECT_EQ(test::Action(Window.get(), "Screen1Action")->toolTip(), "Screen #1: 44 free pieces");
     EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
     test::Action(Window.get(), "Screen2Action")->trigger();
-    RightClick(Window->PlayArea(), QPoint(100 + 80 + 48, 100 + 48));
+    const QPoint inGroup(100 + 80 + 48, 100 + 48);
+    for (const Piece* p : *Window->CurrentGame().Pieces())
+        if (p->Screen == 1 && p->HitTest(inGroup.x(), inGroup.y())) {
+            ASSERT_TRUE(p->Row == 0 && p->Column < 3) << "the click lands on the lone piece";
+        }
+    RightClick(Window->PlayArea(), inGroup);
     EXPECT_EQ(Window->statusBar()->currentMessage(), "3 pieces went to Screen #1.");
     EXPECT_EQ(test::Action(Window.get(), "Screen2Action")->toolTip(), "Screen #2: 1 free piece");
     // The message goes after a few seconds; the status panels stay.

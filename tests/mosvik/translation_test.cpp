@@ -22,11 +22,6 @@
 #include "ui/gui_test_support.h"
 #include "ui/music/fake_synthesiser.h"
 
-// Failures show the texts, not their bytes.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace mosvik {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <QEvent>
 #include <QObject>
@@ -13,6 +14,11 @@
 
 class QAction;
 class QWidget;
+
+// Failures show the texts, not their bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace mosvik {
 class Game;
