@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <share.h>
 #include <sys/locking.h>
 #else
@@ -57,9 +61,36 @@ std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
 }
 
-// A name for a file of ours beside target, short enough for any folder that holds target.
+constexpr std::string_view TemporaryPrefix = ".mosvik-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+
+// A name for a file of ours beside target, short enough for any folder that holds target. It
+// carries the writing process's number, so that a later writer can tell a name left by one that
+// has ended from one still in use.
 fs::path TemporaryName(const fs::path& target, std::random_device& seed) {
-    return target.parent_path() / (".mosvik-" + std::to_string(seed() % 1'000'000'000u) + ".tmp");
+#ifdef _WIN32
+    const long process = long(::_getpid());
+#else
+    const long process = long(::getpid());
+#endif
+    return target.parent_path() / (std::string(TemporaryPrefix) + std::to_string(process) + "-" +
+                                   std::to_string(seed() % 1'000'000'000u) + std::string(TemporarySuffix));
+}
+
+// The number of the process that named a temporary file name, or nothing for any other name.
+std::optional<long> TemporaryNameWriter(std::string_view name) {
+    if (!name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix)) return std::nullopt;
+    name = name.substr(TemporaryPrefix.size(), name.size() - TemporaryPrefix.size() - TemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 9 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string_view process = name.substr(0, dash);
+    if (!digits(process) || !digits(name.substr(dash + 1))) return std::nullopt;
+    const long number = std::stol(std::string(process));
+    return number > 0 ? std::optional<long>(number) : std::nullopt;
 }
 
 #ifndef _WIN32
@@ -142,6 +173,21 @@ std::optional<std::vector<std::string>> FolderNames(int fd) {
     }
     ::closedir(folder);
     return names;
+}
+
+// Removes from folder the temporary names of writers that have ended. Each holds a whole file that
+// a process killed before it could rename it over its target left behind. A name whose process
+// still runs, here or as another user's, is a write under way and stays.
+void RemoveLeftoverTemporaries(const std::string& folder) {
+    const ScopedFd opened{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (opened.Fd < 0) return;
+    const auto names = FolderNames(opened.Fd);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        const auto writer = TemporaryNameWriter(name);
+        if (writer && ::kill(pid_t(*writer), 0) != 0 && errno == ESRCH)
+            ::unlinkat(opened.Fd, name.c_str(), 0);
+    }
 }
 #endif
 
@@ -278,6 +324,7 @@ FileReplacement::FileReplacement(const fs::path& target, std::optional<unsigned>
         Failure = LastError();
         return;
     }
+    if (fd < 0) RemoveLeftoverTemporaries(FolderOf(Destination));
     for (int attempt = 0; attempt < NameAttempts && fd < 0; ++attempt) {
         Temporary = TemporaryName(Destination, seed);
         fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
@@ -356,7 +403,8 @@ bool FileReplacement::Commit() {
     if (Temporary.empty()) {
         // Where nothing is in the way the nameless file becomes the target in one step. linkat
         // cannot replace a file, so over an existing one it takes a name of its own first; only a
-        // process ended between that link and the rename leaves it behind.
+        // process ended between that link and the rename leaves it behind, and the next writer
+        // that takes such a name in the folder removes it.
         const bool linked = LinkNameless(Descriptor(File), Destination);
         if (linked) {
             File.reset();
@@ -367,6 +415,7 @@ bool FileReplacement::Commit() {
             Discard();
             return false;
         }
+        RemoveLeftoverTemporaries(FolderOf(Destination));
         std::random_device seed;
         for (int attempt = 0; attempt < NameAttempts && Temporary.empty(); ++attempt) {
             const fs::path name = TemporaryName(Destination, seed);

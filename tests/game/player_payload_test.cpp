@@ -526,12 +526,15 @@ TEST_F(PlayerFileTest, AFifoInPlaceOfAnyInputFailsPromptly) {
 
 #ifndef _WIN32
 // Starts body in a child process and ends that with SIGKILL after delay, or lets it finish when it
-// is quicker; returns how long the child ran, or nothing when it could not be started.
+// is quicker; returns how long the child ran, or nothing when it could not be started. The child's
+// process number goes to started, when given.
 std::optional<std::chrono::steady_clock::duration> RunKilledAfter(std::chrono::steady_clock::duration delay,
-                                                                  const std::function<void()>& body) {
+                                                                  const std::function<void()>& body,
+                                                                  pid_t* started = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
+    if (started) *started = child;
     if (child == 0) {
         body();
         ::_exit(0);
@@ -566,15 +569,24 @@ TEST_F(PlayerFileTest, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNewOneAndNoth
     const auto whole = RunKilledAfter(std::chrono::seconds(30), build);
     ASSERT_TRUE(whole);
     ASSERT_EQ(test::ReadBytes(Target), newBytes) << "the write did not finish in time";
+    const std::vector<std::string> files = {"big.jpg", "friend", "mosvik.e32"};
     constexpr int kills = 12;
     for (int i = 0; i < kills; ++i) {
         SCOPED_TRACE(i);
         test::WriteBytes(Target, oldBytes);
-        ASSERT_TRUE(RunKilledAfter(*whole * i / (kills - 1), build));
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"big.jpg", "friend", "mosvik.e32"}));
+        pid_t writer = 0;
+        ASSERT_TRUE(RunKilledAfter(*whole * i / (kills - 1), build, &writer));
+        // A kill between the link of the whole new file under a temporary name and its rename over
+        // the old one leaves that name, the killed writer's own; the next write takes it away.
+        std::vector<std::string> left = Listing();
+        const std::string temporary = ".mosvik-" + std::to_string(writer) + "-";
+        std::erase_if(left, [&](const std::string& name) { return name.starts_with(temporary); });
+        EXPECT_EQ(left, files);
         const Bytes now = test::ReadBytes(Target);
         EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
     }
+    build();
+    EXPECT_EQ(Listing(), files);
 }
 #endif
 
