@@ -67,14 +67,14 @@ def main():
         def play_area(window):
             """The play area's top left on the screen and its background pixel: the first background
             pixels along the bottom row and the right column of the client area, which the pieces
-            never reach; None while the window shows no background there."""
+            never reach."""
             x, y, width, height = session.client_geometry(window)
             background = session.pixels(x + width - 3, y + height - 60, 1, 1)
             row = session.pixels(x, y + height - 60, width, 1)
-            left = next((i for i in range(width) if row[i * 4:i * 4 + 4] == background), None)
+            left = next(i for i in range(width) if row[i * 4:i * 4 + 4] == background)
             column = session.pixels(x + width - 3, y, 1, height)
-            top = next((i for i in range(height) if column[i * 4:i * 4 + 4] == background), None)
-            return None if left is None or top is None else ((x + left, y + top), background)
+            top = next(i for i in range(height) if column[i * 4:i * 4 + 4] == background)
+            return (x + left, y + top), background
 
         def drag(start_at, end_at):
             run("xdotool", "mousemove", *map(str, start_at), "mousedown", "1")
@@ -98,10 +98,7 @@ def main():
             def ready():
                 if viewable("Rendering") or not session.active(window) or not fitted(window):
                     return None
-                area = play_area(window)
-                if area is None:
-                    return None
-                origin, background = area
+                origin, background = play_area(window)
                 return session.pixels(*cell(origin, *box), 1, 1) != background and origin
             return wait_for("the game to show its pieces", ready, 60)
 
