@@ -68,12 +68,7 @@ class Session:
     def __enter__(self):
         try:
             self.start_server()
-            self.start(["openbox"], log="openbox")
-            end = time.monotonic() + 60
-            while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in self.run("xprop", "-root"):
-                if time.monotonic() > end:
-                    sys.exit(f"openbox did not start; it wrote:\n{self.output('openbox')}")
-                time.sleep(0.1)
+            self.start_window_manager()
         except BaseException:
             self.close()
             raise
@@ -82,13 +77,39 @@ class Session:
     def __exit__(self, *failure):
         self.close()
 
+    # How often openbox is started before the session gives up.
+    WINDOW_MANAGER_TRIES = 3
+
+    def start_window_manager(self):
+        # While other X servers come and go on the machine, openbox now and then fails to open a
+        # display that answers other clients at once (it ends, "Failed to open the display"); it
+        # is started again then. One that runs is given a minute to take the screen.
+        failures = []
+        for _ in range(self.WINDOW_MANAGER_TRIES):
+            openbox = self.start(["openbox"], log="openbox")
+            end = time.monotonic() + 60
+            while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in self.run("xprop", "-root"):
+                if openbox.poll() is not None or time.monotonic() > end:
+                    break
+                time.sleep(0.1)
+            else:
+                return
+            state = "still runs" if openbox.poll() is None else f"ended with {openbox.returncode}"
+            failures.append(f"openbox {state}; it wrote:\n{self.output('openbox')}")
+            if openbox.poll() is None:
+                break
+            self.processes.remove(openbox)
+        sys.exit("openbox did not start:\n" + "\n".join(failures))
+
     def start_server(self):
         # The server takes the first free display itself and names it once it accepts clients: tests
-        # that start at the same time cannot pick the same one.
+        # that start at the same time cannot pick the same one. Its keys do not repeat (-r): on a
+        # busy machine xdotool's release of a key may come later than the repeat delay, and the key
+        # would reach the program twice ("deskttop" typed into a file name, F12 pressed twice).
         ready, told = os.pipe()
         try:
             self.start(["Xvfb", "-displayfd", str(told), "-screen", "0", f"{self.width}x{self.height}x24",
-                        "-nolisten", "tcp", "-fbdir", self.screen_folder],
+                        "-nolisten", "tcp", "-r", "-fbdir", self.screen_folder],
                        log="Xvfb", pass_fds=(told,))
         finally:
             os.close(told)

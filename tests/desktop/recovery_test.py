@@ -12,7 +12,7 @@ import struct
 import sys
 import time
 
-from desktop_session import Session, wait_for, write_bitmap, write_settings
+from desktop_session import Session, cardinals, wait_for, write_bitmap, write_settings
 
 WIDTH, HEIGHT = 1280, 1024
 HEADER, RECORD = 272, 28
@@ -53,16 +53,28 @@ def main():
         def main_window():
             return wait_for("the main window", lambda: viewable("^Mosvik$"), 60)[0]
 
+        def fitted(window):
+            """True once the window's frame fills the work area: the program fits the window again
+            when the window manager has framed it, and the client area moves until then."""
+            extents = cardinals(run("xprop", "-id", window, "_NET_FRAME_EXTENTS"))
+            work = cardinals(run("xprop", "-root", "_NET_WORKAREA"))[:4]
+            if len(extents) != 4 or len(work) != 4:
+                return False
+            x, y, width, height = session.client_geometry(window)
+            left, right, top, bottom = extents
+            return (x - left, y - top, width + left + right, height + top + bottom) == tuple(work)
+
         def play_area(window):
-            """The play area's top left on the screen: the first background pixels along the
-            bottom row and the right column of the client area, which the pieces never reach."""
+            """The play area's top left on the screen and its background pixel: the first background
+            pixels along the bottom row and the right column of the client area, which the pieces
+            never reach."""
             x, y, width, height = session.client_geometry(window)
             background = session.pixels(x + width - 3, y + height - 60, 1, 1)
             row = session.pixels(x, y + height - 60, width, 1)
             left = next(i for i in range(width) if row[i * 4:i * 4 + 4] == background)
             column = session.pixels(x + width - 3, y, 1, height)
             top = next(i for i in range(height) if column[i * 4:i * 4 + 4] == background)
-            return x + left, y + top
+            return (x + left, y + top), background
 
         def drag(start_at, end_at):
             run("xdotool", "mousemove", *map(str, start_at), "mousedown", "1")
@@ -77,16 +89,24 @@ def main():
             return (origin[0] + 10 + PIECE // 2 + column * (PIECE + GAP),
                     origin[1] + 10 + PIECE // 2 + row * (PIECE + GAP))
 
-        def wait_cut(window):
-            wait_for("the end of cutting", lambda: not viewable("Rendering"), 60)
-            wait_for("the game to show", lambda: session.active(window), 20)
+        def wait_game(window, box=(0, 0)):
+            """Waits until the game in the window takes the mouse, and returns the play area's top
+            left. The window shows, active, while the picture is still read (a press then is
+            dropped) and before the progress window appears; a piece in the given box of the grid
+            shows that the cut is over. The window is fitted to its frame first, which moves the
+            area."""
+            def ready():
+                if viewable("Rendering") or not session.active(window) or not fitted(window):
+                    return None
+                origin, background = play_area(window)
+                return session.pixels(*cell(origin, *box), 1, 1) != background and origin
+            return wait_for("the game to show its pieces", ready, 60)
 
         # First run: three pieces dragged down to the free area, the third by the right button
         # sent to the second screen.
         mosvik = start(picture)
         window = main_window()
-        wait_cut(window)
-        origin = play_area(window)
+        origin = wait_game(window)
         for column in range(2):
             drag(cell(origin, column, 0), (origin[0] + 300 + column * 120, origin[1] + 600))
         run("xdotool", "mousemove", *map(str, cell(origin, 2, 0)), "click", "3")
@@ -111,17 +131,24 @@ def main():
 
         # Second run: the question, Yes, and the game as it was; saved to compare.
         mosvik = start()
-        question = wait_for("the recovery question", lambda: len(viewable("^Mosvik$")) == 2 and viewable("^Mosvik$"), 30)
-        window = main_window()
-        box = [w for w in question if w != window] or question[1:]
-        run("xdotool", "windowactivate", "--sync", box[0])
+        def question():
+            # Both windows have the same title; the box is the one kept for the main window.
+            shown = viewable("^Mosvik$")
+            boxes = [w for w in shown if "#" in run("xprop", "-id", w, "WM_TRANSIENT_FOR")]
+            return len(shown) == 2 and len(boxes) == 1 and ([w for w in shown if w not in boxes][0], boxes[0])
+
+        window, box = wait_for("the recovery question", question, 30)
+        run("xdotool", "windowactivate", "--sync", box)
         run("xdotool", "key", "Return")
         wait_for("the restored game", lambda: len(viewable("^Mosvik$")) == 1, 30)
-        wait_cut(window)
-        time.sleep(2)
+        # The first three boxes were emptied before the kill.
+        wait_game(window, (3, 0))
         saved = os.path.join(session.home, "saved.mzk")
         run("xdotool", "key", "ctrl+s")
-        wait_for("the Save dialog", lambda: viewable("^Save Game$"), 20)
+        dialog = wait_for("the Save dialog", lambda: viewable("^Save Game$"), 20)[0]
+        # Typed keys go to the window that has the keyboard, which a new window gets a little
+        # after it shows.
+        wait_for("the Save dialog to be active", lambda: session.active(dialog), 20)
         run("xdotool", "type", "--delay", "20", saved)
         run("xdotool", "key", "Return")
         wait_for("the saved game", lambda: os.path.exists(saved), 20)
@@ -133,7 +160,9 @@ def main():
         print(f"brought back: the same pieces, the clock at {seconds2} s")
         wait_for("the recovery file to go once saved", lambda: not os.path.exists(kept), 10)
 
-        # A clean exit (saved, nothing to ask), then a start that asks nothing.
+        # A clean exit (saved, nothing to ask), then a start that asks nothing. The window manager
+        # closes the active window, which is the main one again only a little after the dialog went.
+        wait_for("the main window to be active", lambda: session.active(window), 20)
         run("xdotool", "key", "alt+F4")
         try:
             mosvik.wait(timeout=20)
@@ -155,8 +184,7 @@ def main():
         # so only the signal's own write can bring it into the file in time.
         mosvik = start(picture)
         window = main_window()
-        wait_cut(window)
-        area = play_area(window)
+        area = wait_game(window)
         drag(cell(area, 0, 0), (area[0] + 500, area[1] + 600))
         wait_for("the first drop in the recovery file", lambda: os.path.exists(kept), 20)
         _, _, first = read_game(kept)

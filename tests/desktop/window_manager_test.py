@@ -47,15 +47,29 @@ def main():
         wx, wy, ww, wh = work
         failures = []
 
+        def frame_of(now):
+            _, (x, y, width, height), (left, right, top, bottom) = now
+            return x - left, y - top, width + left + right, height + top + bottom
+
+        def placed(expect_frame, lies_right, seconds=30):
+            # A window that stood still for a moment may still be on its way: a busy program fits it
+            # again only once the window manager's reports have reached it. It is looked at until it
+            # lies as it should, or the time is up.
+            end = time.monotonic() + seconds
+            now = settled(expect_frame)
+            while not lies_right(now) and time.monotonic() < end:
+                time.sleep(0.2)
+                now = settled(expect_frame)
+            return now
+
         def check_framed(when):
-            w, (x, y, width, height), (left, right, top, bottom) = settled(True)
-            frame = (x - left, y - top, width + left + right, height + top + bottom)
-            if frame != (wx, wy, ww, wh):
-                failures.append(f"{when}: frame {frame} does not fill the work area {tuple(work)}")
-            return w
+            now = placed(True, lambda now: frame_of(now) == (wx, wy, ww, wh))
+            if frame_of(now) != (wx, wy, ww, wh):
+                failures.append(f"{when}: frame {frame_of(now)} does not fill the work area {tuple(work)}")
+            return now[0]
 
         def check_full(when):
-            w, client, extents = settled(False)
+            w, client, extents = placed(False, lambda now: now[1] == (0, 0, WIDTH, HEIGHT))
             if client != (0, 0, WIDTH, HEIGHT):
                 failures.append(f"{when}: full screen client {client}, frame extents {extents}")
             return w

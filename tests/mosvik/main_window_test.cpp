@@ -503,6 +503,14 @@ TEST_F(MainWindowGameTest, ActivationPausesAndResumesTheClockInPairs) {
 
 TEST_F(MainWindowGameTest, DragIsConfinedToTheRectangleTheGameAsksFor) {
     ASSERT_TRUE(Window->StartGame(PicturePath));
+    // The drop lands in the bottom-left corner, where the random layout may have put a neighbour
+    // of the piece that it would join: every piece lies in the top-right corner instead.
+    SavedGame layout = Window->CurrentGame().Capture();
+    for (SavedPiece& p : layout.Pieces) {
+        p.Left = std::int16_t(Window->CurrentGame().PlayWidth() - 2 * Window->CurrentGame().PieceSize());
+        p.Top = 10;
+    }
+    ASSERT_TRUE(Window->CurrentGame().Restore(layout, "layout"));
     const auto [piece, grip] = test::TopmostGrip(Window->CurrentGame());
     ASSERT_NE(piece, nullptr);
     const Rect before = piece->Bounds;
