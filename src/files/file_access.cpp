@@ -77,6 +77,7 @@ fs::path TemporaryName(const fs::path& target, std::random_device& seed) {
                                    std::to_string(seed() % 1'000'000'000u) + std::string(TemporarySuffix));
 }
 
+#ifndef _WIN32
 // The number of the process that named a temporary file name, or nothing for any other name.
 std::optional<long> TemporaryNameWriter(std::string_view name) {
     if (!name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix)) return std::nullopt;
@@ -93,7 +94,6 @@ std::optional<long> TemporaryNameWriter(std::string_view name) {
     return number > 0 ? std::optional<long>(number) : std::nullopt;
 }
 
-#ifndef _WIN32
 int Descriptor(const FileHandle& file) {
     return ::fileno(file.get());
 }

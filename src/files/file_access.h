@@ -51,8 +51,9 @@ bool FinishFile(FileHandle file);
 // until it is whole, so it vanishes with the process if that dies first. Only between the two
 // steps that put a complete file over an existing one does it briefly carry a temporary name of
 // its own (".mosvik-<process>-<number>.tmp"), and where the file system cannot make nameless files
-// it is written under that name throughout; a process killed then leaves it behind, until the next
-// FileReplacement in that folder to take such a name removes every one whose process has ended.
+// it is written under that name throughout; a process killed then leaves it behind. On POSIX
+// systems the next FileReplacement in that folder to take such a name removes every one whose
+// process has ended.
 // A symbolic link at target is followed and the file at the end of its chain is replaced; the
 // link stays a link.
 class FileReplacement {
